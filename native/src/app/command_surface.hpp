@@ -1,0 +1,55 @@
+// dispatch_command: the one handler of the page's application commands. It selects the row by
+// exact name, reads the arguments in the row's order and runs the body: synchronous commands
+// one at a time in arrival order on one command thread (so the window keeps painting and
+// events flow while one runs), asynchronous ones as tasks on a pool.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/arg_decoding.hpp"
+#include "app/command_table.hpp"
+#include "app/managed_state.hpp"
+#include "app/thread_pool.hpp"
+#include "commands/app_handle.hpp"
+
+namespace mireval::app {
+
+// The answer of one call: on success the result as compact JSON text; on failure the error
+// text as a JSON string, which the page receives as the rejection value.
+struct Answer {
+  bool ok = false;
+  std::string json;
+};
+
+// Called exactly once per handled call, from whichever thread finished it.
+using Responder = std::function<void(Answer)>;
+
+// "Command {} not found": the rejection for a name that no row has.
+std::string command_not_found_text(const std::string& name);
+
+class CommandSurface {
+ public:
+  CommandSurface(const CommandTable& table, commands::AppHandle app, std::shared_ptr<ManagedState> state);
+  CommandSurface(const CommandSurface&) = delete;
+  CommandSurface& operator=(const CommandSurface&) = delete;
+  ~CommandSurface();
+
+  // True when `name` is a command of the table: the call is then answered through
+  // `responder`, now or later. False leaves the call untouched.
+  bool dispatch_command(const std::string& name, Payload payload, Responder responder);
+
+ private:
+  void run(const CommandRow& row, const Payload& payload, const Responder& responder);
+
+  const CommandTable& table_;
+  commands::AppHandle app_;
+  std::shared_ptr<ManagedState> state_;
+  // Declared last: destroyed first, so their threads end before the members they use.
+  ThreadPool blocking_;
+  ThreadPool async_;
+  SerialQueue sync_;
+};
+
+}  // namespace mireval::app

@@ -1,0 +1,79 @@
+#include "platform/environment.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+namespace mireval::platform {
+namespace {
+
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+struct Store {
+  std::mutex mutex;
+  Environment env = read_process_environment();
+};
+
+Store& store() {
+  static Store instance;
+  return instance;
+}
+
+}  // namespace
+
+bool env_name_equal(std::string_view a, std::string_view b) {
+  if (!kEnvNamesIgnoreCase) return a == b;
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
+}
+
+Environment::Environment(Pairs pairs) : pairs_(std::move(pairs)) {}
+
+std::optional<std::string> Environment::get(std::string_view name) const {
+  for (const auto& [key, value] : pairs_) {
+    if (env_name_equal(key, name)) return value;
+  }
+  return std::nullopt;
+}
+
+void Environment::set(std::string_view name, std::string_view value) {
+  for (auto& [key, existing] : pairs_) {
+    if (env_name_equal(key, name)) {
+      existing = std::string(value);
+      return;
+    }
+  }
+  pairs_.emplace_back(std::string(name), std::string(value));
+}
+
+void Environment::remove(std::string_view name) {
+  std::erase_if(pairs_, [&](const auto& pair) { return env_name_equal(pair.first, name); });
+}
+
+namespace env_store {
+
+std::optional<std::string> get(std::string_view name) {
+  Store& s = store();
+  std::lock_guard lock(s.mutex);
+  return s.env.get(name);
+}
+
+void set(std::string_view name, std::string_view value) {
+  Store& s = store();
+  std::lock_guard lock(s.mutex);
+  s.env.set(name, value);
+}
+
+void remove(std::string_view name) {
+  Store& s = store();
+  std::lock_guard lock(s.mutex);
+  s.env.remove(name);
+}
+
+Environment snapshot() {
+  Store& s = store();
+  std::lock_guard lock(s.mutex);
+  return s.env;
+}
+
+}  // namespace env_store
+}  // namespace mireval::platform

@@ -1,0 +1,16 @@
+// The user's known folders. Each is looked up afresh at every call; none is created.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace mireval::platform {
+
+// Windows: the user profile. Linux: HOME (unset or empty: none).
+std::optional<std::filesystem::path> home_dir();
+// Windows: roaming application data. Linux: XDG_CONFIG_HOME, else HOME/.config.
+std::optional<std::filesystem::path> roaming_app_data_dir();
+// Windows: the user's temporary folder. Linux: TMPDIR, else /tmp.
+std::filesystem::path temp_dir();
+
+}  // namespace mireval::platform

@@ -1,0 +1,227 @@
+#include "platform/process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+namespace mireval::platform {
+namespace {
+
+// Owns a file descriptor.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& other) noexcept : fd_(other.release()) {}
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Pipe {
+  Fd read;
+  Fd write;
+};
+
+std::expected<Pipe, OsError> make_pipe() {
+  int fds[2];
+  // Close-on-exec, so a child started at the same moment on another thread never holds them.
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(last_os_error());
+  return Pipe{Fd(fds[0]), Fd(fds[1])};
+}
+
+std::vector<std::string> environment_lines(const Environment& env) {
+  std::vector<std::string> lines;
+  lines.reserve(env.pairs().size());
+  for (const auto& [name, value] : env.pairs()) lines.push_back(name + "=" + value);
+  return lines;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  out.reserve(texts.size() + 1);
+  for (auto& text : texts) out.push_back(text.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+std::int32_t exit_code_of(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+struct SpawnPlan {
+  std::filesystem::path program;
+  std::vector<std::string> argv;
+  std::vector<std::string> envp;
+};
+
+std::expected<SpawnPlan, OsError> plan(const ProcessRequest& request) {
+  Environment env = request.env ? *request.env : env_store::snapshot();
+  auto program = resolve_program(request.program, env);
+  if (!program) return std::unexpected(os_error(ENOENT));
+  SpawnPlan p{*program, {request.program}, environment_lines(env)};
+  p.argv.insert(p.argv.end(), request.args.begin(), request.args.end());
+  return p;
+}
+
+// posix_spawn with the given file actions and attributes; answers the child's pid.
+std::expected<pid_t, OsError> spawn(SpawnPlan& p, posix_spawn_file_actions_t* actions, posix_spawnattr_t* attr) {
+  auto argv = c_strings(p.argv);
+  auto envp = c_strings(p.envp);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, p.program.c_str(), actions, attr, argv.data(), envp.data());
+  if (rc != 0) return std::unexpected(os_error(rc));
+  return pid;
+}
+
+// Sets up standard input (from `stdin_fd`, else /dev/null) and the working folder.
+int common_actions(posix_spawn_file_actions_t* actions, const ProcessRequest& request, int stdin_fd = -1) {
+  int rc = stdin_fd >= 0 ? posix_spawn_file_actions_adddup2(actions, stdin_fd, STDIN_FILENO)
+                         : posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (rc == 0 && request.cwd) rc = posix_spawn_file_actions_addchdir_np(actions, request.cwd->c_str());
+  return rc;
+}
+
+void write_all_ignoring_errors(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the child closed its input: the rest is of no use to it
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Reads both pipes to their end without letting either one fill up.
+void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&out, &err};
+  int open_count = 2;
+  char buffer[65536];
+  while (open_count > 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::expected<ProcessOutput, OsError> run_process(const ProcessRequest& request) {
+  auto p = plan(request);
+  if (!p) return std::unexpected(p.error());
+  auto out_pipe = make_pipe();
+  if (!out_pipe) return std::unexpected(out_pipe.error());
+  auto err_pipe = make_pipe();
+  if (!err_pipe) return std::unexpected(err_pipe.error());
+  std::optional<Pipe> in_pipe;
+  if (request.stdin_data) {
+    auto made = make_pipe();
+    if (!made) return std::unexpected(made.error());
+    in_pipe.emplace(std::move(*made));
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  int rc = common_actions(&actions, request, in_pipe ? in_pipe->read.get() : -1);
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, out_pipe->write.get(), STDOUT_FILENO);
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, err_pipe->write.get(), STDERR_FILENO);
+  if (rc != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return std::unexpected(os_error(rc));
+  }
+  auto pid = spawn(*p, &actions, nullptr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (!pid) return std::unexpected(pid.error());
+
+  out_pipe->write.reset();
+  err_pipe->write.reset();
+  std::thread feeder;
+  if (in_pipe) {
+    in_pipe->read.reset();
+    // Fed from a thread of its own, so a child that writes much before reading cannot
+    // deadlock against us.
+    feeder = std::thread([fd = std::move(in_pipe->write), &data = *request.stdin_data]() mutable {
+      // A child that exits without reading must give EPIPE here, not kill us with SIGPIPE.
+      sigset_t pipe_signal;
+      sigemptyset(&pipe_signal);
+      sigaddset(&pipe_signal, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+      write_all_ignoring_errors(fd.get(), data);
+    });
+  }
+  ProcessOutput output;
+  drain(out_pipe->read.get(), err_pipe->read.get(), output.stdout_bytes, output.stderr_bytes);
+  if (feeder.joinable()) feeder.join();
+
+  int status = 0;
+  while (::waitpid(*pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::unexpected(last_os_error());
+  }
+  output.exit_code = exit_code_of(status);
+  return output;
+}
+
+std::expected<void, OsError> start_detached(const ProcessRequest& request) {
+  auto p = plan(request);
+  if (!p) return std::unexpected(p.error());
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  int rc = common_actions(&actions, request);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // Its own session, so that it outlives this process and no terminal signal reaches it.
+  if (rc == 0) rc = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  if (rc != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return std::unexpected(os_error(rc));
+  }
+  auto pid = spawn(*p, &actions, &attr);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (!pid) return std::unexpected(pid.error());
+  // Reap it when it ends, so no zombie stays behind while the application runs.
+  std::thread([child = *pid] {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return {};
+}
+
+std::filesystem::path current_executable_dir() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::filesystem::current_path(ec);
+  return exe.parent_path();
+}
+
+}  // namespace mireval::platform

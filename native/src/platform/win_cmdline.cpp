@@ -1,0 +1,36 @@
+#include "platform/win_cmdline.hpp"
+
+namespace mireval::platform {
+
+void append_windows_argument(std::string& line, std::string_view arg, bool force_quotes) {
+  const bool quote = force_quotes || arg.empty() || arg.find_first_of(" \t") != std::string_view::npos;
+  if (quote) line.push_back('"');
+  std::size_t backslashes = 0;
+  for (const char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+    } else {
+      // n backslashes before a quote become 2n + 1, so the quote stays literal.
+      if (c == '"') line.append(backslashes + 1, '\\');
+      backslashes = 0;
+    }
+    line.push_back(c);
+  }
+  // n trailing backslashes become 2n, so the closing quote stays a delimiter.
+  if (quote) {
+    line.append(backslashes, '\\');
+    line.push_back('"');
+  }
+}
+
+std::string windows_command_line(std::string_view program, const std::vector<std::string>& args) {
+  std::string line;
+  append_windows_argument(line, program, true);
+  for (const auto& arg : args) {
+    line.push_back(' ');
+    append_windows_argument(line, arg, false);
+  }
+  return line;
+}
+
+}  // namespace mireval::platform

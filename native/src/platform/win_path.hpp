@@ -1,0 +1,48 @@
+// Windows path rules as a pure helper, so that code reasoning about Windows paths ("C:\p",
+// "\\server\share", "\\?\C:\x") behaves the same on every platform.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mireval::platform::winpath {
+
+enum class PrefixKind {
+  None,
+  Disk,          // C:
+  Unc,           // \\server\share
+  Verbatim,      // \\?\name
+  VerbatimDisk,  // \\?\C:
+  VerbatimUnc,   // \\?\UNC\server\share
+  DeviceNs,      // \\.\name
+};
+
+enum class ComponentKind { CurDir, ParentDir, Normal };
+
+struct Component {
+  ComponentKind kind;
+  std::string text;
+  bool operator==(const Component&) const = default;
+};
+
+struct Parsed {
+  PrefixKind prefix = PrefixKind::None;
+  std::string prefix_text;  // as written, e.g. "C:" or "\\server\share"
+  bool has_root = false;    // a separator right after the prefix (implied for UNC and verbatim)
+  std::vector<Component> components;
+};
+
+bool is_separator(char c);
+Parsed parse(std::string_view path);
+
+// Absolute: a prefix together with a root (UNC, verbatim and device prefixes always are).
+bool is_absolute(std::string_view path);
+// The last component when it is a normal name; none for "..", a bare prefix or root.
+std::optional<std::string> file_name(std::string_view path);
+// Joins `rel` to `base` as Windows does: an absolute `rel` or one with a prefix replaces `base`;
+// one with a root keeps only the prefix of `base`; otherwise one backslash between them.
+std::string join(std::string_view base, std::string_view rel);
+
+}  // namespace mireval::platform::winpath

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "app/arg_decoding.hpp"
+
+namespace {
+
+using namespace mireval::app;
+
+CommandRow row(const std::string& name, std::vector<ArgSpec> args) {
+  return CommandRow{name, std::move(args), Mode::Sync, nullptr};
+}
+
+std::string decode_error(const CommandRow& r, const std::string& json) {
+  auto decoded = decode_args(r, Json::parse(json));
+  return decoded ? "<decoded>" : decoded.error();
+}
+
+TEST(DecodeArgs, RejectionTexts) {
+  const auto set_mirror = row("set_mirror", {{"tool", ArgKind::Text}, {"url", ArgKind::Text}});
+  const auto spawn = row("spawn_terminal", {{"cwd", ArgKind::Text},
+                                            {"command", ArgKind::OptionalText},
+                                            {"agent", ArgKind::OptionalText},
+                                            {"cols", ArgKind::U16},
+                                            {"rows", ArgKind::U16}});
+  const auto kill = row("kill_terminal", {{"id", ArgKind::U64}});
+  const auto node = row("check_node_version", {{"versionStr", ArgKind::BorrowedText}});
+  const auto batch = row("install_all_software", {{"force", ArgKind::OptionalBoolean}});
+  const auto skills = row("install_skill_package", {{"projectPath", ArgKind::Text},
+                                                    {"packageUrl", ArgKind::Text},
+                                                    {"sha256", ArgKind::OptionalText},
+                                                    {"installDirs", ArgKind::OptionalTextList}});
+  const auto pin = row("set_session_project_pinned", {{"pinned", ArgKind::Boolean}});
+  struct Case {
+    const CommandRow* r;
+    std::string json;
+    std::string error;
+  };
+  const std::string s = R"({"cwd":"C:\\p","cols":80,"rows":24)";
+  const Case cases[] = {
+      {&set_mirror, "{}", "invalid args `tool` for command `set_mirror`: command set_mirror missing required key tool"},
+      {&set_mirror, "[1]", "invalid args `tool` for command `set_mirror`: command set_mirror missing required key tool"},
+      {&set_mirror, "null", "invalid args `tool` for command `set_mirror`: command set_mirror missing required key tool"},
+      {&set_mirror, R"({"tool":null})", "invalid args `tool` for command `set_mirror`: invalid type: null, expected a string"},
+      {&set_mirror, R"({"tool":"npm"})", "invalid args `url` for command `set_mirror`: command set_mirror missing required key url"},
+      // Only the first bad argument in table order is reported.
+      {&set_mirror, R"({"tool":1,"url":2})", "invalid args `tool` for command `set_mirror`: invalid type: integer `1`, expected a string"},
+      {&spawn, s + R"(,"cols":70000})", "invalid args `cols` for command `spawn_terminal`: invalid value: integer `70000`, expected u16"},
+      {&spawn, R"({"cwd":"","cols":-1,"rows":1})", "invalid args `cols` for command `spawn_terminal`: invalid value: integer `-1`, expected u16"},
+      {&spawn, R"({"cwd":"","cols":80.5,"rows":1})", "invalid args `cols` for command `spawn_terminal`: invalid type: floating point `80.5`, expected u16"},
+      {&spawn, R"({"cwd":"","cols":80.0,"rows":1})", "invalid args `cols` for command `spawn_terminal`: invalid type: floating point `80.0`, expected u16"},
+      {&spawn, R"({"cwd":"","cols":8e1,"rows":1})", "invalid args `cols` for command `spawn_terminal`: invalid type: floating point `80.0`, expected u16"},
+      {&spawn, R"({"cwd":"","command":5,"cols":1,"rows":1})", "invalid args `command` for command `spawn_terminal`: invalid type: integer `5`, expected a string"},
+      {&kill, R"({"id":"7"})", "invalid args `id` for command `kill_terminal`: invalid type: string \"7\", expected u64"},
+      {&kill, R"({"id":"a\"b\\c\nd\u0001"})", "invalid args `id` for command `kill_terminal`: invalid type: string \"a\\\"b\\\\c\\nd\\u{1}\", expected u64"},
+      {&kill, R"({"id":true})", "invalid args `id` for command `kill_terminal`: invalid type: boolean `true`, expected u64"},
+      {&kill, R"({"id":[]})", "invalid args `id` for command `kill_terminal`: invalid type: sequence, expected u64"},
+      {&kill, R"({"id":{}})", "invalid args `id` for command `kill_terminal`: invalid type: map, expected u64"},
+      {&kill, R"({"id":-5})", "invalid args `id` for command `kill_terminal`: invalid value: integer `-5`, expected u64"},
+      {&node, R"({"versionStr":22})", "invalid args `versionStr` for command `check_node_version`: invalid type: integer `22`, expected a borrowed string"},
+      {&batch, R"({"force":"yes"})", "invalid args `force` for command `install_all_software`: invalid type: string \"yes\", expected a boolean"},
+      {&skills, R"({"projectPath":"","packageUrl":"","installDirs":["a",3]})", "invalid args `installDirs` for command `install_skill_package`: invalid type: integer `3`, expected a string"},
+      {&skills, R"({"projectPath":"","packageUrl":"","installDirs":"a"})", "invalid args `installDirs` for command `install_skill_package`: invalid type: string \"a\", expected a sequence"},
+      {&pin, R"({"pinned":1})", "invalid args `pinned` for command `set_session_project_pinned`: invalid type: integer `1`, expected a boolean"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode_error(*c.r, c.json), c.error) << c.json;
+}
+
+TEST(DecodeArgs, AcceptedValues) {
+  const auto spawn = row("spawn_terminal", {{"cwd", ArgKind::Text},
+                                            {"command", ArgKind::OptionalText},
+                                            {"agent", ArgKind::OptionalText},
+                                            {"cols", ArgKind::U16},
+                                            {"rows", ArgKind::U16}});
+  auto args = decode_args(spawn, Json::parse(R"({"cwd":"~","command":null,"cols":0,"rows":65535,"extra":[1]})"));
+  ASSERT_TRUE(args) << args.error();
+  EXPECT_EQ(args->text(0), "~");
+  EXPECT_EQ(args->optional_text(1), std::nullopt);
+  EXPECT_EQ(args->optional_text(2), std::nullopt);
+  EXPECT_EQ(args->u16(3), 0);
+  EXPECT_EQ(args->u16(4), 65535);
+
+  const auto read = row("read_terminal_buffer", {{"id", ArgKind::U64}, {"afterSeq", ArgKind::OptionalU64}});
+  auto big = decode_args(read, Json::parse(R"({"id":18446744073709551615,"afterSeq":3})"));
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->u64(0), UINT64_MAX);
+  EXPECT_EQ(big->optional_u64(1), 3u);
+
+  const auto skills = row("install_skill_package", {{"installDirs", ArgKind::OptionalTextList}});
+  auto dirs = decode_args(skills, Json::parse(R"({"installDirs":["a","b"]})"));
+  ASSERT_TRUE(dirs);
+  EXPECT_EQ(dirs->optional_text_list(0), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(DecodeArgs, BytesPayloadIsRejectedForTheFirstArgument) {
+  const auto set_mirror = row("set_mirror", {{"tool", ArgKind::Text}, {"url", ArgKind::Text}});
+  auto decoded = decode_args(set_mirror, Payload{std::vector<std::uint8_t>{1, 2}});
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error(),
+            "invalid args `tool` for command `set_mirror`: command set_mirror expected a value for key tool but the "
+            "IPC call used a bytes payload");
+  EXPECT_TRUE(decode_args(row("get_platform", {}), Payload{std::vector<std::uint8_t>{1}}));
+}
+
+}  // namespace

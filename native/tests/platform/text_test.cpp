@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "platform/text.hpp"
+
+namespace {
+
+using namespace mireval::platform;
+
+TEST(Trim, RemovesUnicodeWhiteSpaceOnly) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"  v20.1.0\r\n", "v20.1.0"},
+      {"\t\v\f x \x0B", "x"},
+      {"\u3000全角\u3000", "全角"},                 // ideographic space
+      {"\u00A0nbsp\u2028", "nbsp"},                // no-break space, line separator
+      {"\u200Bzero-width\u200B", "\u200Bzero-width\u200B"},  // not White_Space
+      {"\u0085next line\u0085", "next line"},
+      {"   ", ""},
+      {"", ""},
+      {"in  side", "in  side"},
+      {"\xFF \xFE", "\xFF \xFE"},  // invalid bytes are never white space
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim(c.in), c.out) << c.in;
+}
+
+TEST(DecodeUtf8Lossy, ReplacesEachMaximalInvalidSubpart) {
+  struct Case {
+    std::string in, out;
+  };
+  const std::string r = "\uFFFD";
+  const Case cases[] = {
+      {"plain ascii", "plain ascii"},
+      {"中文", "中文"},
+      {"a\xFF" "b", "a" + r + "b"},
+      {"\xE4\xB8", r},                       // a cut-off three-byte character: one replacement
+      {"\xE4\xB8x", r + "x"},
+      {"\xF0\x9F\x98", r},                   // cut-off four-byte character
+      {"\xC0\x80", r + r},                   // overlong: each byte invalid
+      {"\xED\xA0\x80", r + r + r},           // surrogate: not a valid lead for that range
+      {"\xF4\x90\x80\x80", r + r + r + r},   // above U+10FFFF
+      {"\x80\x80", r + r},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode_utf8_lossy(c.in), c.out);
+}
+
+TEST(Utf8StreamDecoder, CharacterSplitAtEveryOffsetArrivesWhole) {
+  const std::string text = "输出: 中文 ok 😀 end";
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    Utf8StreamDecoder decoder;
+    std::string out = decoder.feed(text.substr(0, cut));
+    out += decoder.feed(text.substr(cut));
+    out += decoder.finish();
+    EXPECT_EQ(out, text) << "cut at " << cut;
+  }
+}
+
+TEST(Utf8StreamDecoder, InvalidBytesAndDanglingTailBecomeReplacements) {
+  Utf8StreamDecoder decoder;
+  EXPECT_EQ(decoder.feed("a\xFF"), "a\uFFFD");
+  EXPECT_EQ(decoder.feed("\xE4\xB8"), "");  // held back: may complete later
+  EXPECT_EQ(decoder.finish(), "\uFFFD");    // never completed
+  EXPECT_EQ(decoder.feed("\xE4\xB8" "x"), "\uFFFDx");
+}
+
+TEST(CodePoints, CountsCharactersNotBytes) {
+  EXPECT_EQ(code_point_count("abc"), 3u);
+  EXPECT_EQ(code_point_count("中文😀"), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "support/test_support.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/known_folders.hpp"
+
+namespace mireval::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "mireval-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Make every folder writable again first, so tests may leave read-only folders behind.
+  for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  fs::remove_all(path_, ec);
+}
+
+fs::path bin_dir() { return MIREVAL_BIN_DIR; }
+fs::path invoke_program() { return bin_dir() / "mireval-invoke"; }
+fs::path standin(const std::string& name) { return bin_dir() / "stand-ins" / name; }
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+void write_script(const fs::path& path, const std::string& body) {
+  write_file(path, body.rfind("#!", 0) == 0 ? body : "#!/bin/sh\n" + body);
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+}
+
+platform::Environment sandbox_env(const fs::path& root, const std::string& path_value) {
+  fs::create_directories(root / "home");
+  fs::create_directories(root / "tmp");
+  platform::Environment env;
+  env.set("PATH", path_value);
+  env.set("HOME", (root / "home").string());
+  env.set("XDG_CONFIG_HOME", (root / "home" / ".config").string());
+  env.set("TMPDIR", (root / "tmp").string());
+  env.set("MIREVAL_REG_STORE", (root / "registry.json").string());
+  env.set("LANG", "C.UTF-8");
+  env.set("no_proxy", "127.0.0.1,localhost");
+  // Sanitizer settings of the test build reach the child programs too.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (auto value = platform::env_store::get(name)) env.set(name, *value);
+  }
+  return env;
+}
+
+Run run(const std::string& program, const std::vector<std::string>& args, const platform::Environment& env,
+        const std::optional<std::string>& stdin_data) {
+  platform::ProcessRequest request;
+  request.program = program;
+  request.args = args;
+  request.env = env;
+  request.stdin_data = stdin_data;
+  auto output = platform::run_process(request);
+  if (!output) throw std::runtime_error("cannot start " + program + ": " + output.error().text());
+  Run result{output->exit_code, output->stdout_bytes, output->stderr_bytes, {}};
+  std::string line;
+  std::istringstream lines(result.out);
+  while (std::getline(lines, line)) result.lines.push_back(line);
+  return result;
+}
+
+Run invoke(const platform::Environment& env, const std::string& name, const std::optional<std::string>& json) {
+  std::vector<std::string> args{name};
+  if (json) args.push_back(*json);
+  return run(invoke_program().string(), args, env);
+}
+
+Run invoke_script(const platform::Environment& env, const std::string& script) {
+  return run(invoke_program().string(), {"-"}, env, script);
+}
+
+}  // namespace mireval::test

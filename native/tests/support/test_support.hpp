@@ -1,0 +1,59 @@
+// Helpers shared by the tests: temporary folders, fake programs, and runs of the harness and
+// the stand-ins with an environment that never points at the real home folder or registry.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/environment.hpp"
+#include "platform/process.hpp"
+
+namespace mireval::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::filesystem::path bin_dir();         // build/bin
+std::filesystem::path invoke_program();  // build/bin/mireval-invoke
+std::filesystem::path standin(const std::string& name);  // build/bin/stand-ins/NAME
+
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+std::string read_file(const std::filesystem::path& path);
+// Writes an executable script (mode 0755), with "#!/bin/sh" added when it has no "#!" line.
+void write_script(const std::filesystem::path& path, const std::string& body);
+
+// An environment for child processes rooted in `root`: HOME=root/home, XDG_CONFIG_HOME,
+// TMPDIR, MIREVAL_REG_STORE inside it, no proxy for loopback, and PATH as given (the system
+// folders by default).
+platform::Environment sandbox_env(const std::filesystem::path& root,
+                                  const std::string& path_value = "/usr/local/bin:/usr/bin:/bin");
+
+struct Run {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+  std::vector<std::string> lines;  // stdout split at "\n"
+};
+
+Run run(const std::string& program, const std::vector<std::string>& args, const platform::Environment& env,
+        const std::optional<std::string>& stdin_data = std::nullopt);
+
+// mireval-invoke NAME [JSON], or a script through "mireval-invoke -".
+Run invoke(const platform::Environment& env, const std::string& name, const std::optional<std::string>& json = std::nullopt);
+Run invoke_script(const platform::Environment& env, const std::string& script);
+
+}  // namespace mireval::test
