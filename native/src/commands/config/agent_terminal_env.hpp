@@ -1,0 +1,19 @@
+// The variables of an agent's relay configuration that a terminal started for that agent
+// receives (its key, model and relay address), for the terminal sessions and the PowerShell
+// windows.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace mireval::config {
+
+using EnvPairs = std::vector<std::pair<std::string, std::string>>;
+
+// The ordered (name, value) pairs for the agent ("claude", "codex", ...); empty for an agent
+// without any.
+EnvPairs agent_terminal_env(std::string_view agent);
+
+}  // namespace mireval::config

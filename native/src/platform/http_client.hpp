@@ -1,0 +1,64 @@
+// The HTTP client: requests with streamed response bodies, default headers, a total timeout
+// per request, redirects (http and https only, at most 10) and the proxy of the environment.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace mireval::platform {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  HttpHeaders headers;
+  std::optional<std::string> body;
+  // The whole request, from connecting to the last body byte; none: no limit.
+  std::optional<std::chrono::milliseconds> total_timeout;
+  bool follow_redirects = true;
+};
+
+struct HttpResponseHead {
+  int status = 0;
+  std::string reason;     // the standard reason phrase, "<unknown status code>" for others
+  HttpHeaders headers;    // of the final response
+  std::string final_url;  // after redirects
+};
+
+enum class HttpPhase { Connect, Headers, Body };
+
+struct HttpError {
+  HttpPhase phase;
+  std::string message;  // worded as the HTTP library words it
+};
+
+// Called once the final response's headers are in; answer false to stop the transfer.
+using HttpHeadHandler = std::function<bool(const HttpResponseHead&)>;
+// Called for each piece of the body; answer false to stop the transfer.
+using HttpBodySink = std::function<bool(std::string_view piece)>;
+
+// Sends the request and streams the final response's body into `sink`.
+std::expected<HttpResponseHead, HttpError> http_stream(const HttpRequest& request, const HttpHeadHandler& on_head,
+                                                       const HttpBodySink& sink);
+
+struct HttpResponse {
+  HttpResponseHead head;
+  std::string body;
+};
+
+// The same, with the whole body held in memory.
+std::expected<HttpResponse, HttpError> http_fetch(const HttpRequest& request);
+
+// The standard reason phrase of a status code ("Not Found"), "<unknown status code>" for others.
+std::string reason_phrase(int status);
+// "404 Not Found": the three-digit code, a blank and its reason phrase.
+std::string status_text(int status);
+
+}  // namespace mireval::platform
