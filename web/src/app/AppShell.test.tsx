@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { AppRoutes } from "./App";
@@ -53,6 +53,7 @@ describe("AppShell", () => {
   });
 
   it("draws neither shell nor page where no route matches", () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {}); // the router's note on the unmatched location
     const { container } = renderAt("/nowhere");
     expect(container.innerHTML).toBe("");
   });
