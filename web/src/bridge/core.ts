@@ -38,14 +38,14 @@ export interface NativeEvent<T> {
   payload: T;
 }
 
-export type EventTarget = { kind: "Any" } | { kind: "Window"; label: string };
+export type ListenTarget = { kind: "Any" } | { kind: "Window"; label: string };
 
 export type Unlisten = () => void;
 
 /** Registers `handler` for `event` from `target`; resolves once the native side confirmed it. */
 export async function listenTo<T>(
   event: string,
-  target: EventTarget,
+  target: ListenTarget,
   handler: (event: NativeEvent<T>) => void,
 ): Promise<Unlisten> {
   const bridge = internals();
