@@ -1,0 +1,42 @@
+// Settings of the build that the page uses. The native build hands them over from its CMake
+// cache as VITE_<NAME> variables when it builds the page; a plain build and the tests get the
+// same placeholders as the native defaults. Lists are separated by ";" (CMake's list form).
+const env = import.meta.env;
+
+function text(value: string | undefined, fallback: string): string {
+  const trimmed = value?.trim();
+  return trimmed ? trimmed : fallback;
+}
+
+function list(value: string | undefined, fallback: readonly string[]): readonly string[] {
+  const entries = (value ?? "")
+    .split(";")
+    .map((entry) => entry.trim())
+    .filter(Boolean);
+  return entries.length ? entries : fallback;
+}
+
+const withTrailingSlash = (url: string) => url.replace(/\/*$/, "/");
+
+/** Root of the relay service, kept with one trailing "/". */
+export const RELAY_BASE_URL = withTrailingSlash(text(env.VITE_RELAY_BASE_URL, "https://relay.example.com"));
+
+/** Origin of the agent service ("/api/config", "/api/skills"). */
+export const AGENT_SERVICE_URL = text(env.VITE_AGENT_SERVICE_URL, "https://agent.example.com");
+
+/** Origin of the shop site, without a trailing "/". */
+export const SHOP_URL = text(env.VITE_SHOP_URL, "https://shop.example.com").replace(/\/+$/, "");
+
+/** The domestic npm registries, in the order the installer tries them. */
+export const NPM_MIRRORS = list(env.VITE_NPM_REGISTRY_MIRRORS, [
+  "https://registry.npmmirror.com",
+  "https://mirrors.cloud.tencent.com/npm/",
+  "https://repo.huaweicloud.com/repository/npm/",
+]);
+
+/** The domestic PyPI indexes, in the order the installer tries them. */
+export const PYPI_MIRRORS = list(env.VITE_PYPI_INDEX_MIRRORS, [
+  "https://pypi.tuna.tsinghua.edu.cn/simple",
+  "https://mirrors.aliyun.com/pypi/simple/",
+  "https://pypi.mirrors.ustc.edu.cn/simple/",
+]);

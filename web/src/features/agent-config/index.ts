@@ -1,0 +1,1 @@
+export { AgentConfigPage } from "./AgentConfigPage";

@@ -1,0 +1,1 @@
+export { SessionHistoryPage } from "./SessionHistoryPage";

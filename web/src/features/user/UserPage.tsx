@@ -1,0 +1,5 @@
+import { PagePlaceholder } from "../../components/PagePlaceholder";
+
+export function UserPage() {
+  return <PagePlaceholder title="用户信息" />;
+}
