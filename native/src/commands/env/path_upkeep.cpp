@@ -82,27 +82,29 @@ std::expected<std::string, std::string> read_user_path() {
       read_failure(said.empty() ? fmt::format("reg query ended with exit code {}", listing->exit_code) : said));
 }
 
+// The code point of the UTF-8 sequence at `i`, and its length (the text is valid UTF-8).
+char32_t code_point_at(std::string_view text, std::size_t i, std::size_t& length) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (length == 1 || i + length > text.size()) return lead;
+  char32_t c = lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  return c;
+}
+
 // Splits at characters with the Unicode White_Space property.
 std::vector<std::string_view> words(std::string_view text) {
   std::vector<std::string_view> out;
   std::size_t start = std::string_view::npos;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    std::string code_unit(text.substr(i, length));
-    char32_t c = lead < 0x80 ? lead : 0;
-    if (length > 1 && code_unit.size() == length) {
-      c = lead & (0xFF >> (length + 1));
-      for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(code_unit[k]) & 0x3F);
-    }
-    if (platform::is_unicode_white_space(c)) {
-      if (start != std::string_view::npos) out.push_back(text.substr(start, i - start));
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < text.size(); i += length) {
+    const bool blank = platform::is_unicode_white_space(code_point_at(text, i, length));
+    if (blank && start != std::string_view::npos) {
+      out.push_back(text.substr(start, i - start));
       start = std::string_view::npos;
-    } else if (start == std::string_view::npos) {
+    } else if (!blank && start == std::string_view::npos) {
       start = i;
     }
-    i += length;
   }
   if (start != std::string_view::npos) out.push_back(text.substr(start));
   return out;

@@ -122,6 +122,7 @@ TEST_F(PathUpkeep, TheFolderFollowsThePythonVersion) {
   const Case cases[] = {
       {"Python 3.12.4", "Python312"},
       {"v3.9", "Python39"},
+      {"Python\xC2\xA0" "3.11.2", "Python311"},  // words part at any Unicode white space
       {"Python", "Python313"},  // no word with a "."
   };
   for (const auto& c : cases) {
