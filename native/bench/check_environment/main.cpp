@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -74,11 +73,11 @@ int main() {
   slowest /= kRounds;
   sum /= kRounds;
   refresh /= kRounds;
-  std::printf("%s", fmt::format("check_environment: {:.3f} s; slowest probe alone: {:.3f} s; "
-                                "the eleven probes one after another: {:.3f} s; the PATH refresh alone: {:.3f} s\n",
-                                check_time, slowest, sum, refresh).c_str());
-  std::printf("%s", fmt::format("ratio to the slowest probe: {:.2f}; ratio to the sum: {:.3f}\n",
-                                check_time / slowest, check_time / sum).c_str());
+  fmt::print(
+      "check_environment: {:.3f} s; slowest probe alone: {:.3f} s; the eleven probes one after another: {:.3f} s; "
+      "the PATH refresh alone: {:.3f} s\n",
+      check_time, slowest, sum, refresh);
+  fmt::print("ratio to the slowest probe: {:.2f}; ratio to the sum: {:.3f}\n", check_time / slowest, check_time / sum);
   std::error_code ec;
   fs::remove_all(root, ec);
   return 0;

@@ -31,9 +31,13 @@ env::EnvironmentStatus checked_environment(ThreadPool& blocking) {
 }
 
 const CommandRegistrar kRows{
-    {"check_environment", {}, Mode::Async,
+    {"check_environment",
+     {},
+     Mode::Async,
      [](CommandContext& ctx, const Args&) -> CommandResult { return env::to_json(checked_environment(ctx.blocking)); }},
-    {"check_node_version", {{"versionStr", ArgKind::BorrowedText}}, Mode::Sync,
+    {"check_node_version",
+     {{"versionStr", ArgKind::BorrowedText}},
+     Mode::Sync,
      [](CommandContext&, const Args& args) -> CommandResult { return Json(env::check_node_version(args.text(0))); }},
 };
 

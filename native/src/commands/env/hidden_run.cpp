@@ -2,7 +2,8 @@
 
 namespace mireval::env {
 
-std::expected<platform::ProcessOutput, platform::OsError> run_hidden(std::string program, std::vector<std::string> args) {
+std::expected<platform::ProcessOutput, platform::OsError> run_hidden(std::string program,
+                                                                     std::vector<std::string> args) {
   platform::ProcessRequest request;
   request.program = std::move(program);
   request.args = std::move(args);

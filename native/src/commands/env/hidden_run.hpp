@@ -11,6 +11,7 @@
 
 namespace mireval::env {
 
-std::expected<platform::ProcessOutput, platform::OsError> run_hidden(std::string program, std::vector<std::string> args);
+std::expected<platform::ProcessOutput, platform::OsError> run_hidden(std::string program,
+                                                                     std::vector<std::string> args);
 
 }  // namespace mireval::env

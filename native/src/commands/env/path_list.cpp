@@ -47,8 +47,8 @@ std::string append_path_entry(std::string_view list, std::string_view entry, cha
   for (const auto& existing : split_path_entries(list, separator)) {
     if (same_path_entry(existing, entry)) return std::string(list);
   }
-  const std::string text = entry.find(separator) == std::string_view::npos ? std::string(entry)
-                                                                            : "\"" + std::string(entry) + "\"";
+  const std::string text =
+      entry.find(separator) == std::string_view::npos ? std::string(entry) : "\"" + std::string(entry) + "\"";
   if (list.empty()) return text;
   return std::string(list) + separator + text;
 }

@@ -162,8 +162,8 @@ std::expected<std::string, std::string> add_python_scripts_to_user_path(std::str
   if (!user_path) return std::unexpected(user_path.error());
   const std::string updated = append_path_entry(*user_path, folder, kRegistryPathSeparator);
   if (updated != *user_path) {
-    auto written = run_hidden("reg", {"add", std::string(kUserEnvironmentRegKey), "/v", "Path", "/t", "REG_EXPAND_SZ",
-                                      "/d", updated, "/f"});
+    auto written = run_hidden(
+        "reg", {"add", std::string(kUserEnvironmentRegKey), "/v", "Path", "/t", "REG_EXPAND_SZ", "/d", updated, "/f"});
     if (!written) return std::unexpected(fmt::format("Failed to update user PATH: {}", written.error().text()));
     if (written->exit_code != 0) {
       return std::unexpected(fmt::format("Failed to update user PATH (exit code {})", written->exit_code));

@@ -48,9 +48,7 @@ std::string availability(const SoftwareStatus& status) {
   return status.installed ? "available" : "missing";
 }
 
-SoftwareStatus probe_version_flag(std::string_view id) {
-  return probe_command(id, {"--version"}, id);
-}
+SoftwareStatus probe_version_flag(std::string_view id) { return probe_command(id, {"--version"}, id); }
 
 }  // namespace
 
@@ -98,11 +96,13 @@ SoftwareStatus probe_git_bash() {
 }
 
 SoftwareStatus probe_python() {
-  return probe_candidates("python", {{"python", {"--version"}}, {"py", {"-3", "--version"}}, {"python3", {"--version"}}});
+  return probe_candidates("python",
+                          {{"python", {"--version"}}, {"py", {"-3", "--version"}}, {"python3", {"--version"}}});
 }
 
 SoftwareStatus probe_pip() {
-  return probe_candidates("pip", {{"pip", {"--version"}}, {"py", {"-3", "-m", "pip", "--version"}}, {"pip3", {"--version"}}});
+  return probe_candidates("pip",
+                          {{"pip", {"--version"}}, {"py", {"-3", "-m", "pip", "--version"}}, {"pip3", {"--version"}}});
 }
 
 SoftwareStatus probe_uv() {

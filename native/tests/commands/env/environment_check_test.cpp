@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/env/harness_answers.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -29,16 +30,7 @@ class EnvironmentCheck : public ::testing::Test {
   void tool(const std::string& name, const std::string& body) { test::write_script(bin / name, body); }
 
   // The answers of the script's calls, as JSON, in the order they came.
-  std::vector<Json> answers(const std::string& script) {
-    auto run = test::invoke_script(env, script);
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    std::vector<Json> out;
-    for (const auto& line : run.lines) {
-      EXPECT_EQ(line.rfind("ok ", 0), 0u) << line;
-      if (line.rfind("ok ", 0) == 0) out.push_back(Json::parse(line.substr(3)));
-    }
-    return out;
-  }
+  std::vector<Json> answers(const std::string& script) { return test::ok_answers(test::invoke_script(env, script)); }
 
   Json check() {
     auto all = answers("check_environment\n");
@@ -132,7 +124,8 @@ TEST_F(EnvironmentCheck, NothingInstalledStartsNoChildAndFindsBashAtItsFixedPlac
   const fs::path marker = dir / "cmd-ran";
   tool("cmd", "touch '" + marker.string() + "'\n");
   Json expected = Json::object();
-  for (const char* key : {"git", "git_bash", "node", "npm", "pnpm", "python", "pip", "uv", "claude", "codex", "opencode"}) {
+  for (const char* key :
+       {"git", "git_bash", "node", "npm", "pnpm", "python", "pip", "uv", "claude", "codex", "opencode"}) {
     expected[key] = missing(key);
   }
   expected["git"]["version"] = "Git missing; Bash missing";
@@ -160,11 +153,14 @@ TEST_F(EnvironmentCheck, FindsToolsWhoseFoldersOnlyTheRegistryPathNames) {
   const fs::path user_tools = dir / "user";
   test::write_script(machine_tools / "node", "echo v20.1.0\n");
   test::write_script(user_tools / "codex", "echo 0.9.0\n");
-  test::write_file(dir / "registry.json", Json{
-      {"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
-       {{"Path", {{"type", "REG_EXPAND_SZ"}, {"data", "%SystemRoot%\\system32;" + machine_tools.string()}}}}},
-      {"HKEY_CURRENT_USER\\Environment", {{"Path", {{"type", "REG_SZ"}, {"data", user_tools.string() + ";"}}}}},
-  }.dump());
+  test::write_file(
+      dir / "registry.json",
+      Json{
+          {"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
+           {{"Path", {{"type", "REG_EXPAND_SZ"}, {"data", "%SystemRoot%\\system32;" + machine_tools.string()}}}}},
+          {"HKEY_CURRENT_USER\\Environment", {{"Path", {{"type", "REG_SZ"}, {"data", user_tools.string() + ";"}}}}},
+      }
+          .dump());
   const Json answer = check();
   EXPECT_EQ(answer["node"].dump(), status("node", true, "20.1.0", (machine_tools / "node").string()).dump());
   EXPECT_EQ(answer["codex"].dump(), status("codex", true, "0.9.0", (user_tools / "codex").string()).dump());

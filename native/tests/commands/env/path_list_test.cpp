@@ -24,10 +24,10 @@ TEST(PathList, AppendsOnlyWhatIsNotThere) {
   const Case cases[] = {
       {"", "C:\\x", ';', "C:\\x"},
       {"C:\\a", "C:\\x", ';', "C:\\a;C:\\x"},
-      {"C:\\a;", "C:\\x", ';', "C:\\a;;C:\\x"},            // a trailing ";" stays and gets a second one
-      {"C:\\A;c:\\x", "C:\\X", ';', "C:\\A;c:\\x"},        // ASCII case is ignored...
-      {"C:\\Ä", "C:\\ä", ';', "C:\\Ä;C:\\ä"},              // ...other case is not
-      {"C:\\x\\", "C:\\x", ';', "C:\\x\\;C:\\x"},          // no trailing backslash removed
+      {"C:\\a;", "C:\\x", ';', "C:\\a;;C:\\x"},      // a trailing ";" stays and gets a second one
+      {"C:\\A;c:\\x", "C:\\X", ';', "C:\\A;c:\\x"},  // ASCII case is ignored...
+      {"C:\\Ä", "C:\\ä", ';', "C:\\Ä;C:\\ä"},        // ...other case is not
+      {"C:\\x\\", "C:\\x", ';', "C:\\x\\;C:\\x"},    // no trailing backslash removed
       {"C:\\a", "", ';', "C:\\a;"},
       {"C:\\a;", "", ';', "C:\\a;"},
       {"%SystemRoot%", "C:\\Windows", ';', "%SystemRoot%;C:\\Windows"},

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/env/harness_answers.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -13,7 +14,8 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kUserKey = "HKEY_CURRENT_USER\\Environment";
-constexpr const char* kMachineKey = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+constexpr const char* kMachineKey =
+    "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 
 Json reg_value(const std::string& type, const std::string& data) { return Json{{"type", type}, {"data", data}}; }
 
@@ -36,18 +38,11 @@ class PathUpkeep : public ::testing::Test {
   Json stored() { return Json::parse(test::read_file(store)); }
 
   std::vector<Json> answers(const std::string& script) {
-    auto run = test::run((test::bin_dir() / "test-env-invoke").string(), {"-"}, env, script);
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    std::vector<Json> out;
-    for (const auto& line : run.lines) {
-      EXPECT_EQ(line.rfind("ok ", 0), 0u) << line;
-      if (line.rfind("ok ", 0) == 0) out.push_back(Json::parse(line.substr(3)));
-    }
-    return out;
+    return test::ok_answers(test::run((test::bin_dir() / "test-env-invoke").string(), {"-"}, env, script));
   }
 
   Json add_scripts() {
-    auto all = answers(R"(test_add_python_scripts_to_user_path {"message":"uv installed"})" "\n");
+    auto all = answers("test_add_python_scripts_to_user_path {\"message\":\"uv installed\"}\n");
     return all.empty() ? Json() : all.front();
   }
 
@@ -67,8 +62,9 @@ TEST_F(PathUpkeep, RefreshAppendsRegistryEntriesOnceAndKeepsThemIntact) {
 
   // Entries holding the process separator keep their quotes; the empty entry comes in once; an
   // entry already present in another ASCII case is not added.
-  const std::string expected = bin.string() + ":%SystemRoot%\\system32:/opt/m::\"C:\\Tools;x\":%USERPROFILE%\\bin:" +
-                               "\"C:\\用户\\工具\":\"" + long_entry + "\":/opt/semi;colon";
+  const std::string expected =
+      bin.string() + ":%SystemRoot%\\system32:/opt/m::\"C:\\Tools;x\":%USERPROFILE%\\bin:\"C:\\用户\\工具\":\"" + long_entry +
+      "\":/opt/semi;colon";
   auto refreshed = answers("test_refresh_process_path\ntest_refresh_process_path\n");
   ASSERT_EQ(refreshed.size(), 2u);
   EXPECT_EQ(refreshed[0], expected);
@@ -96,8 +92,7 @@ TEST_F(PathUpkeep, AddsTheScriptsFolderToTheUserPath) {
     Json after;     // the user key's values after
   };
   const Case cases[] = {
-      {"no user Path: created with the folder alone", Json::object(),
-       {{"Path", reg_value("REG_EXPAND_SZ", folder)}}},
+      {"no user Path: created with the folder alone", Json::object(), {{"Path", reg_value("REG_EXPAND_SZ", folder)}}},
       {"extended, never replaced; the name's spelling stays and the type becomes REG_EXPAND_SZ",
        {{"PATH", reg_value("REG_SZ", old_data)}, {"Other", reg_value("REG_SZ", "x")}},
        {{"PATH", reg_value("REG_EXPAND_SZ", old_data + ";" + folder)}, {"Other", reg_value("REG_SZ", "x")}}},
@@ -122,7 +117,7 @@ TEST_F(PathUpkeep, TheFolderFollowsThePythonVersion) {
   const Case cases[] = {
       {"Python 3.12.4", "Python312"},
       {"v3.9", "Python39"},
-      {"Python\xC2\xA0" "3.11.2", "Python311"},  // words part at any Unicode white space
+      {"Python\u00A03.11.2", "Python311"},  // words part at any Unicode white space
       {"Python", "Python313"},  // no word with a "."
   };
   for (const auto& c : cases) {
@@ -144,17 +139,13 @@ TEST_F(PathUpkeep, NeverWritesTheUserPathAfterAFailedRead) {
   const Case cases[] = {
       {"the store cannot be read", "{not json", "",
        "Failed to read user PATH: registry store is not valid JSON: " + store.string() + " (os error 5)"},
-      {"reg fails although the value exists",
-       Json{{kUserKey, {{"Path", reg_value("REG_SZ", "C:\\keep")}}}}.dump(),
+      {"reg fails although the value exists", Json{{kUserKey, {{"Path", reg_value("REG_SZ", "C:\\keep")}}}}.dump(),
        "echo 'ERROR: Access is denied.' >&2; exit 1\n", "Failed to read user PATH: ERROR: Access is denied."},
-      {"reg lists no value it can read",
-       Json{{kUserKey, {{"Path", reg_value("REG_SZ", "C:\\keep")}}}}.dump(),
+      {"reg lists no value it can read", Json{{kUserKey, {{"Path", reg_value("REG_SZ", "C:\\keep")}}}}.dump(),
        "echo '    Path    REG_BINARY    00'\n", "Failed to read user PATH: reg listed no Path value"},
-      {"reg cannot be started",
-       Json{{kUserKey, {{"Path", reg_value("REG_SZ", "C:\\keep")}}}}.dump(), "#!/nonexistent/shell\n",
-       "Failed to read user PATH: No such file or directory (os error 2)"},
-      {"the write fails",
-       Json{{kUserKey, {{"Path", reg_value("REG_SZ", "C:\\keep")}}}}.dump(),
+      {"reg cannot be started", Json{{kUserKey, {{"Path", reg_value("REG_SZ", "C:\\keep")}}}}.dump(),
+       "#!/nonexistent/shell\n", "Failed to read user PATH: No such file or directory (os error 2)"},
+      {"the write fails", Json{{kUserKey, {{"Path", reg_value("REG_SZ", "C:\\keep")}}}}.dump(),
        "[ \"$1\" = add ] && exit 5\nexec '" + real_reg + "' \"$@\"\n", "Failed to update user PATH (exit code 5)"},
   };
   for (const auto& c : cases) {
@@ -180,11 +171,19 @@ TEST_F(PathUpkeep, NeedsInstall) {
     bool needed;
   };
   const Case cases[] = {
-      {"node", "echo v21.7.3", true},   {"node", "echo v22", true},          {"node", "echo v22.0.0", false},
+      {"node", "echo v21.7.3", true},
+      {"node", "echo v22", true},
+      {"node", "echo v22.0.0", false},
       {"node", "echo v23.0.0; exit 1", true},  // a failing node gives no version
-      {"node", "", true},               {"pnpm", "", false},                 {"codex", "", true},
-      {"git", "", true},                {"npm", "", true},                   {"pip", "", true},
-      {"git_bash", "", true},           {"Node", "echo v22.0.0", true},      {"unknown", "", true},
+      {"node", "", true},
+      {"pnpm", "", false},
+      {"codex", "", true},
+      {"git", "", true},
+      {"npm", "", true},
+      {"pip", "", true},
+      {"git_bash", "", true},
+      {"Node", "echo v22.0.0", true},
+      {"unknown", "", true},
   };
   for (const auto& c : cases) {
     fs::remove(bin / "node");

@@ -17,9 +17,15 @@ using env::SoftwareStatus;
 
 TEST(ProbeWorkers, JoinsInOrderAndAFailedWorkerIsMissingAlone) {
   std::vector<ProbeWorker> workers{
-      {"git", [] { return SoftwareStatus{"git", true, "Git 2; Bash available", "/g"}; }},
+      {"git",
+       [] {
+         return SoftwareStatus{"git", true, "Git 2; Bash available", "/g"};
+       }},
       {"node", []() -> SoftwareStatus { throw std::runtime_error("out of resources"); }},
-      {"npm", [] { return SoftwareStatus{"npm", true, "10", "/n"}; }},
+      {"npm",
+       [] {
+         return SoftwareStatus{"npm", true, "10", "/n"};
+       }},
   };
   auto status = env::run_probe_workers(workers);
   ASSERT_TRUE(status.has_value());

@@ -20,7 +20,7 @@ TEST(VersionText, TakesTheFirstNonBlankLineOfStdoutThenStderr) {
       {"V0.5.0", "", "V0.5.0", "V0.5.0"},
       {"v", "", "v", ""},
       {"v 1.0", "", "v 1.0", " 1.0"},  // nothing is trimmed after the v are gone
-      {"\xE3\x80\x80" "3.1\xC2\xA0", "", "3.1", "3.1"},  // Unicode white space trims too
+      {"\u30003.1\u00A0", "", "3.1", "3.1"},  // Unicode white space trims too
       {"", "", std::nullopt, std::nullopt},
       {"\r\n\n", " \n", std::nullopt, std::nullopt},
   };
@@ -50,7 +50,7 @@ TEST(VersionText, NodeVersionRule) {
       {"", false},
       {"022.0.0", false},
       {"22.01.0", false},
-      {"22.0.0-01", false},   // numeric pre-release identifiers have no leading zero
+      {"22.0.0-01", false},  // numeric pre-release identifiers have no leading zero
       {"22.0.0-", false},
       {"22.0.0-rc..1", false},
       {"22.0.0+", false},

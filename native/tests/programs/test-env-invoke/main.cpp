@@ -17,13 +17,17 @@ Json process_path() {
 }
 
 const CommandRegistrar kTestRows{
-    {"test_refresh_process_path", {}, Mode::Sync,
+    {"test_refresh_process_path",
+     {},
+     Mode::Sync,
      [](CommandContext&, const Args&) -> CommandResult {
        env::refresh_process_path();
        return process_path();
      }},
     // {"answer": text or null, "error": text or null, "processPath": the PATH afterwards}
-    {"test_add_python_scripts_to_user_path", {{"message", ArgKind::Text}}, Mode::Sync,
+    {"test_add_python_scripts_to_user_path",
+     {{"message", ArgKind::Text}},
+     Mode::Sync,
      [](CommandContext&, const Args& args) -> CommandResult {
        auto result = env::add_python_scripts_to_user_path(args.text(0));
        Json out = Json::object();
@@ -32,7 +36,9 @@ const CommandRegistrar kTestRows{
        out["processPath"] = process_path();
        return out;
      }},
-    {"test_needs_install", {{"id", ArgKind::Text}}, Mode::Sync,
+    {"test_needs_install",
+     {{"id", ArgKind::Text}},
+     Mode::Sync,
      [](CommandContext&, const Args& args) -> CommandResult { return Json(env::needs_install(args.text(0))); }},
 };
 
