@@ -8,11 +8,6 @@
 #include "commands/env/probes.hpp"
 
 namespace mireval::env {
-namespace {
-
-SoftwareStatus probe_tool(std::string_view id) { return probe_command(id, {"--version"}, id); }
-
-}  // namespace
 
 const std::vector<ProbeWorker>& probe_workers() {
   static const std::vector<ProbeWorker> workers{

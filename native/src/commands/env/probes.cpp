@@ -48,8 +48,6 @@ std::string availability(const SoftwareStatus& status) {
   return status.installed ? "available" : "missing";
 }
 
-SoftwareStatus probe_version_flag(std::string_view id) { return probe_command(id, {"--version"}, id); }
-
 }  // namespace
 
 SoftwareStatus probe_command(std::string_view program, const std::vector<std::string>& args, std::string_view name) {
@@ -59,6 +57,8 @@ SoftwareStatus probe_command(std::string_view program, const std::vector<std::st
   cmd_args.insert(cmd_args.end(), args.begin(), args.end());
   return status_of_run(name, platform::path_text(*found), run_hidden("cmd", std::move(cmd_args)));
 }
+
+SoftwareStatus probe_tool(std::string_view id) { return probe_command(id, {"--version"}, id); }
 
 SoftwareStatus probe_candidates(std::string_view name, const std::vector<ProbeCandidate>& candidates) {
   for (const auto& candidate : candidates) {
@@ -106,7 +106,7 @@ SoftwareStatus probe_pip() {
 }
 
 SoftwareStatus probe_uv() {
-  SoftwareStatus status = probe_version_flag("uv");
+  SoftwareStatus status = probe_tool("uv");
   if (status.installed) return status;
   const fs::path uv = python_scripts_dir() / "uv.exe";
   if (!attributes_readable(uv)) return status;
@@ -119,10 +119,10 @@ bool needs_install(std::string_view id) {
   if (id == "uv") return !probe_uv().installed;
   if (id == "git") return !probe_git().installed;
   if (id == "python") return !probe_python().installed;
-  if (id == "pnpm" || id == "codex" || id == "claude" || id == "opencode") return !probe_version_flag(id).installed;
+  if (id == "pnpm" || id == "codex" || id == "claude" || id == "opencode") return !probe_tool(id).installed;
   if (id == "node") {
     // Only the version counts: an old or unreadable Node.js is replaced.
-    const auto version = probe_version_flag("node").version;
+    const auto version = probe_tool("node").version;
     return !version || !check_node_version(*version);
   }
   return true;

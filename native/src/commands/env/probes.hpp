@@ -22,6 +22,9 @@ struct ProbeCandidate {
 // that was found is kept in both cases.
 SoftwareStatus probe_command(std::string_view program, const std::vector<std::string>& args, std::string_view name);
 
+// probe_command(id, {"--version"}, id): how most tools are probed.
+SoftwareStatus probe_tool(std::string_view id);
+
 // The first candidate that gives an installed tool; else the missing status (no path).
 SoftwareStatus probe_candidates(std::string_view name, const std::vector<ProbeCandidate>& candidates);
 
