@@ -56,9 +56,9 @@ std::optional<std::string> listed_path(const platform::ProcessOutput& listing, p
 
 // What reg said: its standard error, else its standard output, trimmed.
 std::string reg_output_text(const platform::ProcessOutput& output) {
-  const std::string err = platform::decode_utf8_lossy(output.stderr_bytes);
+  const std::string err = platform::decode_reg_listing(output.stderr_bytes);
   if (auto trimmed = platform::trim(err); !trimmed.empty()) return std::string(trimmed);
-  return std::string(platform::trim(platform::decode_utf8_lossy(output.stdout_bytes)));
+  return std::string(platform::trim(platform::decode_reg_listing(output.stdout_bytes)));
 }
 
 std::string read_failure(std::string_view detail) { return fmt::format("Failed to read user PATH: {}", detail); }
