@@ -1,0 +1,72 @@
+#include "commands/env/path_list.hpp"
+
+#include <algorithm>
+
+#include "platform/text.hpp"
+
+namespace mireval::env {
+namespace {
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && same_path_entry(text.substr(0, prefix.size()), prefix);
+}
+
+std::optional<std::string> value_after_type(std::string_view line) {
+  for (std::string_view type : {std::string_view("REG_EXPAND_SZ"), std::string_view("REG_SZ")}) {
+    const std::size_t at = line.find(type);
+    if (at != std::string_view::npos) return std::string(platform::trim(line.substr(at + type.size())));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> split_path_entries(std::string_view list, char separator) {
+  std::vector<std::string> entries(1);
+  bool quoted = false;
+  for (const char c : list) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == separator && !quoted) {
+      entries.emplace_back();
+    } else {
+      entries.back().push_back(c);
+    }
+  }
+  return entries;
+}
+
+bool same_path_entry(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+std::string append_path_entry(std::string_view list, std::string_view entry, char separator) {
+  for (const auto& existing : split_path_entries(list, separator)) {
+    if (same_path_entry(existing, entry)) return std::string(list);
+  }
+  const std::string text =
+      entry.find(separator) == std::string_view::npos ? std::string(entry) : "\"" + std::string(entry) + "\"";
+  if (list.empty()) return text;
+  return std::string(list) + separator + text;
+}
+
+std::optional<std::string> read_reg_path_value(std::string_view listing) {
+  std::size_t start = 0;
+  while (start < listing.size()) {
+    std::size_t end = listing.find('\n', start);
+    if (end == std::string_view::npos) end = listing.size();
+    std::string_view line = listing.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = platform::trim(line);
+    if (starts_with_ignoring_case(line, "Path")) {
+      if (auto value = value_after_type(line)) return value;
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace mireval::env

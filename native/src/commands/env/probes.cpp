@@ -1,0 +1,131 @@
+#include "commands/env/probes.hpp"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "commands/env/hidden_run.hpp"
+#include "commands/env/path_upkeep.hpp"
+#include "commands/env/version_text.hpp"
+#include "platform/path_lookup.hpp"
+#include "platform/path_text.hpp"
+#include "platform/program_folders.hpp"
+#include "platform/text.hpp"
+
+namespace mireval::env {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The status of a run: installed on exit code 0, with the version of its output.
+SoftwareStatus status_of_run(std::string_view name, const std::string& path,
+                             const std::expected<platform::ProcessOutput, platform::OsError>& run) {
+  if (!run || run->exit_code != 0) return SoftwareStatus{std::string(name), false, {}, path};
+  const std::string out = platform::decode_utf8_lossy(run->stdout_bytes);
+  const std::string err = platform::decode_utf8_lossy(run->stderr_bytes);
+  return SoftwareStatus{std::string(name), true, version_from_output(out, err), path};
+}
+
+// Exists when its attributes can be read; a folder of that name counts too.
+bool attributes_readable(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  return !ec && status.type() != fs::file_type::not_found;
+}
+
+std::optional<fs::path> bash_beside_git(const std::string& git_path) {
+  const fs::path git = platform::path_from_text(git_path);
+  const fs::path parent = git.parent_path();
+  if (parent.empty() || parent == git) return std::nullopt;
+  const fs::path grandparent = parent.parent_path();
+  if (grandparent.empty() || grandparent == parent) return std::nullopt;
+  return grandparent / "bin" / "bash.exe";
+}
+
+std::string availability(const SoftwareStatus& status) {
+  if (status.version) return *status.version;
+  return status.installed ? "available" : "missing";
+}
+
+}  // namespace
+
+SoftwareStatus probe_command(std::string_view program, const std::vector<std::string>& args, std::string_view name) {
+  const auto found = platform::find_executable(program);
+  if (!found) return missing_status(name);
+  std::vector<std::string> cmd_args{"/C", std::string(program)};
+  cmd_args.insert(cmd_args.end(), args.begin(), args.end());
+  return status_of_run(name, platform::path_text(*found), run_hidden("cmd", std::move(cmd_args)));
+}
+
+SoftwareStatus probe_tool(std::string_view id) { return probe_command(id, {"--version"}, id); }
+
+SoftwareStatus probe_candidates(std::string_view name, const std::vector<ProbeCandidate>& candidates) {
+  for (const auto& candidate : candidates) {
+    SoftwareStatus status = probe_command(candidate.program, candidate.args, name);
+    if (status.installed) return status;
+  }
+  return missing_status(name);
+}
+
+SoftwareStatus locate_git_bash(const std::optional<std::string>& git_path) {
+  std::vector<fs::path> candidates;
+  if (git_path) {
+    if (auto beside = bash_beside_git(*git_path)) candidates.push_back(*beside);
+  }
+  for (const auto& program_files : platform::program_files_dirs()) {
+    candidates.push_back(program_files / "Git" / "bin" / "bash.exe");
+  }
+  for (const auto& candidate : candidates) {
+    if (attributes_readable(candidate)) return SoftwareStatus{"git_bash", true, {}, platform::path_text(candidate)};
+  }
+  return missing_status("git_bash");
+}
+
+SoftwareStatus probe_git() {
+  const SoftwareStatus git = probe_command("git", {"--version"}, "git");
+  const SoftwareStatus bash = locate_git_bash(git.path);
+  return SoftwareStatus{"git", git.installed && bash.installed,
+                        fmt::format("Git {}; Bash {}", availability(git), availability(bash)),
+                        git.path ? git.path : bash.path};
+}
+
+SoftwareStatus probe_git_bash() {
+  const auto git = platform::find_executable("git");
+  return locate_git_bash(git ? std::optional<std::string>(platform::path_text(*git)) : std::nullopt);
+}
+
+SoftwareStatus probe_python() {
+  return probe_candidates("python",
+                          {{"python", {"--version"}}, {"py", {"-3", "--version"}}, {"python3", {"--version"}}});
+}
+
+SoftwareStatus probe_pip() {
+  return probe_candidates("pip",
+                          {{"pip", {"--version"}}, {"py", {"-3", "-m", "pip", "--version"}}, {"pip3", {"--version"}}});
+}
+
+SoftwareStatus probe_uv() {
+  SoftwareStatus status = probe_tool("uv");
+  if (status.installed) return status;
+  const fs::path uv = python_scripts_dir() / "uv.exe";
+  if (!attributes_readable(uv)) return status;
+  const std::string path = platform::path_text(uv);
+  // Run directly, by its full path: it is not on PATH, so "cmd" would not find it.
+  return status_of_run("uv", path, run_hidden(path, {"--version"}));
+}
+
+bool needs_install(std::string_view id) {
+  if (id == "uv") return !probe_uv().installed;
+  if (id == "git") return !probe_git().installed;
+  if (id == "python") return !probe_python().installed;
+  if (id == "pnpm" || id == "codex" || id == "claude" || id == "opencode") return !probe_tool(id).installed;
+  if (id == "node") {
+    // Only the version counts: an old or unreadable Node.js is replaced.
+    const auto version = probe_tool("node").version;
+    return !version || !check_node_version(*version);
+  }
+  return true;
+}
+
+}  // namespace mireval::env
