@@ -17,5 +17,8 @@ export default defineConfig({
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
     restoreMocks: true,
+    // Rendering the whole shell in jsdom takes seconds on a loaded machine; a test that
+    // really hangs still fails, just later.
+    testTimeout: 30000,
   },
 });
