@@ -12,42 +12,43 @@
 
 namespace mireval::platform {
 
-class OutputFile {
+// An open file of the system, closed (ignoring errors) when it goes; movable, not copyable.
+class FileHandle {
+ public:
+  FileHandle(FileHandle&& other) noexcept;
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle();
+
+ protected:
+  static constexpr std::intptr_t kNone = -1;  // no descriptor; INVALID_HANDLE_VALUE on Windows
+  explicit FileHandle(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t handle_ = kNone;  // a file descriptor, or a Windows HANDLE
+};
+
+class OutputFile : public FileHandle {
  public:
   // Creates the file for writing, emptying a file of that name that is already there.
   static std::expected<OutputFile, OsError> create(const std::filesystem::path& path);
-
-  OutputFile(OutputFile&& other) noexcept;
-  OutputFile& operator=(OutputFile&& other) noexcept;
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile();  // closes a file still open, ignoring errors
 
   // Writes every byte before it answers.
   std::expected<void, OsError> write(std::string_view bytes);
   std::expected<void, OsError> close();
 
  private:
-  explicit OutputFile(std::intptr_t handle) : handle_(handle) {}
-  std::intptr_t handle_ = -1;  // a file descriptor, or a Windows HANDLE
+  using FileHandle::FileHandle;
 };
 
-class InputFile {
+class InputFile : public FileHandle {
  public:
   static std::expected<InputFile, OsError> open(const std::filesystem::path& path);
-
-  InputFile(InputFile&& other) noexcept;
-  InputFile& operator=(InputFile&& other) noexcept;
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  ~InputFile();
 
   // Reads up to `size` bytes; 0 at the end of the file.
   std::expected<std::size_t, OsError> read(char* buffer, std::size_t size);
 
  private:
-  explicit InputFile(std::intptr_t handle) : handle_(handle) {}
-  std::intptr_t handle_ = -1;
+  using FileHandle::FileHandle;
 };
 
 }  // namespace mireval::platform

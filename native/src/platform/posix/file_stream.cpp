@@ -7,32 +7,26 @@
 #include <utility>
 
 namespace mireval::platform {
-namespace {
 
-void close_quietly(std::intptr_t& handle) {
-  if (handle >= 0) ::close(static_cast<int>(handle));
-  handle = -1;
+FileHandle::FileHandle(FileHandle&& other) noexcept : handle_(std::exchange(other.handle_, kNone)) {}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != kNone) ::close(static_cast<int>(handle_));
+    handle_ = std::exchange(other.handle_, kNone);
+  }
+  return *this;
 }
 
-}  // namespace
+FileHandle::~FileHandle() {
+  if (handle_ != kNone) ::close(static_cast<int>(handle_));
+}
 
 std::expected<OutputFile, OsError> OutputFile::create(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected(last_os_error());
   return OutputFile(fd);
 }
-
-OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    close_quietly(handle_);
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() { close_quietly(handle_); }
 
 std::expected<void, OsError> OutputFile::write(std::string_view bytes) {
   while (!bytes.empty()) {
@@ -47,7 +41,7 @@ std::expected<void, OsError> OutputFile::write(std::string_view bytes) {
 }
 
 std::expected<void, OsError> OutputFile::close() {
-  const int fd = static_cast<int>(std::exchange(handle_, -1));
+  const int fd = static_cast<int>(std::exchange(handle_, kNone));
   if (fd >= 0 && ::close(fd) != 0) return std::unexpected(last_os_error());
   return {};
 }
@@ -57,18 +51,6 @@ std::expected<InputFile, OsError> InputFile::open(const std::filesystem::path& p
   if (fd < 0) return std::unexpected(last_os_error());
   return InputFile(fd);
 }
-
-InputFile::InputFile(InputFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    close_quietly(handle_);
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-InputFile::~InputFile() { close_quietly(handle_); }
 
 std::expected<std::size_t, OsError> InputFile::read(char* buffer, std::size_t size) {
   for (;;) {

@@ -8,14 +8,9 @@
 namespace mireval::platform {
 namespace {
 
-HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-constexpr std::intptr_t kNoHandle = -1;  // INVALID_HANDLE_VALUE
 constexpr std::size_t kMaxPiece = 1 << 20;
 
-void close_quietly(std::intptr_t& handle) {
-  if (handle != kNoHandle) CloseHandle(as_handle(handle));
-  handle = kNoHandle;
-}
+HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 std::expected<std::intptr_t, OsError> open_handle(const std::filesystem::path& path, DWORD access, DWORD share,
                                                   DWORD disposition) {
@@ -26,23 +21,25 @@ std::expected<std::intptr_t, OsError> open_handle(const std::filesystem::path& p
 
 }  // namespace
 
+FileHandle::FileHandle(FileHandle&& other) noexcept : handle_(std::exchange(other.handle_, kNone)) {}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != kNone) CloseHandle(as_handle(handle_));
+    handle_ = std::exchange(other.handle_, kNone);
+  }
+  return *this;
+}
+
+FileHandle::~FileHandle() {
+  if (handle_ != kNone) CloseHandle(as_handle(handle_));
+}
+
 std::expected<OutputFile, OsError> OutputFile::create(const std::filesystem::path& path) {
   auto handle = open_handle(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
   if (!handle) return std::unexpected(handle.error());
   return OutputFile(*handle);
 }
-
-OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    close_quietly(handle_);
-    handle_ = std::exchange(other.handle_, kNoHandle);
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() { close_quietly(handle_); }
 
 std::expected<void, OsError> OutputFile::write(std::string_view bytes) {
   while (!bytes.empty()) {
@@ -55,8 +52,8 @@ std::expected<void, OsError> OutputFile::write(std::string_view bytes) {
 }
 
 std::expected<void, OsError> OutputFile::close() {
-  const std::intptr_t handle = std::exchange(handle_, kNoHandle);
-  if (handle != kNoHandle && !CloseHandle(as_handle(handle))) return std::unexpected(last_os_error());
+  const std::intptr_t handle = std::exchange(handle_, kNone);
+  if (handle != kNone && !CloseHandle(as_handle(handle))) return std::unexpected(last_os_error());
   return {};
 }
 
@@ -65,18 +62,6 @@ std::expected<InputFile, OsError> InputFile::open(const std::filesystem::path& p
   if (!handle) return std::unexpected(handle.error());
   return InputFile(*handle);
 }
-
-InputFile::InputFile(InputFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    close_quietly(handle_);
-    handle_ = std::exchange(other.handle_, kNoHandle);
-  }
-  return *this;
-}
-
-InputFile::~InputFile() { close_quietly(handle_); }
 
 std::expected<std::size_t, OsError> InputFile::read(char* buffer, std::size_t size) {
   DWORD read = 0;

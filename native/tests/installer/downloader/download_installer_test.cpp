@@ -98,12 +98,15 @@ TEST_F(DownloadInstaller, TakesTheMirrorWhenItServes) {
   EXPECT_EQ(server.requests()[0].header("accept-encoding"), "identity");
 }
 
+// Every failure of the mirror, a transfer's or verification's, hands over to the official site.
 TEST_F(DownloadInstaller, FallsBackToTheOfficialSiteOrNamesItsError) {
   const std::string official = server.url(kOfficialPath);
   auto all_failed = [&](const std::string& last) { return "Failed to download " + kFile + " from all sources. Last error: " + last; };
   const auto genuine = reply(200, kGenuine);
   const auto cut = reply(200, kGenuine).announce_length(kGenuine.size() + 90);
   const auto to_file = reply(302).header("Location", "file:///etc/passwd");
+  const auto tampered = reply(200, "MZ tampered");
+  const std::string mismatch = "Installer verification failed for " + kFile + ": SHA-256 mismatch";
   struct Case {
     std::string name;
     test::ScriptedResponse mirror, official;
@@ -121,6 +124,10 @@ TEST_F(DownloadInstaller, FallsBackToTheOfficialSiteOrNamesItsError) {
       {"official cut short", reply(500), cut, all_failed("Failed to read response body: transfer closed with 90 bytes remaining to read")},
       {"official stalls in the body", reply(500), reply(200, kGenuine).stall_body(5s), all_failed("Failed to read response body: Operation timed out after")},
       {"official refused by redirect", reply(404), to_file, all_failed("HTTP request failed for " + official + ": ")},
+      {"tampered mirror, genuine official", tampered, genuine, ""},
+      {"both tampered", tampered, reply(200, "MZ also tampered"), mismatch},
+      {"tampered mirror, official down", tampered, reply(404), mismatch},
+      {"mirror down, tampered official", reply(404), tampered, mismatch},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,7 +141,7 @@ TEST_F(DownloadInstaller, FallsBackToTheOfficialSiteOrNamesItsError) {
     } else {
       ASSERT_FALSE(path);
       EXPECT_EQ(path.error().substr(0, c.expected_error.size()), c.expected_error) << path.error();
-      EXPECT_FALSE(fs::exists(target()));
+      EXPECT_FALSE(fs::exists(target())) << "nothing unverified stays in the cache";
     }
     EXPECT_FALSE(fs::exists(partial())) << "a partial file never outlives its attempt";
   }
@@ -181,38 +188,6 @@ TEST_F(DownloadInstaller, ReplacesOrRemovesAStalePartialFile) {
   EXPECT_FALSE(fs::exists(partial())) << "deleted even though no attempt opened it";
 }
 
-TEST_F(DownloadInstaller, VerifiesEveryDownloadAgainstThePin) {
-  const std::string mismatch = "Installer verification failed for " + kFile + ": SHA-256 mismatch";
-  struct Case {
-    std::string name;
-    std::string mirror_body;
-    int official_status;
-    std::string expected_error;  // empty: the genuine file from the official site
-  };
-  const Case cases[] = {
-      {"tampered mirror, genuine official", "MZ tampered", 200, ""},
-      {"both tampered", "MZ tampered", 200, mismatch},
-      {"tampered mirror, official down", "MZ tampered", 404, mismatch},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(cache());
-    server.route(kMirrorPath, reply(200, c.mirror_body));
-    const bool official_tampered = !c.expected_error.empty() && c.official_status == 200;
-    server.route(kOfficialPath, reply(c.official_status, official_tampered ? "MZ also tampered" : kGenuine));
-    auto path = download();
-    if (c.expected_error.empty()) {
-      ASSERT_TRUE(path) << path.error();
-      EXPECT_EQ(test::read_file(target()), kGenuine);
-    } else {
-      ASSERT_FALSE(path);
-      EXPECT_EQ(path.error(), c.expected_error);
-      EXPECT_FALSE(fs::exists(target())) << "nothing unverified stays in the cache";
-    }
-    EXPECT_FALSE(fs::exists(partial()));
-  }
-}
-
 TEST_F(DownloadInstaller, PinIsCaseInsensitiveHex) {
   std::string pin = sha256_of(kGenuine);
   for (char& ch : pin) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -237,6 +212,17 @@ TEST_F(DownloadInstaller, CacheFolderThatCannotBeCreated) {
   ASSERT_FALSE(path);
   EXPECT_EQ(path.error(), "Failed to create cache directory: Not a directory (os error 20)");
   EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(DownloadInstaller, APartialFileThatCannotBeCreatedFailsTheAttempt) {
+  fs::create_directories(partial() / "occupied");
+  server.route(kMirrorPath, reply(200, kGenuine));
+  server.route(kOfficialPath, reply(200, kGenuine));
+  auto path = download();
+  ASSERT_FALSE(path);
+  EXPECT_EQ(path.error(), "Failed to download " + kFile + " from all sources. Last error: Failed to create file " +
+                              partial().string() + ": Is a directory (os error 21)");
+  EXPECT_EQ(server.count(kOfficialPath), 1);
 }
 
 TEST_F(DownloadInstaller, AFailedMoveEndsTheDownloadAndKeepsThePartialFile) {
