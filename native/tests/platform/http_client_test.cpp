@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/environment.hpp"
+#include "platform/curl/env_proxy.hpp"
 #include "platform/http_client.hpp"
 #include "support/local_http_server.hpp"
 
@@ -210,6 +211,25 @@ TEST_F(HttpClient, TakesTheProxyFromTheEnvironmentStore) {
   ASSERT_TRUE(answer) << answer.error().message;
   EXPECT_EQ(answer->body, "via proxy");
   EXPECT_EQ(server.requests().back().target, "http://proxied.invalid/x");
+}
+
+TEST(ProxyFromEnvironment, FollowsTheSchemeOfTheAddress) {
+  struct Case {
+    std::string url;
+    Environment::Pairs env;
+    std::string proxy;
+  };
+  const Case cases[] = {
+      {"http://a/", {{"http_proxy", "http://p1"}}, "http://p1"},
+      {"http://a/", {{"HTTP_PROXY", "http://p1"}}, ""},  // upper case is settable by a CGI request
+      {"http://a/", {{"HTTP_PROXY", "http://p1"}, {"ALL_PROXY", "http://p2"}}, "http://p2"},
+      {"HTTPS://a/", {{"HTTPS_PROXY", "http://p3"}, {"http_proxy", "http://p1"}}, "http://p3"},
+      {"https://a/", {{"https_proxy", "http://p4"}, {"HTTPS_PROXY", "http://p3"}}, "http://p4"},
+      {"https://a/", {{"https_proxy", ""}, {"all_proxy", "socks5://p5"}}, "socks5://p5"},
+      {"https://a/", {}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(proxy_from_environment(c.url, Environment(c.env)).proxy, c.proxy) << c.url;
+  EXPECT_EQ(proxy_from_environment("http://a/", Environment(Environment::Pairs{{"NO_PROXY", "a,b"}})).no_proxy, "a,b");
 }
 
 }  // namespace
