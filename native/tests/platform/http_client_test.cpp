@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/environment.hpp"
 #include "platform/curl/env_proxy.hpp"
+#include "platform/environment.hpp"
 #include "platform/http_client.hpp"
 #include "support/local_http_server.hpp"
 
@@ -29,8 +29,12 @@ class HttpClient : public ::testing::Test {
 
 TEST(HttpStatus, StandardPhraseOrUnknown) {
   const std::pair<int, std::string> cases[] = {
-      {200, "200 OK"},           {404, "404 Not Found"}, {503, "503 Service Unavailable"},
-      {308, "308 Permanent Redirect"}, {418, "418 I'm a teapot"}, {599, "599 <unknown status code>"},
+      {200, "200 OK"},
+      {404, "404 Not Found"},
+      {503, "503 Service Unavailable"},
+      {308, "308 Permanent Redirect"},
+      {418, "418 I'm a teapot"},
+      {599, "599 <unknown status code>"},
       {299, "299 <unknown status code>"},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(status_text(code), text);
@@ -61,7 +65,8 @@ TEST_F(HttpClient, SendsMethodHeadersAndBody) {
     std::string method;
     std::optional<std::string> body;
   };
-  const Case cases[] = {{"GET", std::nullopt}, {"POST", "{\"a\":1}"}, {"PUT", "x"}, {"DELETE", std::nullopt}, {"POST", std::nullopt}};
+  const Case cases[] = {
+      {"GET", std::nullopt}, {"POST", "{\"a\":1}"}, {"PUT", "x"}, {"DELETE", std::nullopt}, {"POST", std::nullopt}};
   for (const auto& c : cases) {
     HttpRequest request = get("/api");
     request.method = c.method;

@@ -48,7 +48,8 @@ bool read_request(int fd, RecordedRequest& request) {
   request.target = request_line.substr(sp1 + 1, sp2 - sp1 - 1);
   while (line_end != std::string::npos && line_end < head.size()) {
     const std::size_t next = head.find("\r\n", line_end + 2);
-    const std::string line = head.substr(line_end + 2, next == std::string::npos ? std::string::npos : next - line_end - 2);
+    const std::string line =
+        head.substr(line_end + 2, next == std::string::npos ? std::string::npos : next - line_end - 2);
     const std::size_t colon = line.find(':');
     if (colon != std::string::npos) {
       std::string value = line.substr(colon + 1);
@@ -121,8 +122,8 @@ std::vector<RecordedRequest> LocalHttpServer::requests() const {
 
 int LocalHttpServer::count(const std::string& path) const {
   std::lock_guard lock(mutex_);
-  return static_cast<int>(std::count_if(requests_.begin(), requests_.end(),
-                                         [&](const RecordedRequest& r) { return r.target == path; }));
+  return static_cast<int>(
+      std::count_if(requests_.begin(), requests_.end(), [&](const RecordedRequest& r) { return r.target == path; }));
 }
 
 bool LocalHttpServer::wait_unless_stopped(std::chrono::milliseconds delay) {

@@ -107,8 +107,8 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
   std::error_code ec;
   fs::rename(partial, target, ec);
   if (ec) {
-    return Attempt{Attempt::Outcome::Fatal, fmt::format("Failed to move completed download {} to {}: {}", shown(partial),
-                                                        shown(target), platform::os_error(ec).text())};
+    return Attempt{Attempt::Outcome::Fatal, fmt::format("Failed to move completed download {} to {}: {}",
+                                                        shown(partial), shown(target), platform::os_error(ec).text())};
   }
   return Attempt{Attempt::Outcome::Done, {}};
 }
@@ -119,7 +119,9 @@ fs::path installer_cache_dir() { return config::app_data_dir() / "cache"; }
 
 std::expected<fs::path, std::string> download_installer(const InstallerSources& sources, const fs::path& cache_dir) {
   // Nothing this platform could accept: refuse before any download.
-  if (auto gap = platform::installer_trust_gap(sources.trust)) return std::unexpected(verification_failure(sources, *gap));
+  if (auto gap = platform::installer_trust_gap(sources.trust)) {
+    return std::unexpected(verification_failure(sources, *gap));
+  }
 
   std::error_code ec;
   fs::create_directories(cache_dir, ec);

@@ -20,7 +20,8 @@ using test::reply;
 const std::string kVersion = "2.54.0";
 const std::string kFile = "Git-2.54.0-64-bit.exe";
 const std::string kMirrorPath = "/mirror/git-for-windows/v2.54.0.windows.1/Git-2.54.0-64-bit.exe";
-const std::string kOfficialPath = "/official/git-for-windows/git/releases/download/v2.54.0.windows.1/Git-2.54.0-64-bit.exe";
+const std::string kOfficialPath =
+    "/official/git-for-windows/git/releases/download/v2.54.0.windows.1/Git-2.54.0-64-bit.exe";
 const std::string kGenuine = "MZ genuine installer bytes";
 
 std::string sha256_of(const std::string& bytes) {
@@ -46,7 +47,9 @@ class DownloadInstaller : public ::testing::Test {
     names_.push_back(name);
   }
 
-  std::expected<fs::path, std::string> download() { return download_installer(git_installer_sources(kVersion), cache()); }
+  std::expected<fs::path, std::string> download() {
+    return download_installer(git_installer_sources(kVersion), cache());
+  }
   fs::path cache() const { return dir.path() / "cache"; }
   fs::path target() const { return cache() / kFile; }
   fs::path partial() const { return cache() / (kFile + ".part"); }
@@ -101,7 +104,9 @@ TEST_F(DownloadInstaller, TakesTheMirrorWhenItServes) {
 // Every failure of the mirror, a transfer's or verification's, hands over to the official site.
 TEST_F(DownloadInstaller, FallsBackToTheOfficialSiteOrNamesItsError) {
   const std::string official = server.url(kOfficialPath);
-  auto all_failed = [&](const std::string& last) { return "Failed to download " + kFile + " from all sources. Last error: " + last; };
+  auto all_failed = [&](const std::string& last) {
+    return "Failed to download " + kFile + " from all sources. Last error: " + last;
+  };
   const auto genuine = reply(200, kGenuine);
   const auto cut = reply(200, kGenuine).announce_length(kGenuine.size() + 90);
   const auto to_file = reply(302).header("Location", "file:///etc/passwd");
@@ -121,8 +126,10 @@ TEST_F(DownloadInstaller, FallsBackToTheOfficialSiteOrNamesItsError) {
       {"mirror redirects within http", reply(301).header("Location", kOfficialPath), reply(200, kGenuine), ""},
       {"both 404", reply(404), reply(404), all_failed("HTTP 404 Not Found for " + official)},
       {"unknown status", reply(404), reply(599), all_failed("HTTP 599 <unknown status code> for " + official)},
-      {"official cut short", reply(500), cut, all_failed("Failed to read response body: transfer closed with 90 bytes remaining to read")},
-      {"official stalls in the body", reply(500), reply(200, kGenuine).stall_body(5s), all_failed("Failed to read response body: Operation timed out after")},
+      {"official cut short", reply(500), cut,
+       all_failed("Failed to read response body: transfer closed with 90 bytes remaining to read")},
+      {"official stalls in the body", reply(500), reply(200, kGenuine).stall_body(5s),
+       all_failed("Failed to read response body: Operation timed out after")},
       {"official refused by redirect", reply(404), to_file, all_failed("HTTP request failed for " + official + ": ")},
       {"tampered mirror, genuine official", tampered, genuine, ""},
       {"both tampered", tampered, reply(200, "MZ also tampered"), mismatch},
