@@ -53,6 +53,11 @@ TEST(TextLines, MissingFileAndFolderErrors) {
   ASSERT_TRUE(config::write_lines(dir / "a" / "b" / "f", config::TextLines{false, {"x"}}));
   EXPECT_EQ(test::read_file(dir / "a" / "b" / "f"), "x\n");
 
+  fs::create_directories(dir / "folder");
+  auto folder = config::read_lines(dir / "folder");
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error(), "读取文件失败: Is a directory (os error 21)");
+
   test::write_file(dir / "blocker", "a file where a folder should be");
   auto blocked = config::write_lines(dir / "blocker" / "f", config::TextLines{false, {"x"}});
   ASSERT_FALSE(blocked);
