@@ -25,7 +25,9 @@ Result apply_claude(std::string_view api_key, std::string_view model) {
 
   const std::string relay = relay_base_url();
   const std::array<std::string_view, 4> values = {api_key, model, relay, kClaudeTimeoutMs};
-  for (std::size_t i = 0; i < values.size(); ++i) set_json_path(*settings, {"env", kClaudeVariables[i]}, std::string(values[i]));
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    set_json_path(*settings, {"env", kClaudeVariables[i]}, std::string(values[i]));
+  }
   // The variables first: when "reg" fails, settings.json is left as it was.
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (auto set = set_user_env_var(kClaudeVariables[i], values[i]); !set) return set;
@@ -49,7 +51,8 @@ Result apply_opencode(std::string_view api_key, std::string_view model) {
   if (auto saved = backup_file(path); !saved) return saved;
   auto document = read_json_file(path);
   if (!document) return std::unexpected(document.error());
-  const std::string full_model = model.find('/') != std::string_view::npos ? std::string(model) : fmt::format("openai/{}", model);
+  const std::string full_model =
+      model.find('/') != std::string_view::npos ? std::string(model) : fmt::format("openai/{}", model);
   set_json_path(*document, {"model"}, full_model);
   set_json_path(*document, {"provider", "openai", "options", "apiKey"}, std::string(api_key));
   set_json_path(*document, {"provider", "openai", "options", "baseURL"}, relay_base_url());
@@ -60,7 +63,10 @@ Result apply_opencode(std::string_view api_key, std::string_view model) {
 
 Result apply_agent_config(std::string_view agent, std::string_view api_key, std::string_view model) {
   using Apply = Result (*)(std::string_view, std::string_view);
-  Apply apply = agent == "claude" ? apply_claude : agent == "codex" ? apply_codex : agent == "opencode" ? apply_opencode : nullptr;
+  Apply apply = agent == "claude"     ? apply_claude
+                : agent == "codex"    ? apply_codex
+                : agent == "opencode" ? apply_opencode
+                                      : nullptr;
   if (!apply) return std::unexpected(fmt::format("不支持的 agent: {}", agent));
   // A line break would add lines to .env and config.toml; the texts never quote the key.
   if (has_control_character(api_key)) return std::unexpected(std::string("API Key 不能包含换行或控制字符"));

@@ -43,8 +43,9 @@ Result clear_codex() {
   if (metadata_readable(config)) {
     if (auto saved = backup_file(config); !saved) return saved;
     const std::pair<std::optional<std::string_view>, std::string_view> keys[] = {
-        {std::nullopt, "model_provider"}, {std::nullopt, "model"},     {kCodexProviderSection, "name"},
-        {kCodexProviderSection, "base_url"}, {kCodexProviderSection, "wire_api"}, {kCodexProviderSection, "env_key"}};
+        {std::nullopt, "model_provider"},    {std::nullopt, "model"},
+        {kCodexProviderSection, "name"},     {kCodexProviderSection, "base_url"},
+        {kCodexProviderSection, "wire_api"}, {kCodexProviderSection, "env_key"}};
     for (const auto& [section, key] : keys) {
       if (auto removed = remove_toml_key(config, section, key); !removed) return removed;
     }

@@ -8,7 +8,9 @@
 namespace mireval::config {
 
 nlohmann::ordered_json AgentConfigView::to_json() const {
-  auto field = [](const std::optional<std::string>& v) { return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(); };
+  auto field = [](const std::optional<std::string>& v) {
+    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
+  };
   return {{"api_key", field(api_key)}, {"base_url", field(base_url)}, {"model", field(model)}};
 }
 

@@ -63,9 +63,9 @@ std::expected<void, std::string> set_codex_root_keys(CallBackups& backups, const
     if (table_header_name(line)) in_root = false;
     if (in_root) {
       auto parsed = parse_key_value(line);
-      if (parsed && (parsed->first == "model_provider" || parsed->first == "model" || parsed->first == "sandbox_mode")) {
-        continue;
-      }
+      const bool relay_key =
+          parsed && (parsed->first == "model_provider" || parsed->first == "model" || parsed->first == "sandbox_mode");
+      if (relay_key) continue;
     }
     kept.push_back(std::move(line));
   }

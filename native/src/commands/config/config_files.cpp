@@ -29,7 +29,9 @@ bool metadata_readable(const fs::path& path) {
 std::expected<std::string, platform::OsError> read_file_bytes(const fs::path& path) {
   // A folder opens like a file on some systems and then reads as empty: refuse it here.
   std::error_code ec;
-  if (fs::is_directory(path, ec)) return std::unexpected(platform::os_error(std::make_error_code(std::errc::is_a_directory)));
+  if (fs::is_directory(path, ec)) {
+    return std::unexpected(platform::os_error(std::make_error_code(std::errc::is_a_directory)));
+  }
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) return std::unexpected(errno_error());

@@ -41,8 +41,7 @@ bool replace_prefixed(std::vector<std::string>& lines, std::string_view prefix, 
 // of the blank lines that separate the root from it; the end when there is no table.
 std::size_t uv_root_insertion_index(const std::vector<std::string>& lines) {
   std::size_t index = 0;
-  while (index < lines.size() && !table_header_name(lines[index]) &&
-         !platform::trim(lines[index]).starts_with("[[")) {
+  while (index < lines.size() && !table_header_name(lines[index]) && !platform::trim(lines[index]).starts_with("[[")) {
     ++index;
   }
   if (index == lines.size()) return index;
@@ -63,7 +62,9 @@ std::expected<void, std::string> edit_lines(const fs::path& path, Change change)
 }  // namespace
 
 nlohmann::ordered_json MirrorStatus::to_json() const {
-  auto field = [](const std::optional<std::string>& v) { return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(); };
+  auto field = [](const std::optional<std::string>& v) {
+    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
+  };
   return {{"npm", field(npm)}, {"pip", field(pip)}, {"uv", field(uv)}};
 }
 
@@ -116,7 +117,10 @@ std::expected<void, std::string> set_pip_mirror(std::string_view url) {
 
 std::expected<void, std::string> set_mirror(std::string_view tool, std::string_view url) {
   using Setter = std::expected<void, std::string> (*)(std::string_view);
-  Setter setter = tool == "npm" ? set_npm_mirror : tool == "pip" ? set_pip_mirror : tool == "uv" ? set_uv_mirror : nullptr;
+  Setter setter = tool == "npm"   ? set_npm_mirror
+                  : tool == "pip" ? set_pip_mirror
+                  : tool == "uv"  ? set_uv_mirror
+                                  : nullptr;
   if (!setter) return std::unexpected(fmt::format("不支持的工具: {}", tool));
   if (is_unsafe_mirror_address(url)) return std::unexpected(std::string(kUnsafeAddress));
   return setter(url);

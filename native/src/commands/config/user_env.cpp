@@ -63,7 +63,9 @@ std::expected<void, std::string> set_user_env_var(std::string_view name, std::st
   }
   if (auto pruned = prune_backups(folder, fmt::format("{}.", name)); !pruned) return pruned;
 
-  if (auto failure = run_reg({"add", kUserKey, "/v", std::string(name), "/t", "REG_SZ", "/d", std::string(value), "/f"})) {
+  std::vector<std::string> args = {"add",    kUserKey, "/v", std::string(name), "/t",
+                                   "REG_SZ", "/d",     std::string(value), "/f"};
+  if (auto failure = run_reg(std::move(args))) {
     return std::unexpected(fmt::format("设置环境变量 {} 失败: {}", name, *failure));
   }
   return {};
