@@ -1,8 +1,41 @@
 #include "commands/config/agent_terminal_env.hpp"
 
+#include "commands/config/app_paths.hpp"
+#include "commands/config/codex_files.hpp"
+#include "commands/config/json_files.hpp"
+#include "commands/config/relay_settings.hpp"
+#include "platform/environment.hpp"
+#include "platform/text.hpp"
+
 namespace mireval::config {
 
-// Placeholder until the agent configuration reads the pairs back.
-EnvPairs agent_terminal_env(std::string_view) { return {}; }
+namespace {
+
+EnvPairs pairs_from_files(std::string_view agent) {
+  EnvPairs pairs;
+  if (agent == "codex") {
+    if (auto key = read_codex_api_key(codex_env_path())) pairs.emplace_back(kCodexKeyVariable, *key);
+  } else if (agent == "claude") {
+    const auto settings = claude_settings_path();
+    for (std::string_view name : kClaudeVariables) {
+      if (auto value = read_json_string(settings, {"env", name})) pairs.emplace_back(name, *value);
+    }
+  }
+  return pairs;
+}
+
+// True when the application's own environment already holds exactly this value.
+bool already_inherited(const std::pair<std::string, std::string>& pair) {
+  auto own = platform::env_store::get(pair.first);
+  return own && platform::is_valid_utf8(*own) && *own == pair.second;
+}
+
+}  // namespace
+
+EnvPairs agent_terminal_env(std::string_view agent) {
+  EnvPairs pairs = pairs_from_files(agent);
+  std::erase_if(pairs, already_inherited);
+  return pairs;
+}
 
 }  // namespace mireval::config

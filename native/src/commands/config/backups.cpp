@@ -74,4 +74,12 @@ std::expected<void, std::string> prune_backups(const fs::path& folder, const std
   return {};
 }
 
+std::expected<void, std::string> CallBackups::before_change(const fs::path& path) {
+  if (done_.contains(path)) return {};
+  auto backed_up = backup_file(path);
+  if (!backed_up) return backed_up;
+  done_.insert(path);
+  return {};
+}
+
 }  // namespace mireval::config

@@ -1,0 +1,77 @@
+#include <fmt/format.h>
+
+#include "commands/config/agent_config.hpp"
+#include "commands/config/app_paths.hpp"
+#include "commands/config/backups.hpp"
+#include "commands/config/codex_files.hpp"
+#include "commands/config/config_files.hpp"
+#include "commands/config/input_checks.hpp"
+#include "commands/config/json_files.hpp"
+#include "commands/config/relay_settings.hpp"
+#include "commands/config/user_env.hpp"
+
+namespace mireval::config {
+
+namespace {
+
+using Result = std::expected<void, std::string>;
+
+Result apply_claude(std::string_view api_key, std::string_view model) {
+  const auto path = claude_settings_path();
+  if (auto saved = backup_file(path); !saved) return saved;
+  auto settings = read_json_file(path);
+  if (!settings) return std::unexpected(settings.error());
+  if (settings->is_object()) settings->erase("model");
+
+  const std::string relay = relay_base_url();
+  const std::array<std::string_view, 4> values = {api_key, model, relay, kClaudeTimeoutMs};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    set_json_path(*settings, {"env", kClaudeVariables[i]}, std::string(values[i]));
+  }
+  // The variables first: when "reg" fails, settings.json is left as it was.
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (auto set = set_user_env_var(kClaudeVariables[i], values[i]); !set) return set;
+  }
+  return write_json_pretty(path, *settings, kSecretFile);
+}
+
+Result apply_codex(std::string_view api_key, std::string_view model) {
+  // The variable first, so that a "reg" that cannot run leaves both files as they were.
+  if (auto set = set_user_env_var(kCodexKeyVariable, api_key); !set) return set;
+  CallBackups backups;
+  const auto config = codex_config_path();
+  if (auto r = set_codex_root_keys(backups, config, model); !r) return r;
+  if (auto r = set_codex_provider(backups, config); !r) return r;
+  if (auto r = ensure_sandbox_network_access(backups, config); !r) return r;
+  return set_env_file_key(backups, codex_env_path(), api_key);
+}
+
+Result apply_opencode(std::string_view api_key, std::string_view model) {
+  const auto path = opencode_config_path();
+  if (auto saved = backup_file(path); !saved) return saved;
+  auto document = read_json_file(path);
+  if (!document) return std::unexpected(document.error());
+  const std::string full_model =
+      model.find('/') != std::string_view::npos ? std::string(model) : fmt::format("openai/{}", model);
+  set_json_path(*document, {"model"}, full_model);
+  set_json_path(*document, {"provider", "openai", "options", "apiKey"}, std::string(api_key));
+  set_json_path(*document, {"provider", "openai", "options", "baseURL"}, relay_base_url());
+  return write_json_pretty(path, *document, kSecretFile);
+}
+
+}  // namespace
+
+Result apply_agent_config(std::string_view agent, std::string_view api_key, std::string_view model) {
+  using Apply = Result (*)(std::string_view, std::string_view);
+  Apply apply = agent == "claude"     ? apply_claude
+                : agent == "codex"    ? apply_codex
+                : agent == "opencode" ? apply_opencode
+                                      : nullptr;
+  if (!apply) return std::unexpected(fmt::format("不支持的 agent: {}", agent));
+  // A line break would add lines to .env and config.toml; the texts never quote the key.
+  if (has_control_character(api_key)) return std::unexpected(std::string("API Key 不能包含换行或控制字符"));
+  if (has_control_character(model)) return std::unexpected(std::string("模型名称不能包含换行或控制字符"));
+  return apply(api_key, model);
+}
+
+}  // namespace mireval::config

@@ -1,0 +1,40 @@
+#include "commands/config/agent_config.hpp"
+#include "commands/config/app_paths.hpp"
+#include "commands/config/codex_files.hpp"
+#include "commands/config/json_files.hpp"
+#include "commands/config/relay_settings.hpp"
+#include "commands/config/toml_sections.hpp"
+
+namespace mireval::config {
+
+nlohmann::ordered_json AgentConfigView::to_json() const {
+  auto field = [](const std::optional<std::string>& v) {
+    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
+  };
+  return {{"api_key", field(api_key)}, {"base_url", field(base_url)}, {"model", field(model)}};
+}
+
+AgentConfigView read_claude_config() {
+  const auto path = claude_settings_path();
+  AgentConfigView view;
+  view.api_key = read_json_string(path, {"env", "ANTHROPIC_AUTH_TOKEN"});
+  view.base_url = read_json_string(path, {"env", "ANTHROPIC_BASE_URL"});
+  view.model = read_json_string(path, {"env", "ANTHROPIC_MODEL"});
+  if (!view.model) view.model = read_json_string(path, {"model"});
+  return view;
+}
+
+AgentConfigView read_codex_config() {
+  const auto config = codex_config_path();
+  AgentConfigView view;
+  view.api_key = read_codex_api_key(codex_env_path());
+  view.base_url = read_toml_value(config, kCodexProviderSection, "base_url");
+  view.model = read_toml_value(config, std::nullopt, "model");
+  return view;
+}
+
+nlohmann::ordered_json get_agent_configs() {
+  return {{"claude", read_claude_config().to_json()}, {"codex", read_codex_config().to_json()}};
+}
+
+}  // namespace mireval::config

@@ -1,0 +1,31 @@
+// Reading and writing the configuration files as whole byte strings.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/atomic_file.hpp"
+#include "platform/os_error.hpp"
+
+namespace mireval::config {
+
+// Files that hold the relay key (.env, settings.json, opencode.json) are created readable by
+// their owner alone; an existing file keeps its own permissions.
+inline constexpr platform::AtomicWriteOptions kSecretFile{0600};
+
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// True when the file's metadata can be read (above all: the file exists).
+bool metadata_readable(const std::filesystem::path& path);
+
+// The whole file.
+std::expected<std::string, platform::OsError> read_file_bytes(const std::filesystem::path& path);
+
+// The whole file when it exists, can be read and is valid UTF-8; a byte-order mark at its start
+// is left out. None otherwise: for the readers that turn every failure into "no value".
+std::optional<std::string> read_utf8_text_or_none(const std::filesystem::path& path);
+
+}  // namespace mireval::config

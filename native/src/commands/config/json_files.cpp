@@ -1,0 +1,131 @@
+#include "commands/config/json_files.hpp"
+
+#include <fmt/format.h>
+
+#include "commands/config/app_paths.hpp"
+#include "commands/config/config_files.hpp"
+#include "platform/text.hpp"
+
+namespace mireval::config {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where the text first opens more than kMaxJsonDepth arrays and objects, as "line L, column
+// C" (both from 1, columns in bytes); none when it never does. Brackets inside strings do not
+// count. The parser finds every other fault itself.
+std::optional<std::string> too_deep_at(std::string_view text) {
+  int depth = 0;
+  std::size_t line = 1, column = 0;
+  bool in_string = false, escaped = false;
+  for (char c : text) {
+    ++column;
+    if (c == '\n') {
+      ++line;
+      column = 0;
+    }
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) return fmt::format("line {}, column {}", line, column);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<JsonValue, std::string> read_json_file(const fs::path& path) {
+  if (!metadata_readable(path)) return JsonValue::object();
+  auto bytes = read_file_bytes(path);
+  if (!bytes) return std::unexpected(fmt::format("读取配置文件失败: {}", bytes.error().text()));
+  if (!platform::is_valid_utf8(*bytes)) {
+    return std::unexpected(std::string("读取配置文件失败: stream did not contain valid UTF-8"));
+  }
+  if (platform::trim(*bytes).empty()) return JsonValue::object();
+  // The parser would skip a byte-order mark silently; the file is refused instead.
+  if (bytes->starts_with(kByteOrderMark)) {
+    return std::unexpected(std::string("解析 JSON 失败: byte-order mark at line 1, column 1"));
+  }
+  if (auto where = too_deep_at(*bytes)) {
+    return std::unexpected(fmt::format("解析 JSON 失败: nesting deeper than {} levels at {}", kMaxJsonDepth, *where));
+  }
+  try {
+    return JsonValue::parse(*bytes);
+  } catch (const JsonValue::exception& e) {
+    return std::unexpected(fmt::format("解析 JSON 失败: {}", e.what()));
+  }
+}
+
+std::optional<std::string> read_json_string(const fs::path& path, KeyPath keys) {
+  auto root = read_json_file(path);
+  if (!root) return std::nullopt;
+  const JsonValue* current = &*root;
+  for (std::string_view key : keys) {
+    if (!current->is_object()) return std::nullopt;
+    auto member = current->find(key);
+    if (member == current->end()) return std::nullopt;
+    current = &*member;
+  }
+  if (!current->is_string()) return std::nullopt;
+  return current->get<std::string>();
+}
+
+std::expected<void, std::string> write_json_pretty(const fs::path& path, const JsonValue& value,
+                                                   const platform::AtomicWriteOptions& options) {
+  if (auto made = ensure_parent_dir(path); !made) return made;
+  std::string text;
+  try {
+    text = value.dump(2);
+  } catch (const JsonValue::exception& e) {
+    return std::unexpected(fmt::format("序列化 JSON 失败: {}", e.what()));
+  }
+  if (auto written = platform::write_file_atomic(path, text, options); !written) {
+    return std::unexpected(fmt::format("写入配置文件失败: {}", written.error().text()));
+  }
+  return {};
+}
+
+void set_json_path(JsonValue& root, KeyPath keys, JsonValue value) {
+  JsonValue* current = &root;
+  std::size_t left = keys.size();
+  for (std::string_view key : keys) {
+    if (!current->is_object()) *current = JsonValue::object();
+    JsonValue& member = (*current)[std::string(key)];
+    if (--left == 0) {
+      member = std::move(value);
+      return;
+    }
+    current = &member;
+  }
+}
+
+void remove_json_path(JsonValue& root, KeyPath keys) {
+  JsonValue* current = &root;
+  std::size_t left = keys.size();
+  for (std::string_view key : keys) {
+    if (!current->is_object()) return;
+    auto member = current->find(key);
+    if (member == current->end()) return;
+    if (--left == 0) {
+      current->erase(member);
+      return;
+    }
+    current = &*member;
+  }
+}
+
+}  // namespace mireval::config

@@ -1,0 +1,160 @@
+#include "commands/config/mirrors.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <vector>
+
+#include "commands/config/app_paths.hpp"
+#include "commands/config/backups.hpp"
+#include "commands/config/config_files.hpp"
+#include "commands/config/input_checks.hpp"
+#include "commands/config/text_lines.hpp"
+#include "commands/config/toml_sections.hpp"
+#include "platform/text.hpp"
+
+namespace mireval::config {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUnsafeAddress = "镜像地址不能包含换行、引号或反斜杠";
+
+bool trimmed_starts_with(std::string_view line, std::string_view prefix) {
+  return platform::trim(line).starts_with(prefix);
+}
+
+// Replaces, in place, every line whose trimmed text begins with `prefix`; answers whether any did.
+bool replace_prefixed(std::vector<std::string>& lines, std::string_view prefix, const std::string& line) {
+  bool replaced = false;
+  for (std::string& current : lines) {
+    if (trimmed_starts_with(current, prefix)) {
+      current = line;
+      replaced = true;
+    }
+  }
+  return replaced;
+}
+
+// Where a new root key of uv.toml goes: before the first table or array-of-tables line, ahead
+// of the blank lines that separate the root from it; the end when there is no table.
+std::size_t uv_root_insertion_index(const std::vector<std::string>& lines) {
+  std::size_t index = 0;
+  while (index < lines.size() && !table_header_name(lines[index]) && !platform::trim(lines[index]).starts_with("[[")) {
+    ++index;
+  }
+  if (index == lines.size()) return index;
+  while (index > 0 && is_blank(lines[index - 1])) --index;
+  return index;
+}
+
+// backup, read, change, write: the steps every setter shares.
+template <typename Change>
+std::expected<void, std::string> edit_lines(const fs::path& path, Change change) {
+  if (auto saved = backup_file(path); !saved) return saved;
+  auto text = read_lines(path);
+  if (!text) return std::unexpected(text.error());
+  change(text->lines);
+  return write_lines(path, *text);
+}
+
+}  // namespace
+
+nlohmann::ordered_json MirrorStatus::to_json() const {
+  auto field = [](const std::optional<std::string>& v) {
+    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
+  };
+  return {{"npm", field(npm)}, {"pip", field(pip)}, {"uv", field(uv)}};
+}
+
+std::expected<void, std::string> set_npm_mirror(std::string_view url) {
+  const std::string line = fmt::format("registry={}", url);
+  return edit_lines(npmrc_path(), [&](std::vector<std::string>& lines) {
+    if (!replace_prefixed(lines, "registry=", line)) lines.push_back(line);
+  });
+}
+
+std::expected<void, std::string> set_uv_mirror(std::string_view url) {
+  const std::string line = fmt::format("index-url = \"{}\"", url);
+  return edit_lines(uv_toml_path(), [&](std::vector<std::string>& lines) {
+    if (replace_prefixed(lines, "index-url", line)) return;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(uv_root_insertion_index(lines)), line);
+  });
+}
+
+std::expected<void, std::string> set_pip_mirror(std::string_view url) {
+  const std::string line = fmt::format("index-url = {}", url);
+  return edit_lines(pip_ini_path(), [&](std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    out.reserve(lines.size() + 2);
+    bool in_global = false;
+    bool written = false;
+    for (std::string& current : lines) {
+      const std::string_view t = platform::trim(current);
+      if (t == "[global]") {
+        in_global = true;
+      } else if (t.starts_with('[')) {
+        if (in_global && !written) {
+          out.push_back(line);
+          written = true;
+        }
+        in_global = false;
+      } else if (in_global && t.size() >= 9 && (t.starts_with("index-url") || t.starts_with("index_url"))) {
+        out.push_back(line);
+        written = true;
+        continue;
+      }
+      out.push_back(std::move(current));
+    }
+    if (!written) {
+      if (!in_global) out.emplace_back("[global]");
+      out.push_back(line);
+    }
+    lines = std::move(out);
+  });
+}
+
+std::expected<void, std::string> set_mirror(std::string_view tool, std::string_view url) {
+  using Setter = std::expected<void, std::string> (*)(std::string_view);
+  Setter setter = tool == "npm"   ? set_npm_mirror
+                  : tool == "pip" ? set_pip_mirror
+                  : tool == "uv"  ? set_uv_mirror
+                                  : nullptr;
+  if (!setter) return std::unexpected(fmt::format("不支持的工具: {}", tool));
+  if (is_unsafe_mirror_address(url)) return std::unexpected(std::string(kUnsafeAddress));
+  return setter(url);
+}
+
+std::expected<void, std::string> set_all_mirrors(std::string_view url) {
+  if (is_unsafe_mirror_address(url)) return std::unexpected(std::string(kUnsafeAddress));
+  std::vector<std::string> failures;
+  auto attempt = [&](const char* tool, std::expected<void, std::string> result) {
+    if (!result) failures.push_back(fmt::format("{}: {}", tool, result.error()));
+  };
+  attempt("npm", set_npm_mirror(url));
+  attempt("pip", set_pip_mirror(url));
+  attempt("uv", set_uv_mirror(url));
+  if (failures.empty()) return {};
+  return std::unexpected(fmt::format("部分配置失败: {}", fmt::join(failures, "; ")));
+}
+
+std::optional<std::string> read_prefixed_value(const fs::path& path, std::string_view prefix) {
+  auto text = read_utf8_text_or_none(path);
+  if (!text) return std::nullopt;
+  for (const std::string& line : split_lines(*text)) {
+    const std::string_view t = platform::trim(line);
+    if (!t.starts_with(prefix)) continue;
+    std::string_view value = platform::trim(t.substr(prefix.size()));
+    if (!prefix.ends_with('=') && value.starts_with('=')) value = platform::trim(value.substr(1));
+    return unquote_value(value);
+  }
+  return std::nullopt;
+}
+
+MirrorStatus get_current_mirrors() {
+  return MirrorStatus{read_prefixed_value(npmrc_path(), "registry="), read_prefixed_value(pip_ini_path(), "index-url"),
+                      read_prefixed_value(uv_toml_path(), "index-url")};
+}
+
+}  // namespace mireval::config

@@ -1,0 +1,85 @@
+#include "commands/config/user_env.hpp"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "commands/config/app_paths.hpp"
+#include "commands/config/backups.hpp"
+#include "commands/config/config_files.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/environment.hpp"
+#include "platform/local_time.hpp"
+#include "platform/process.hpp"
+#include "platform/registry.hpp"
+#include "platform/text.hpp"
+
+namespace mireval::config {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUserKey = "HKCU\\Environment";
+
+// Runs "reg" and answers nothing when it ran and succeeded, else the reason: the system's
+// error when it could not be started, its trimmed output when it failed, or its exit code when
+// it failed silently.
+std::optional<std::string> run_reg(std::vector<std::string> args) {
+  platform::ProcessRequest request;
+  request.program = "reg";
+  request.args = std::move(args);
+  auto output = platform::run_process(request);
+  if (!output) return output.error().text();
+  if (output->exit_code == 0) return std::nullopt;
+  for (const std::string* stream : {&output->stderr_bytes, &output->stdout_bytes}) {
+    const std::string text(platform::trim(platform::decode_utf8_lossy(*stream)));
+    if (!text.empty()) return text;
+  }
+  return fmt::format("exit code {}", output->exit_code);
+}
+
+std::string own_value(std::string_view name) {
+  auto value = platform::env_store::get(name);
+  if (!value || !platform::is_valid_utf8(*value)) return {};
+  return *value;
+}
+
+}  // namespace
+
+std::expected<void, std::string> set_user_env_var(std::string_view name, std::string_view value) {
+  const std::string stamp = platform::format_local_time_now("%Y%m%d%H%M%S");
+  const fs::path folder = app_data_dir() / "backups" / "env";
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return std::unexpected(fmt::format("创建环境变量备份目录失败: {}", platform::os_error(ec).text()));
+
+  // The old value may be a relay key: the backup is readable by the user alone.
+  const std::string backup = fmt::format("{}={}", name, own_value(name));
+  const fs::path backup_path = folder / fmt::format("{}.{}.bak", name, stamp);
+  if (auto written = platform::write_file_atomic(backup_path, backup, kSecretFile); !written) {
+    return std::unexpected(fmt::format("备份环境变量 {} 失败: {}", name, written.error().text()));
+  }
+  if (auto pruned = prune_backups(folder, fmt::format("{}.", name)); !pruned) return pruned;
+
+  std::vector<std::string> args = {"add",    kUserKey, "/v", std::string(name), "/t",
+                                   "REG_SZ", "/d",     std::string(value), "/f"};
+  if (auto failure = run_reg(std::move(args))) {
+    return std::unexpected(fmt::format("设置环境变量 {} 失败: {}", name, *failure));
+  }
+  return {};
+}
+
+std::expected<void, std::string> delete_user_env_var(std::string_view name) {
+  // reg exits 1 both for a value that does not exist and for a refused deletion: look first,
+  // so only a real failure is reported. When the registry cannot be read, reg decides.
+  auto existing = platform::read_environment_value(platform::RegistryHive::CurrentUser, name);
+  if (existing && !existing->has_value()) return {};
+  if (auto failure = run_reg({"delete", kUserKey, "/v", std::string(name), "/f"})) {
+    return std::unexpected(fmt::format("删除环境变量 {} 失败: {}", name, *failure));
+  }
+  return {};
+}
+
+}  // namespace mireval::config

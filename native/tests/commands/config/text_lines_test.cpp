@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "commands/config/backups.hpp"
+#include "commands/config/text_lines.hpp"
+#include "commands/config/toml_sections.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+using namespace mireval;
+namespace fs = std::filesystem;
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+TEST(TextLines, ReadAndWriteBackByteForByte) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;  // read_lines then write_lines unchanged
+  };
+  const Case cases[] = {
+      {"lf", "a\nb\n", "a\nb\n"},
+      {"crlf", "a\r\nb\r\n", "a\nb\n"},
+      {"no final line end", "a\r\nb", "a\nb\n"},
+      {"lone cr stays", "a\rb\nc\r", "a\rb\nc\r\n"},
+      {"blank lines", "\n\n", "\n\n"},
+      {"empty file", "", ""},
+      {"bom set aside and put back first", kBom + "x = 1\r\n", kBom + "x = 1\n"},
+      {"invalid utf-8 keeps its bytes", "k = \xFF\xFE\r\nok\n", "k = \xFF\xFE\nok\n"},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    const fs::path file = dir / "f.txt";
+    test::write_file(file, c.before);
+    auto text = config::read_lines(file);
+    ASSERT_TRUE(text) << c.name;
+    ASSERT_TRUE(config::write_lines(file, *text)) << c.name;
+    EXPECT_EQ(test::read_file(file), c.after) << c.name;
+  }
+}
+
+TEST(TextLines, MissingFileAndFolderErrors) {
+  test::TempDir dir;
+  auto missing = config::read_lines(dir / "absent");
+  ASSERT_TRUE(missing);
+  EXPECT_TRUE(missing->lines.empty());
+  EXPECT_FALSE(missing->byte_order_mark);
+
+  // The folder is created for the write.
+  ASSERT_TRUE(config::write_lines(dir / "a" / "b" / "f", config::TextLines{false, {"x"}}));
+  EXPECT_EQ(test::read_file(dir / "a" / "b" / "f"), "x\n");
+
+  fs::create_directories(dir / "folder");
+  auto folder = config::read_lines(dir / "folder");
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error(), "读取文件失败: Is a directory (os error 21)");
+
+  test::write_file(dir / "blocker", "a file where a folder should be");
+  auto blocked = config::write_lines(dir / "blocker" / "f", config::TextLines{false, {"x"}});
+  ASSERT_FALSE(blocked);
+  EXPECT_TRUE(blocked.error().starts_with("创建目录失败: ")) << blocked.error();
+}
+
+TEST(TextLines, ParseKeyValueAndLineKey) {
+  struct Case {
+    std::string line;
+    std::optional<std::pair<std::string, std::string>> key_value;
+    std::optional<std::string> key;
+  };
+  using KV = std::pair<std::string, std::string>;
+  const Case cases[] = {
+      {"port = 9", KV{"port", "9"}, "port"},
+      {"  port=9  ", KV{"port", "9"}, "port"},
+      {"a = b = c", KV{"a", "b = c"}, "a"},
+      {"port =", KV{"port", ""}, "port"},
+      {"= 9", std::nullopt, std::nullopt},
+      {"# port = 9", std::nullopt, std::nullopt},
+      {"[a=b]", std::nullopt, "[a"},
+      {"port", std::nullopt, std::nullopt},
+      {"   ", std::nullopt, std::nullopt},
+      {"k = \"v\"", KV{"k", "v"}, "k"},
+      {"k = 'v'", KV{"k", "v"}, "k"},
+      {"k = \"'v'\"", KV{"k", "v"}, "k"},
+      {"k = '\"v\"'", KV{"k", "\"v\""}, "k"},
+      {"k = \"v\" # c", KV{"k", "v\" # c"}, "k"},
+      {"\u3000k\u3000=\u00A0v\u2003", KV{"k", "v"}, "k"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(config::parse_key_value(c.line), c.key_value) << "[" << c.line << "]";
+    EXPECT_EQ(config::parse_line_key(c.line), c.key) << "[" << c.line << "]";
+  }
+}
+
+struct TomlCase {
+  const char* name;
+  std::optional<std::string> before;  // none: no file
+  std::optional<std::string> section;
+  std::string after;
+};
+
+TEST(TomlSections, SetKeyPlacesTheLine) {
+  const TomlCase cases[] = {
+      {"missing key, another section after", "[server]\nhost = a\n\n[client]\nport = 1\n", "server",
+       "[server]\nhost = a\nport = 9\n\n[client]\nport = 1\n"},
+      {"every key line replaced, comment kept", "[server]\nport = 1\n# port = 2\nport=3\n[client]\nport = 4\n", "server",
+       "[server]\nport = 9\n# port = 2\nport = 9\n[client]\nport = 4\n"},
+      {"section last in the file", "[server]\nhost = a\n\n\n", "server", "[server]\nhost = a\n\n\nport = 9\n"},
+      {"no such section", "level = 1\n", "server", "level = 1\n\n[server]\nport = 9\n"},
+      {"root key missing", "# c\n\n[server]\nport = 2\n", std::nullopt, "# c\nport = 9\n\n[server]\nport = 2\n"},
+      {"array of tables inside the section", "[server]\n[[server.items]]\nport = 1\n", "server",
+       "[server]\n[[server.items]]\nport = 9\n"},
+      {"blank lines of spaces follow the new line as empty lines", "[server]\nhost = a\n  \n[client]\n", "server",
+       "[server]\nhost = a\nport = 9\n\n[client]\n"},
+      {"header with blanks inside", "[ server ]\nport = 1\n", "server", "[ server ]\nport = 9\n"},
+      {"quoted header is another section", "[\"server\"]\nport = 1\n", "server",
+       "[\"server\"]\nport = 1\n\n[server]\nport = 9\n"},
+      {"second run of the section", "[server]\nhost = a\n[client]\n[server]\nport = 1\n", "server",
+       "[server]\nhost = a\nport = 9\n[client]\n[server]\nport = 9\n"},
+      {"crlf file", "[server]\r\nport = 1\r\n", "server", "[server]\nport = 9\n"},
+      {"first line after a bom is a header", kBom + "[server]\r\nport = 1\r\n", "server", kBom + "[server]\nport = 9\n"},
+      {"first root key after a bom", kBom + "port = 1\n[x]\n", std::nullopt, kBom + "port = 9\n[x]\n"},
+      {"missing file, root", std::nullopt, std::nullopt, "port = 9\n"},
+      {"missing file, section", std::nullopt, "server", "\n[server]\nport = 9\n"},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    const fs::path file = dir / "sub" / "config.toml";
+    if (c.before) test::write_file(file, *c.before);
+    config::CallBackups backups;
+    std::optional<std::string_view> section;
+    if (c.section) section = *c.section;
+    ASSERT_TRUE(config::set_toml_key(backups, file, section, "port", "port = 9")) << c.name;
+    EXPECT_EQ(test::read_file(file), c.after) << c.name;
+  }
+}
+
+TEST(TomlSections, RemoveKeyOnlyInItsSection) {
+  const TomlCase cases[] = {
+      {"root lines only", "port = 1\nport=2\n[server]\nport = 3\n", std::nullopt, "[server]\nport = 3\n"},
+      {"section lines only", "port = 1\n[server]\nport = 3\n[[server.x]]\nport = 4\n[b]\nport = 5\n", "server",
+       "port = 1\n[server]\n[[server.x]]\n[b]\nport = 5\n"},
+      {"nothing matched: rewritten with lf", "a = 1\r\nb = 2", "server", "a = 1\nb = 2\n"},
+      {"bom kept at the start", kBom + "port = 1\nx = 2\n", std::nullopt, kBom + "x = 2\n"},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    const fs::path file = dir / "config.toml";
+    test::write_file(file, *c.before);
+    std::optional<std::string_view> section;
+    if (c.section) section = *c.section;
+    ASSERT_TRUE(config::remove_toml_key(file, section, "port")) << c.name;
+    EXPECT_EQ(test::read_file(file), c.after) << c.name;
+  }
+
+  test::TempDir dir;
+  ASSERT_TRUE(config::remove_toml_key(dir / "absent.toml", std::nullopt, "port"));
+  EXPECT_FALSE(fs::exists(dir / "absent.toml"));
+}
+
+TEST(TomlSections, ReadValue) {
+  test::TempDir dir;
+  const fs::path file = dir / "config.toml";
+  test::write_file(file, kBom + "model = \"m1\"\r\n[p]\nbase_url =\nbase_url = 'u'\n[[p.list]]\nname = \"n\"\n[q]\nbase_url = x\n");
+  EXPECT_EQ(config::read_toml_value(file, std::nullopt, "model"), "m1");
+  EXPECT_EQ(config::read_toml_value(file, "p", "base_url"), "u");  // the empty value is skipped
+  EXPECT_EQ(config::read_toml_value(file, "p", "name"), "n");      // [[…]] does not end [p]
+  EXPECT_EQ(config::read_toml_value(file, std::nullopt, "base_url"), std::nullopt);
+  EXPECT_EQ(config::read_toml_value(dir / "absent", std::nullopt, "model"), std::nullopt);
+
+  test::write_file(file, "model = \"m1\xFF\"\n");
+  EXPECT_EQ(config::read_toml_value(file, std::nullopt, "model"), std::nullopt);
+}
+
+TEST(TomlSections, OneBackupPerCallHoldsTheFileFromBeforeTheCall) {
+  test::TempDir dir;
+  const fs::path file = dir / "config.toml";
+  test::write_file(file, "[s]\na = 0\n");
+  config::CallBackups backups;
+  ASSERT_TRUE(config::set_toml_key(backups, file, "s", "a", "a = 1"));
+  // The second change falls in a later second, so a second backup would get a name of its own.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_TRUE(config::set_toml_key(backups, file, "s", "b", "b = 2"));
+  std::vector<fs::path> copies;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    if (entry.path().filename().string().starts_with("config.toml.bak.")) copies.push_back(entry.path());
+  }
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(test::read_file(copies[0]), "[s]\na = 0\n");
+  EXPECT_EQ(test::read_file(file), "[s]\na = 1\nb = 2\n");
+}
+
+}  // namespace
