@@ -107,20 +107,14 @@ std::expected<std::optional<ArchiveEntryInfo>, std::string> ZipReader::read_head
   return info;
 }
 
-std::expected<void, std::string> ZipReader::copy_data(std::ostream& out) {
+std::expected<void, std::string> ZipReader::copy_data(const DataSink& sink) {
   std::vector<char> piece(64 * 1024);
   for (;;) {
     const la_ssize_t count = archive_read_data(archive_, piece.data(), piece.size());
     if (count < 0) return std::unexpected(error_text());
-    if (count == 0) break;
-    errno = 0;
-    out.write(piece.data(), static_cast<std::streamsize>(count));
-    if (!out) return std::unexpected(errno_text(errno));
+    if (count == 0) return {};
+    if (auto taken = sink(std::string_view(piece.data(), static_cast<std::size_t>(count))); !taken) return taken;
   }
-  errno = 0;
-  out.flush();
-  if (!out) return std::unexpected(errno_text(errno));
-  return {};
 }
 
 bool is_empty_zip(const std::filesystem::path& path) {

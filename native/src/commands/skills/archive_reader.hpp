@@ -6,6 +6,7 @@
 #include <expected>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,9 +35,10 @@ class ZipReader {
   std::expected<void, std::string> read_directory();
   // The next entry, or none after the last; the error is the archive library's text.
   std::expected<std::optional<ArchiveEntryInfo>, std::string> next_entry();
-  // Copies the current entry's decompressed contents into `out`. The error is the archive
-  // library's text, or the system's when writing fails.
-  std::expected<void, std::string> copy_data(std::ostream& out);
+  // Hands the current entry's decompressed contents to `sink` piece by piece. The error is the
+  // archive library's text, or the sink's.
+  using DataSink = std::function<std::expected<void, std::string>(std::string_view piece)>;
+  std::expected<void, std::string> copy_data(const DataSink& sink);
 
  private:
   // What the archive library reads from: the open file and one buffer for its pieces.

@@ -4,28 +4,23 @@
 #include <sodium.h>
 
 #include <array>
-#include <fstream>
 
-#include "commands/skills/file_errors.hpp"
+#include "platform/file_stream.hpp"
 
 namespace mireval::skills {
 
 std::expected<std::string, std::string> sha256_file(const std::filesystem::path& path) {
-  errno = 0;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::unexpected(fmt::format("Failed to open download: {}", errno_text(errno)));
+  auto file = platform::InputFile::open(path);
+  if (!file) return std::unexpected(fmt::format("Failed to open download: {}", file.error().text()));
 
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
   std::array<char, 8192> piece{};
   for (;;) {
-    errno = 0;
-    file.read(piece.data(), piece.size());
-    if (file.bad()) return std::unexpected(fmt::format("Failed to read download: {}", errno_text(errno)));
-    const auto count = file.gcount();
-    if (count <= 0) break;
-    crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(piece.data()),
-                              static_cast<unsigned long long>(count));
+    auto count = file->read(piece.data(), piece.size());
+    if (!count) return std::unexpected(fmt::format("Failed to read download: {}", count.error().text()));
+    if (*count == 0) break;
+    crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(piece.data()), *count);
   }
 
   std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};

@@ -3,12 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "commands/skills/archive_reader.hpp"
-#include "commands/skills/file_errors.hpp"
 #include "commands/skills/skill_paths.hpp"
 #include "platform/canonical_path.hpp"
+#include "platform/file_stream.hpp"
 
 namespace mireval::skills {
 namespace {
@@ -79,10 +78,14 @@ std::expected<std::optional<std::string>, std::string> unpack_entry(ZipReader& r
     return std::nullopt;
   }
 
-  errno = 0;
-  std::ofstream file(output, std::ios::binary | std::ios::trunc);
-  if (!file) return fail("Failed to write skill file", errno_text(errno));
-  if (auto copied = reader.copy_data(file); !copied) return fail("Failed to extract skill file", copied.error());
+  auto file = platform::OutputFile::create(output);
+  if (!file) return fail("Failed to write skill file", file.error().text());
+  auto copied = reader.copy_data([&](std::string_view piece) -> std::expected<void, std::string> {
+    if (auto written = file->write(piece); !written) return std::unexpected(written.error().text());
+    return {};
+  });
+  if (!copied) return fail("Failed to extract skill file", copied.error());
+  if (auto closed = file->close(); !closed) return fail("Failed to extract skill file", closed.error().text());
   return path_text(*relative, true);
 }
 

@@ -7,6 +7,7 @@
 
 #include "commands/skills/file_errors.hpp"
 #include "commands/skills/skill_paths.hpp"
+#include "platform/file_stream.hpp"
 #include "platform/known_folders.hpp"
 
 namespace mireval::skills {
@@ -56,13 +57,15 @@ TempPackageFile::~TempPackageFile() {
 }
 
 std::expected<void, std::string> TempPackageFile::write(std::string_view bytes) const {
-  errno = 0;
-  std::ofstream file(path_, std::ios::binary | std::ios::trunc);
-  if (file) file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (file) file.close();
-  if (!file) {
+  auto saved = [&]() -> std::expected<void, platform::OsError> {
+    auto file = platform::OutputFile::create(path_);
+    if (!file) return std::unexpected(file.error());
+    if (auto written = file->write(bytes); !written) return written;
+    return file->close();
+  }();
+  if (!saved) {
     return std::unexpected(
-        fmt::format("Failed to save skill package: {} at path {}", errno_text(errno), quoted(path_text(path_))));
+        fmt::format("Failed to save skill package: {} at path {}", saved.error().text(), quoted(path_text(path_))));
   }
   return {};
 }
