@@ -50,7 +50,7 @@ class Mutator {
   explicit Mutator(unsigned seed) : rng_(seed) {}
 
   std::string mutate(std::string input, const std::vector<std::string>& corpus) {
-    const int rounds = 1 + static_cast<int>(below(6));
+    const int rounds = 1 + static_cast<int>(below(3));
     for (int i = 0; i < rounds; ++i) step(input, corpus);
     if (input.size() > kMaxInput) input.resize(kMaxInput);
     return input;
@@ -59,7 +59,71 @@ class Mutator {
  private:
   std::size_t below(std::size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
 
+  // The archive's entries as the central directory lists them: where each record and its name
+  // are, and where the entry's local header is.
+  struct Record {
+    std::size_t central;
+    std::size_t name_length;
+    std::size_t local;
+  };
+
+  static std::uint32_t number(const std::string& s, std::size_t at, std::size_t width) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < width; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + i])) << (8 * i);
+    return value;
+  }
+
+  static void set_number(std::string& s, std::size_t at, std::size_t width, std::uint32_t value) {
+    for (std::size_t i = 0; i < width && at + i < s.size(); ++i) s[at + i] = static_cast<char>(value >> (8 * i));
+  }
+
+  static std::vector<Record> records(const std::string& s) {
+    std::vector<Record> found;
+    for (std::size_t at = s.find("PK\x01\x02"); at != std::string::npos && at + 46 <= s.size();
+         at = s.find("PK\x01\x02", at + 4)) {
+      const std::size_t length = number(s, at + 28, 2);
+      const std::size_t local = number(s, at + 42, 4);
+      if (at + 46 + length > s.size()) continue;
+      found.push_back({at, length, local});
+    }
+    return found;
+  }
+
+  // Changes one entry in both its headers, keeping the archive readable: its name (same
+  // length, built from the pieces that matter to the path checks), its type or its method.
+  bool structured_step(std::string& s) {
+    const auto entries = records(s);
+    if (entries.empty()) return false;
+    const Record& entry = entries[below(entries.size())];
+    const bool local_ok = entry.local + 30 + entry.name_length <= s.size() &&
+                          s.compare(entry.local, 4, "PK\x03\x04") == 0 && number(s, entry.local + 26, 2) == entry.name_length;
+    switch (below(3)) {
+      case 0: {
+        static const std::vector<std::string> kPieces{"..", ".", "/", "\\", ":", "C:", "out", "a", "\xe6\x8a\x80", "\xff", " "};
+        std::string name;
+        while (name.size() < entry.name_length) name += kPieces[below(kPieces.size())];
+        name.resize(entry.name_length);
+        s.replace(entry.central + 46, entry.name_length, name);
+        if (local_ok) s.replace(entry.local + 30, entry.name_length, name);
+        return true;
+      }
+      case 1: {  // Unix file type in the external attributes: file, folder, link, FIFO, device
+        static const std::vector<std::uint32_t> kModes{0100644, 040755, 0120777, 010644, 020644, 0};
+        set_number(s, entry.central + 38, 4, kModes[below(kModes.size())] << 16);
+        return true;
+      }
+      default: {
+        static const std::vector<std::uint32_t> kMethods{0, 8, 12, 14, 93, 95, 98, 99};
+        const std::uint32_t method = kMethods[below(kMethods.size())];
+        set_number(s, entry.central + 10, 2, method);
+        if (local_ok) set_number(s, entry.local + 8, 2, method);
+        return true;
+      }
+    }
+  }
+
   void step(std::string& s, const std::vector<std::string>& corpus) {
+    if (below(2) == 0 && structured_step(s)) return;
     // Pieces that matter to archive names, link checks and the ZIP structure.
     static const std::vector<std::string> kTokens{"../", "..\\", "/", "\\", "C:", "\\\\?\\", "//srv/sh/", "./",
                                                   "out/", "PK\x03\x04", "PK\x01\x02", "PK\x05\x06", "\xff\xff\xff\xff",
