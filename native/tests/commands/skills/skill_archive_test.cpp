@@ -163,17 +163,25 @@ TEST_F(SkillArchive, ReportsATargetThatCannotBeCreated) {
   EXPECT_EQ(files.error().rfind("Failed to create skills directory: ", 0), 0u) << files.error();
 }
 
-TEST_F(SkillArchive, ReportsCorruptEntryData) {
-  test::make_zip(zip, {{"a.md", std::string(5000, 'a'), "deflate"}});
-  std::string bytes = test::read_file(zip);
-  // Spoil the compressed data, which follows the 30-byte local header and the 4-byte name; its
-  // size is at offset 18 of that header.
-  const auto packed = static_cast<unsigned char>(bytes[18]) | static_cast<unsigned char>(bytes[19]) << 8;
-  for (std::size_t i = 34; i < 34 + static_cast<std::size_t>(packed); ++i) bytes[i] = '\xff';
-  test::write_file(zip, bytes);
-  auto files = skills::extract_skill_archive(zip, target);
-  ASSERT_FALSE(files);
-  EXPECT_EQ(files.error().rfind("Failed to extract skill file: ", 0), 0u) << files.error();
+TEST_F(SkillArchive, ReportsCorruptEntries) {
+  // Each entry's local header is 30 bytes and its 4-byte name; the compressed size is at offset 18.
+  test::make_zip(zip, {{"a.md", std::string(5000, 'a'), "deflate"}, {"b.md", "b"}});
+  const std::string whole = test::read_file(zip);
+  const auto packed = static_cast<unsigned char>(whole[18]) | static_cast<unsigned char>(whole[19]) << 8;
+  const std::size_t second = 34 + static_cast<std::size_t>(packed);
+
+  std::string spoilt_data = whole;
+  for (std::size_t i = 34; i < second; ++i) spoilt_data[i] = '\xff';
+  std::string spoilt_header = whole;
+  spoilt_header[second] = 'X';  // the second entry's local header signature
+
+  for (const auto& [bytes, error] : {std::pair{spoilt_data, "Failed to extract skill file: "},
+                                     std::pair{spoilt_header, "Failed to read zip entry: "}}) {
+    test::write_file(zip, bytes);
+    auto files = skills::extract_skill_archive(zip, target);
+    ASSERT_FALSE(files) << error;
+    EXPECT_EQ(files.error().rfind(error, 0), 0u) << files.error();
+  }
 }
 
 }  // namespace
