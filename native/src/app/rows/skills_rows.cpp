@@ -1,0 +1,39 @@
+// install_skill_package: asynchronous; the download, the digest and the unpacking block, so
+// they run on the pool for blocking work while the task waits for their answer.
+#include <future>
+
+#include "app/command_table.hpp"
+#include "commands/skills/skill_install.hpp"
+
+namespace mireval::app {
+namespace {
+
+CommandResult install_skill_package(CommandContext& ctx, const Args& args) {
+  skills::SkillInstallRequest request{args.text(0), args.text(1), args.optional_text(2), args.optional_text_list(3)};
+  auto answer = std::make_shared<std::promise<CommandResult>>();
+  auto done = answer->get_future();
+  ctx.blocking.submit([answer, request = std::move(request)] {
+    try {
+      auto result = skills::install_skill_package(request);
+      answer->set_value(result ? CommandResult(skills::to_json(*result)) : std::unexpected(result.error()));
+    } catch (const std::exception& e) {
+      answer->set_value(std::unexpected(std::string("install_skill_package failed: ") + e.what()));
+    } catch (...) {
+      answer->set_value(std::unexpected(std::string("install_skill_package failed")));
+    }
+  });
+  return done.get();
+}
+
+const CommandRegistrar kRows{
+    {"install_skill_package",
+     {{"projectPath", ArgKind::Text},
+      {"packageUrl", ArgKind::Text},
+      {"sha256", ArgKind::OptionalText},
+      {"installDirs", ArgKind::OptionalTextList}},
+     Mode::Async,
+     install_skill_package},
+};
+
+}  // namespace
+}  // namespace mireval::app

@@ -1,0 +1,63 @@
+// A ZIP archive read through its central directory, entry after entry, on a file opened by the
+// standard library (so the file's name needs no conversion for the archive library).
+#pragma once
+
+#include <array>
+#include <expected>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct archive;
+struct archive_entry;
+
+namespace mireval::skills {
+
+struct ArchiveEntryInfo {
+  std::string name;  // UTF-8, lossy where the archive's name cannot be decoded
+  bool is_link = false;
+};
+
+class ZipReader {
+ public:
+  ZipReader();
+  ZipReader(const ZipReader&) = delete;
+  ZipReader& operator=(const ZipReader&) = delete;
+  ~ZipReader();
+
+  // Opens the file; the error is the system's error text.
+  std::expected<void, std::string> open_file(const std::filesystem::path& path);
+  // Reads the archive's directory; the error is the archive library's text.
+  std::expected<void, std::string> read_directory();
+  // The next entry, or none after the last; the error is the archive library's text.
+  std::expected<std::optional<ArchiveEntryInfo>, std::string> next_entry();
+  // Hands the current entry's decompressed contents to `sink` piece by piece. The error is the
+  // archive library's text, or the sink's.
+  using DataSink = std::function<std::expected<void, std::string>(std::string_view piece)>;
+  std::expected<void, std::string> copy_data(const DataSink& sink);
+
+ private:
+  // What the archive library reads from: the open file and one buffer for its pieces.
+  struct Source {
+    std::ifstream file;
+    std::array<char, 64 * 1024> buffer{};
+  };
+
+  std::string error_text() const;
+  std::expected<std::optional<ArchiveEntryInfo>, std::string> read_header();
+
+  struct archive* archive_;
+  std::unique_ptr<Source> source_;
+  // The first entry, read with the directory and not handed out yet.
+  std::optional<std::optional<ArchiveEntryInfo>> first_;
+};
+
+// Whether the file is a ZIP archive without any entry: one end-of-central-directory record
+// (with its comment) and nothing else. The archive library calls such a file unrecognised.
+bool is_empty_zip(const std::filesystem::path& path);
+
+}  // namespace mireval::skills

@@ -1,0 +1,97 @@
+#include "commands/skills/skill_install.hpp"
+
+#include <fmt/format.h>
+
+#include "commands/config/app_paths.hpp"
+#include "commands/skills/sha256_file.hpp"
+#include "commands/skills/skill_archive.hpp"
+#include "commands/skills/skill_paths.hpp"
+#include "commands/skills/temp_package_file.hpp"
+#include "platform/text.hpp"
+
+namespace mireval::skills {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ASCII lower case. The digest is compared as Unicode lower case, and no character outside
+// ASCII lowers to a hexadecimal digit, so both give the same comparison.
+std::string lower_ascii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::expected<fs::path, std::string> base_folder(const std::string& project_path) {
+  const std::string_view trimmed = platform::trim(project_path);
+  const fs::path base = trimmed.empty() ? config::home_dir_or_current()
+                                        : fs::path(std::u8string(trimmed.begin(), trimmed.end()));
+  std::error_code ec;
+  if (!fs::is_directory(base, ec)) return std::unexpected(std::string("Please select an existing project directory"));
+  return base;
+}
+
+std::expected<std::string, std::string> download(const std::string& url, const PackageFetch& fetch) {
+  platform::HttpRequest request;
+  request.url = url;  // the client's defaults: no timeout of its own, redirects followed
+  auto response = fetch(request);
+  if (!response) {
+    const char* what = response.error().phase == platform::HttpPhase::Body ? "Failed to read skill package"
+                                                                            : "Failed to download skill package";
+    return std::unexpected(fmt::format("{}: {}", what, response.error().message));
+  }
+  const int status = response->head.status;
+  if (status < 200 || status > 299) {
+    return std::unexpected(fmt::format("Skill package download failed: {}", platform::status_text(status)));
+  }
+  return std::move(response->body);
+}
+
+}  // namespace
+
+nlohmann::ordered_json to_json(const SkillInstallResult& result) {
+  nlohmann::ordered_json json;
+  json["install_dir"] = result.install_dir;
+  json["install_dirs"] = result.install_dirs;
+  json["installed_files"] = result.installed_files;
+  return json;
+}
+
+std::expected<SkillInstallResult, std::string> install_skill_package(const SkillInstallRequest& request,
+                                                                     const PackageFetch& fetch) {
+  auto base = base_folder(request.project_path);
+  if (!base) return std::unexpected(base.error());
+
+  auto body = download(request.package_url, fetch);
+  if (!body) return std::unexpected(body.error());
+
+  // Removed when this function returns, on every path.
+  auto package = TempPackageFile::create();
+  if (!package) return std::unexpected(package.error());
+  if (auto saved = package->write(*body); !saved) return std::unexpected(saved.error());
+  std::string().swap(*body);  // the file holds the package now
+
+  if (request.sha256) {
+    auto digest = sha256_file(package->path());
+    if (!digest) return std::unexpected(digest.error());
+    if (lower_ascii(*digest) != lower_ascii(*request.sha256)) {
+      return std::unexpected(std::string("Skill package checksum mismatch"));
+    }
+  }
+
+  auto targets = resolve_skill_dirs(*base, request.install_dirs);
+  if (!targets) return std::unexpected(targets.error());
+
+  SkillInstallResult result;
+  for (const auto& target : *targets) {
+    auto files = extract_skill_archive(package->path(), target);
+    if (!files) return std::unexpected(files.error());
+    result.installed_files = std::move(*files);
+    result.install_dirs.push_back(path_text(target));
+  }
+  result.install_dir = result.install_dirs.front();
+  return result;
+}
+
+}  // namespace mireval::skills

@@ -1,0 +1,63 @@
+#include "commands/skills/skill_paths.hpp"
+
+#include <fmt/format.h>
+
+#include "platform/text.hpp"
+#include "platform/win_path.hpp"
+
+namespace mireval::skills {
+namespace {
+
+namespace winpath = platform::winpath;
+
+// The plain names of `text`, or the error that refuses it.
+std::expected<std::vector<std::string>, std::string> plain_names(std::string_view text) {
+  const winpath::Parsed parsed = winpath::parse(text);
+  const auto unsafe = [&] { return std::unexpected(fmt::format("Skill archive contains unsafe path: {}", text)); };
+  if (parsed.prefix != winpath::PrefixKind::None || parsed.has_root) return unsafe();
+  std::vector<std::string> names;
+  for (const auto& component : parsed.components) {
+    if (component.kind == winpath::ComponentKind::ParentDir) return unsafe();
+    if (component.kind == winpath::ComponentKind::Normal) names.push_back(component.text);
+  }
+  if (names.empty()) return std::unexpected(std::string("Skill archive contains an empty path"));
+  return names;
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, std::string> sanitize_archive_path(std::string_view text) {
+  auto names = plain_names(text);
+  if (!names) return std::unexpected(names.error());
+  std::filesystem::path relative;
+  for (const auto& name : *names) relative /= std::filesystem::path(std::u8string(name.begin(), name.end()));
+  return relative;
+}
+
+std::string path_text(const std::filesystem::path& path, bool generic) {
+  try {
+    const std::u8string text = generic ? path.generic_u8string() : path.u8string();
+    return platform::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  } catch (const std::exception&) {
+    // Only a Windows name with a lone surrogate cannot be converted at all.
+    return "\uFFFD";
+  }
+}
+
+std::expected<std::vector<std::filesystem::path>, std::string> resolve_skill_dirs(
+    const std::filesystem::path& base, const std::optional<std::vector<std::string>>& install_dirs) {
+  std::vector<std::filesystem::path> dirs;
+  if (!install_dirs || install_dirs->empty()) {
+    for (const char* agent : {".claude", ".codex", ".agents"}) dirs.push_back(base / agent / "skills");
+    return dirs;
+  }
+  // Entries are neither trimmed nor de-duplicated: one given twice is filled twice.
+  for (const auto& entry : *install_dirs) {
+    auto relative = sanitize_archive_path(entry);
+    if (!relative) return std::unexpected(relative.error());
+    dirs.push_back(base / *relative);
+  }
+  return dirs;
+}
+
+}  // namespace mireval::skills

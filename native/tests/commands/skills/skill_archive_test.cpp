@@ -1,0 +1,187 @@
+#include "commands/skills/skill_archive.hpp"
+
+#include <gtest/gtest.h>
+
+#include "commands/skills/zip_fixture.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+using namespace mireval;
+namespace fs = std::filesystem;
+using test::ZipEntry;
+
+class SkillArchive : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  fs::path zip = dir / "package.zip";
+  fs::path target = dir / "project" / ".claude" / "skills";
+
+  std::expected<std::vector<std::string>, std::string> unpack(const std::vector<ZipEntry>& entries) {
+    test::make_zip(zip, entries);
+    return skills::extract_skill_archive(zip, target);
+  }
+};
+
+TEST_F(SkillArchive, DecodesEveryCompressionMethod) {
+  const std::string text(20000, 'x');  // long enough to span several pieces of every decoder
+  for (const char* method : {"stored", "deflate", "lzma", "xz", "zstd"}) {
+    auto files = unpack({{"skill/SKILL.md", text + method, method}});
+    ASSERT_TRUE(files) << method << ": " << files.error();
+    EXPECT_EQ(*files, std::vector<std::string>{"skill/SKILL.md"}) << method;
+    EXPECT_EQ(test::read_file(target / "skill" / "SKILL.md"), text + method) << method;
+  }
+}
+
+TEST_F(SkillArchive, ListsFilesInArchiveOrderWithSlashes) {
+  auto files = unpack({
+      {"my-skill/", "", "stored", "dir"},
+      {"my-skill\\docs\\a.md", "a"},
+      {"./my-skill/b.md", "b", "deflate"},
+      {"技能/说明.md", "中文", "xz"},
+      {"empty/", "", "stored", "dir"},
+      {"deep/er/c.md", "c"},
+      {"top.md", ""},
+  });
+  ASSERT_TRUE(files) << files.error();
+  const std::vector<std::string> expected{"my-skill/docs/a.md", "my-skill/b.md", "技能/说明.md", "deep/er/c.md", "top.md"};
+  EXPECT_EQ(*files, expected);
+  EXPECT_EQ(test::read_file(target / "my-skill" / "docs" / "a.md"), "a");
+  EXPECT_EQ(test::read_file(target / "技能" / "说明.md"), "中文");
+  EXPECT_TRUE(fs::is_directory(target / "empty"));
+  EXPECT_EQ(fs::file_size(target / "top.md"), 0u);
+}
+
+TEST_F(SkillArchive, OverwritesExistingFilesAndKeepsOthers) {
+  test::write_file(target / "s" / "a.md", "old content that is longer");
+  test::write_file(target / "s" / "mine.md", "kept");
+  ASSERT_TRUE(unpack({{"s/a.md", "new"}}));
+  EXPECT_EQ(test::read_file(target / "s" / "a.md"), "new");
+  EXPECT_EQ(test::read_file(target / "s" / "mine.md"), "kept");
+}
+
+TEST_F(SkillArchive, RefusesUnsafeNamesAndKeepsWhatCameBefore) {
+  struct Case {
+    std::string name;
+    std::string kind;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {"../evil.txt", "file", "Skill archive contains unsafe path: ../evil.txt"},
+      {"skill/../../evil.txt", "file", "Skill archive contains unsafe path: skill/../../evil.txt"},
+      {"/etc/evil.txt", "file", "Skill archive contains unsafe path: /etc/evil.txt"},
+      {"C:/evil.txt", "file", "Skill archive contains unsafe path: C:/evil.txt"},
+      {"C:evil.txt", "file", "Skill archive contains unsafe path: C:evil.txt"},
+      {"\\\\server\\share\\evil.txt", "file", "Skill archive contains unsafe path: //server/share/evil.txt"},
+      {"./", "dir", "Skill archive contains an empty path"},
+      {"", "file", "Skill archive contains an empty path"},
+      // A link entry would be written as an empty file, or followed out of the target.
+      {"skill/link", "link", "Skill archive contains unsafe path: skill/link"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir / "project");
+    auto files = unpack({{"skill/first.md", "1"}, {c.name, "../../../outside.txt", "stored", c.kind}, {"skill/after.md", "2"}});
+    ASSERT_FALSE(files) << c.name;
+    EXPECT_EQ(files.error(), c.error) << c.name;
+    EXPECT_EQ(test::read_file(target / "skill" / "first.md"), "1") << c.name;
+    EXPECT_FALSE(fs::exists(target / "skill" / "after.md")) << c.name;
+    EXPECT_FALSE(fs::exists(target / "skill" / "link")) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(dir / "evil.txt"));
+  EXPECT_FALSE(fs::exists(dir / "project" / "evil.txt"));
+}
+
+TEST_F(SkillArchive, NothingIsCreatedThroughLinksAlreadyInTheTarget) {
+  const fs::path outside = dir / "outside";
+  fs::create_directories(outside);
+  test::write_file(outside / "victim.md", "untouched");
+  struct Case {
+    std::string link;          // planted in the target, pointing outside
+    fs::path link_target;
+    std::string entry;
+  };
+  const std::vector<Case> cases{
+      {"out", outside, "out/new-folder/x.md"},  // the folders below the link would be created outside
+      {"out", outside, "out/x.md"},
+      {"out", outside, "out/"},
+      {"victim.md", outside / "victim.md", "victim.md"},  // the write would follow the link
+      {"dangling", outside / "missing.md", "dangling"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(target);
+    fs::create_directories(target / "real");
+    fs::create_symlink(c.link_target, target / c.link);
+    auto files = unpack({{c.entry, "attacker", "stored", c.entry.ends_with('/') ? "dir" : "file"}});
+    ASSERT_FALSE(files) << c.entry;
+    EXPECT_EQ(files.error(), "Skill archive escapes target directory: " + c.entry) << c.entry;
+  }
+  EXPECT_EQ(test::read_file(outside / "victim.md"), "untouched");
+  EXPECT_FALSE(fs::exists(outside / "new-folder"));
+  EXPECT_FALSE(fs::exists(outside / "x.md"));
+  EXPECT_FALSE(fs::exists(outside / "missing.md"));
+
+  // A folder link that stays inside the target may be written through.
+  fs::remove_all(target);
+  fs::create_directories(target / "real");
+  fs::create_symlink(target / "real", target / "inner");
+  auto files = unpack({{"inner/x.md", "fine"}});
+  ASSERT_TRUE(files) << files.error();
+  EXPECT_EQ(test::read_file(target / "real" / "x.md"), "fine");
+}
+
+TEST_F(SkillArchive, AnEmptyArchiveGivesAnEmptyList) {
+  auto files = unpack({});
+  ASSERT_TRUE(files) << files.error();
+  EXPECT_TRUE(files->empty());
+  EXPECT_TRUE(fs::is_directory(target));
+}
+
+TEST_F(SkillArchive, ReportsFilesThatAreNoArchive) {
+  test::write_file(zip, "this is not a zip archive");
+  auto files = skills::extract_skill_archive(zip, target);
+  ASSERT_FALSE(files);
+  EXPECT_EQ(files.error(), "Failed to read skill package: Unrecognized archive format");
+
+  // An archive cut short has lost its directory.
+  test::make_zip(zip, {{"a.md", "a"}});
+  const std::string whole = test::read_file(zip);
+  test::write_file(zip, whole.substr(0, whole.size() - 10));
+  files = skills::extract_skill_archive(zip, target);
+  ASSERT_FALSE(files);
+  EXPECT_EQ(files.error(), "Failed to read skill package: Unrecognized archive format");
+
+  files = skills::extract_skill_archive(dir / "missing.zip", target);
+  ASSERT_FALSE(files);
+  EXPECT_EQ(files.error(), "Failed to open skill package: No such file or directory (os error 2)");
+}
+
+TEST_F(SkillArchive, ReportsATargetThatCannotBeCreated) {
+  test::write_file(dir / "project", "a file where a folder should be");
+  test::make_zip(zip, {{"a.md", "a"}});
+  auto files = skills::extract_skill_archive(zip, target);
+  ASSERT_FALSE(files);
+  EXPECT_EQ(files.error().rfind("Failed to create skills directory: ", 0), 0u) << files.error();
+}
+
+TEST_F(SkillArchive, ReportsCorruptEntries) {
+  // Each entry's local header is 30 bytes and its 4-byte name; the compressed size is at offset 18.
+  test::make_zip(zip, {{"a.md", std::string(5000, 'a'), "deflate"}, {"b.md", "b"}});
+  const std::string whole = test::read_file(zip);
+  const auto packed = static_cast<unsigned char>(whole[18]) | static_cast<unsigned char>(whole[19]) << 8;
+  const std::size_t second = 34 + static_cast<std::size_t>(packed);
+
+  std::string spoilt_data = whole;
+  for (std::size_t i = 34; i < second; ++i) spoilt_data[i] = '\xff';
+  std::string spoilt_header = whole;
+  spoilt_header[second] = 'X';  // the second entry's local header signature
+
+  for (const auto& [bytes, error] : {std::pair{spoilt_data, "Failed to extract skill file: "},
+                                     std::pair{spoilt_header, "Failed to read zip entry: "}}) {
+    test::write_file(zip, bytes);
+    auto files = skills::extract_skill_archive(zip, target);
+    ASSERT_FALSE(files) << error;
+    EXPECT_EQ(files.error().rfind(error, 0), 0u) << files.error();
+  }
+}
+
+}  // namespace
