@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <vector>
 #include <optional>
 
 #include "app/command_surface.hpp"
@@ -15,6 +18,18 @@
 
 namespace mireval::app {
 namespace {
+
+// Objects that live until the process ends, kept reachable so that leak checkers do not
+// count them: threads that commands started may use them to the very end.
+template <typename T, typename... Args>
+T& keep_forever(Args&&... args) {
+  static std::mutex mutex;
+  static auto* roots = new std::vector<std::shared_ptr<void>>;
+  auto value = std::make_shared<T>(std::forward<Args>(args)...);
+  std::lock_guard lock(mutex);
+  roots->push_back(value);
+  return *value;
+}
 
 void report(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
@@ -50,14 +65,12 @@ std::filesystem::path webview_data_dir(const std::string& identifier) {
 }
 
 int run(webview::EmbeddedPageTable page, const StartupOptions& options, const RunApplication& run_application) {
-  // Everything below lives until the process ends: threads that commands started may still
-  // emit events or answer calls while the process is ending.
-  auto& bridge = *new webview::Bridge;
+  auto& bridge = keep_forever<webview::Bridge>();
   register_plugins(bridge.plugins());
   std::shared_ptr<ManagedState> state = make_managed_state();
   commands::AppHandle handle(
       [&bridge](const std::string& event, const nlohmann::ordered_json& payload) { bridge.emit(event, payload); });
-  auto& surface = *new CommandSurface(CommandTable::global(), handle, state);
+  auto& surface = keep_forever<CommandSurface>(CommandTable::global(), handle, state);
   bridge.set_command_handler([&surface](const std::string& name, webview::Json payload, webview::Responder respond) {
     return surface.dispatch_command(name, std::move(payload), [respond = std::move(respond)](Answer answer) {
       respond(webview::Answer{answer.ok, std::move(answer.json)});
@@ -84,7 +97,8 @@ int run(webview::EmbeddedPageTable page, const StartupOptions& options, const Ru
     return kStartupFailureExit;
   }
   // Handed over for good: the framework reads it to the end of the process.
-  auto& settings = *new webview::ApplicationSettings(application_settings(*new ApplicationContext(std::move(*context)), options));
+  const auto& kept_context = keep_forever<ApplicationContext>(std::move(*context));
+  const auto& settings = keep_forever<webview::ApplicationSettings>(application_settings(kept_context, options));
   auto result = run_application(settings, bridge);
   if (!result) {
     report(fmt::format("Failed to setup app: {}", result.error()));
