@@ -56,21 +56,25 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
+// Milliseconds per call of `step`, as the median over blocks of ten calls: the page's clock
+// is coarse (whole milliseconds), so single calls cannot be timed.
+async function perCall(calls, step) {
+  const blocks = [];
+  for (let block = 0; block < calls / 10; block += 1) {
+    const start = performance.now();
+    for (let i = 0; i < 10; i += 1) await step();
+    blocks.push((performance.now() - start) / 10);
+  }
+  return median(blocks);
+}
+
 // The benchmark: command round trips and events against fetches to a loopback server.
 async function bench(config) {
   const payload = 'x'.repeat(1024);
-  const trips = [];
-  for (let i = 0; i < 1000; i += 1) {
-    const start = performance.now();
-    await invoke('e2e_echo', { text: payload });
-    trips.push(performance.now() - start);
-  }
-  const fetches = [];
-  for (let i = 0; i < 1000; i += 1) {
-    const start = performance.now();
+  const roundTripMs = await perCall(1000, () => invoke('e2e_echo', { text: payload }));
+  const fetchMs = await perCall(1000, async () => {
     await (await fetch(config.fetchUrl + '/echo', { method: 'POST', body: payload })).text();
-    fetches.push(performance.now() - start);
-  }
+  });
   const eventRuns = [];
   const streamRuns = [];
   for (let run = 0; run < 5; run += 1) {
@@ -87,8 +91,8 @@ async function bench(config) {
     streamRuns.push(performance.now() - start);
   }
   return {
-    roundTripMs: median(trips),
-    fetchMs: median(fetches),
+    roundTripMs,
+    fetchMs,
     eventsMs: median(eventRuns),
     streamMs: median(streamRuns),
   };
