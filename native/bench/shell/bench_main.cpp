@@ -57,9 +57,5 @@ const CommandRegistrar kRows{
 }  // namespace mireval::app
 
 int main(int argc, char** argv) {
-  const int code = mireval::app::run(mireval::generated::test_page(), mireval::app::parse_startup_options(argc, argv),
-                                     mireval::webview::run_application);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(code);
+  mireval::app::run_and_exit(mireval::generated::test_page(), argc, argv, mireval::webview::run_application);
 }

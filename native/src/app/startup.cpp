@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -105,6 +106,13 @@ int run(webview::EmbeddedPageTable page, const StartupOptions& options, const Ru
     return kStartupFailureExit;
   }
   return *result;
+}
+
+void run_and_exit(webview::EmbeddedPageTable page, int argc, char** argv, const RunApplication& run_application) {
+  const int code = run(std::move(page), parse_startup_options(argc, argv), run_application);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
 }
 
 }  // namespace mireval::app

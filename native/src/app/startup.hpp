@@ -36,4 +36,11 @@ std::filesystem::path webview_data_dir(const std::string& identifier);
 // Answers the process exit code: the event loop's, or 101 after a failure of start-up.
 int run(webview::EmbeddedPageTable page, const StartupOptions& options, const RunApplication& run_application);
 
+// The whole of a program's main: run with the command line's options, then end the process
+// with its code at once. Nothing is stopped, joined or saved at exit: threads that commands
+// started (installers, terminal readers) are left to the operating system rather than run
+// into destroyed statics.
+[[noreturn]] void run_and_exit(webview::EmbeddedPageTable page, int argc, char** argv,
+                               const RunApplication& run_application);
+
 }  // namespace mireval::app

@@ -84,7 +84,11 @@ class Session:
         os.makedirs(shots, exist_ok=True)
         self.driver.get_screenshot_as_file(os.path.join(shots, name + ".png"))
 
-    def close(self):
+    def __enter__(self):
+        self.wait_for_page()
+        return self
+
+    def __exit__(self, *exc):
         try:
             self.driver.quit()
         finally:
@@ -93,53 +97,36 @@ class Session:
 
 
 def test_calls_answer_and_reject(args, env):
-    session = Session(args.e2e_agent, env)
-    try:
-        session.wait_for_page()
-        assert session.click_and_read("call") == '"windows"', session.driver.find_element(By.ID, "call-out").text
+    with Session(args.e2e_agent, env) as session:
+        got = session.click_and_read("call")
+        assert got == '"windows"', got
         expected = "rejected: invalid args `text` for command `e2e_echo`: command e2e_echo missing required key text"
         got = session.click_and_read("reject")
         assert got == expected, got
         got = session.click_and_read("unknown")
         assert got == "rejected: Command no_such_command not found", got
         session.screenshot(args.shots, "calls")
-    finally:
-        session.close()
 
 
 def test_worker_events_arrive_in_order(args, env):
-    session = Session(args.e2e_agent, env)
-    try:
-        session.wait_for_page()
+    with Session(args.e2e_agent, env) as session:
         got = session.click_and_read("events", timeout=60)
         assert got == "1000 events in order", got
         session.screenshot(args.shots, "events")
-    finally:
-        session.close()
 
 
 def test_local_storage_survives_restart(args, env):
-    first = Session(args.e2e_agent, env)
-    try:
-        first.wait_for_page()
+    with Session(args.e2e_agent, env) as first:
         stored = first.click_and_read("store")
         assert stored.startswith("stored at "), stored
-    finally:
-        first.close()
-    second = Session(args.e2e_agent, env)
-    try:
-        second.wait_for_page()
+    with Session(args.e2e_agent, env) as second:
         got = second.driver.find_element(By.ID, "stored").text
         assert got == stored, (got, stored)
         second.screenshot(args.shots, "storage-after-restart")
-    finally:
-        second.close()
 
 
 def test_application_window(args, env):
-    session = Session(args.agent, env)
-    try:
-        session.wait_for_page()
+    with Session(args.agent, env) as session:
         driver = session.driver
         assert driver.title == TITLE, driver.title
         assert driver.current_url.startswith("app://localhost/"), driver.current_url
@@ -158,8 +145,6 @@ def test_application_window(args, env):
         size = driver.get_window_size()
         assert size["width"] >= 800 and size["height"] >= 600, size
         session.screenshot(args.shots, "window")
-    finally:
-        session.close()
 
 
 def test_exit_101_without_display(args, env):
