@@ -109,7 +109,14 @@ int run(webview::EmbeddedPageTable page, const StartupOptions& options, const Ru
 }
 
 void run_and_exit(webview::EmbeddedPageTable page, int argc, char** argv, const RunApplication& run_application) {
-  const int code = run(std::move(page), parse_startup_options(argc, argv), run_application);
+  int code = kStartupFailureExit;
+  try {
+    code = run(std::move(page), parse_startup_options(argc, argv), run_application);
+  } catch (const std::exception& e) {
+    report(fmt::format("error while running application: {}", e.what()));
+  } catch (...) {
+    report("error while running application");
+  }
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(code);
