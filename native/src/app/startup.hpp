@@ -1,0 +1,46 @@
+// run: the process from its entry to the running event loop. It registers the plug-ins, the
+// managed state and the command handler, builds ApplicationContext on a thread with an 8 MiB
+// stack, and hands both to the web-view framework, which opens the window "main" and runs
+// the event loop. Any failure of start-up ends in exit code 101 after a text on stderr.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/application_context.hpp"
+#include "webview/application.hpp"
+
+namespace mireval::app {
+
+inline constexpr int kStartupFailureExit = 101;
+inline constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+
+struct StartupOptions {
+  bool automation = false;  // allow a WebDriver session (--automation)
+};
+
+// The framework operation that opens the window and runs the loop (the GTK backend's
+// webview::run_application; tests give a fake).
+using RunApplication =
+    std::function<std::expected<int, std::string>(const webview::ApplicationSettings&, webview::Bridge&)>;
+
+// Reads the options from the command line: "--automation"; other arguments are ignored.
+StartupOptions parse_startup_options(int argc, char** argv);
+
+// The folder of the web view's persistent data (local storage): the identifier's folder in
+// the roaming application data, else in the temporary folder.
+std::filesystem::path webview_data_dir(const std::string& identifier);
+
+// Answers the process exit code: the event loop's, or 101 after a failure of start-up.
+int run(webview::EmbeddedPageTable page, const StartupOptions& options, const RunApplication& run_application);
+
+// The whole of a program's main: run with the command line's options, then end the process
+// with its code at once. Nothing is stopped, joined or saved at exit: threads that commands
+// started (installers, terminal readers) are left to the operating system rather than run
+// into destroyed statics.
+[[noreturn]] void run_and_exit(webview::EmbeddedPageTable page, int argc, char** argv,
+                               const RunApplication& run_application);
+
+}  // namespace mireval::app

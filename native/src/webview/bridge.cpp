@@ -1,0 +1,213 @@
+#include "webview/bridge.hpp"
+
+#include <fmt/format.h>
+
+#include <exception>
+
+namespace mireval::webview {
+namespace {
+
+// Deeper documents are refused before parsing: the JSON parser and writer recurse.
+constexpr int kMaxDepth = 128;
+
+std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+bool too_deep(const std::string& text) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+// Event names as the page may use them: letters, digits, "-", "/", ":" and "_".
+bool valid_event_name(const std::string& name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '/' || c == ':' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+const Json* member(const Json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+std::optional<std::int64_t> integer_member(const Json& object, const char* key) {
+  const Json* value = member(object, key);
+  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
+  if (value->is_number_unsigned() && value->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+    return std::nullopt;
+  }
+  return value->get<std::int64_t>();
+}
+
+}  // namespace
+
+Answer ok_answer(const Json& value) { return Answer{true, dump(value)}; }
+Answer error_answer(const std::string& text) { return Answer{false, dump(Json(text))}; }
+
+void Channel::send(const Json& message) const { queue_->deliver(id_, dump(message)); }
+
+std::string Bridge::reply_text(const Answer& answer) {
+  return answer.ok ? "{\"ok\":true,\"value\":" + answer.json + "}" : "{\"ok\":false,\"error\":" + answer.json + "}";
+}
+
+void Bridge::handle_message(const std::string& text, const CallOrigin& origin, std::function<void(std::string)> reply) {
+  // Every answer travels through the queue, so it reaches the page after the events queued
+  // before it, whichever thread produced it.
+  auto shared_reply = std::make_shared<std::function<void(std::string)>>(std::move(reply));
+  Responder responder = [this, shared_reply](Answer answer) {
+    queue_.post([shared_reply, text = reply_text(answer)] { (*shared_reply)(text); });
+  };
+  if (too_deep(text)) {
+    responder(error_answer("invalid bridge message: nested too deeply"));
+    return;
+  }
+  Json message = Json::parse(text, nullptr, false);
+  const Json* cmd = member(message, "cmd");
+  if (message.is_discarded() || cmd == nullptr || !cmd->is_string()) {
+    responder(error_answer("invalid bridge message: expected {\"cmd\": text, \"payload\": object}"));
+    return;
+  }
+  const std::string name = cmd->get<std::string>();
+  Json payload = Json::object();
+  if (auto it = message.find("payload"); it != message.end() && !it->is_null()) payload = std::move(*it);
+  try {
+    route(name, std::move(payload), origin, responder);
+  } catch (const std::exception& e) {
+    responder(error_answer(fmt::format("Command {} failed: {}", name, e.what())));
+  } catch (...) {
+    responder(error_answer(fmt::format("Command {} failed", name)));
+  }
+}
+
+void Bridge::route(const std::string& name, Json payload, const CallOrigin& origin, Responder responder) {
+  if (permission_check_) {
+    if (auto refusal = permission_check_(name, origin)) {
+      responder(error_answer(*refusal));
+      return;
+    }
+  }
+  const std::string_view prefix = "plugin:";
+  if (name.compare(0, prefix.size(), prefix) != 0) {
+    if (!command_handler_ || !command_handler_(name, std::move(payload), responder)) {
+      responder(error_answer(fmt::format("Command {} not found", name)));
+    }
+    return;
+  }
+  const std::size_t bar = name.find('|', prefix.size());
+  const std::string plugin = name.substr(prefix.size(), bar == std::string::npos ? std::string::npos : bar - prefix.size());
+  const std::string command = bar == std::string::npos ? "" : name.substr(bar + 1);
+  if (plugin == "event" && command == "listen") return responder(listen(payload));
+  if (plugin == "event" && command == "unlisten") return responder(unlisten(payload));
+  if (plugin == "resources" && command == "close") return responder(close_resource(payload));
+  if (Plugin* handler = plugins_.find(plugin); handler != nullptr && bar != std::string::npos) {
+    PluginCall call{command, std::move(payload), origin, responder, *this};
+    if (handler->handle(call)) return;
+  }
+  responder(error_answer(fmt::format("Command {} not found", name)));
+}
+
+Answer Bridge::listen(const Json& payload) {
+  const Json* event = member(payload, "event");
+  if (event == nullptr || !event->is_string() || !valid_event_name(event->get<std::string>())) {
+    return error_answer("invalid args `event` for command `listen`: an event name of letters, digits, -, /, : and _");
+  }
+  const auto handler = integer_member(payload, "handler");
+  if (!handler) return error_answer("invalid args `handler` for command `listen`: a callback id");
+  std::optional<std::string> label;
+  if (const Json* target = member(payload, "target")) {
+    const Json* kind = member(*target, "kind");
+    const Json* window = member(*target, "label");
+    if (kind != nullptr && kind->is_string() && *kind != "Any") {
+      if (window == nullptr || !window->is_string()) {
+        return error_answer("invalid args `target` for command `listen`: {kind: \"Any\"} or a window label");
+      }
+      label = window->get<std::string>();
+    }
+  }
+  std::lock_guard lock(listeners_mutex_);
+  const std::int64_t id = next_listener_id_++;
+  listeners_[event->get<std::string>()].push_back(Listener{id, *handler, label});
+  return ok_answer(Json(id));
+}
+
+Answer Bridge::unlisten(const Json& payload) {
+  const Json* event = member(payload, "event");
+  const auto id = integer_member(payload, "eventId");
+  if (event == nullptr || !event->is_string() || !id) {
+    return error_answer("invalid args for command `unlisten`: expected {event, eventId}");
+  }
+  std::lock_guard lock(listeners_mutex_);
+  if (auto it = listeners_.find(event->get<std::string>()); it != listeners_.end()) {
+    std::erase_if(it->second, [&](const Listener& listener) { return listener.id == *id; });
+    if (it->second.empty()) listeners_.erase(it);
+  }
+  return ok_answer(Json(nullptr));
+}
+
+Answer Bridge::close_resource(const Json& payload) {
+  const auto rid = integer_member(payload, "rid");
+  if (!rid) return error_answer("invalid args `rid` for command `close`: a resource id");
+  if (!resources_.close(*rid)) return error_answer("resource id " + std::to_string(*rid) + " is invalid");
+  return ok_answer(Json(nullptr));
+}
+
+void Bridge::emit(const std::string& name, const Json& payload) { send_event(std::nullopt, name, payload); }
+
+void Bridge::emit_to(const std::string& label, const std::string& name, const Json& payload) {
+  send_event(label, name, payload);
+}
+
+void Bridge::send_event(const std::optional<std::string>& label, const std::string& name, const Json& payload) {
+  std::lock_guard lock(listeners_mutex_);
+  auto it = listeners_.find(name);
+  if (it == listeners_.end()) return;
+  const std::string name_json = dump(Json(name));
+  const std::string payload_json = dump(payload);
+  for (const Listener& listener : it->second) {
+    if (label && listener.window_label && *listener.window_label != *label) continue;
+    // Queued under the listeners' lock, so two emitters' events keep one order for everyone.
+    queue_.deliver(listener.handler, "{\"event\":" + name_json + ",\"id\":" + std::to_string(listener.id) +
+                                         ",\"payload\":" + payload_json + "}");
+  }
+}
+
+std::optional<Channel> Bridge::channel_from(const Json& argument) {
+  const std::string_view prefix = "__CHANNEL__:";
+  if (!argument.is_string()) return std::nullopt;
+  const std::string& text = argument.get_ref<const std::string&>();
+  if (text.compare(0, prefix.size(), prefix) != 0 || text.size() == prefix.size()) return std::nullopt;
+  std::int64_t id = 0;
+  for (std::size_t i = prefix.size(); i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9' || id > (INT64_MAX - 9) / 10) return std::nullopt;
+    id = id * 10 + (text[i] - '0');
+  }
+  return Channel(queue_, id);
+}
+
+void Bridge::reset_page() {
+  std::lock_guard lock(listeners_mutex_);
+  listeners_.clear();
+}
+
+}  // namespace mireval::webview

@@ -1,0 +1,96 @@
+// The bridge between the page and the native side, independent of the web engine: it reads
+// the page's call messages, routes them (event listeners, resources, plug-ins, the
+// application's command handler), and sends answers, events and channel messages through
+// the one outgoing queue. The message format is written down in docs/bridge.md.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "webview/call.hpp"
+#include "webview/outgoing_queue.hpp"
+#include "webview/plugin.hpp"
+#include "webview/resources.hpp"
+
+namespace mireval::webview {
+
+// The handler of every call whose name does not begin with "plugin:". True when it took the
+// call over; false leaves it untouched ("Command {} not found").
+using CommandHandler = std::function<bool(const std::string& name, Json payload, Responder responder)>;
+
+// Decides whether a call may pass: the rejection text, or nothing when it may.
+using PermissionCheck = std::function<std::optional<std::string>(const std::string& name, const CallOrigin& origin)>;
+
+// A callback of the page that receives an ordered stream of messages for one call.
+class Channel {
+ public:
+  Channel(OutgoingQueue& queue, std::int64_t id) : queue_(&queue), id_(id) {}
+  std::int64_t id() const { return id_; }
+  void send(const Json& message) const;
+
+ private:
+  OutgoingQueue* queue_;
+  std::int64_t id_;
+};
+
+class Bridge {
+ public:
+  Bridge() = default;
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  // Set up before the window opens; not changed afterwards.
+  void set_command_handler(CommandHandler handler) { command_handler_ = std::move(handler); }
+  void set_permission_check(PermissionCheck check) { permission_check_ = std::move(check); }
+  PluginTable& plugins() { return plugins_; }
+  ResourceTable& resources() { return resources_; }
+  OutgoingQueue& queue() { return queue_; }
+
+  // Main thread: one message text of the page. `reply` receives the answer text on the main
+  // thread, exactly once, in order with everything else the queue carries.
+  void handle_message(const std::string& text, const CallOrigin& origin, std::function<void(std::string)> reply);
+
+  // Any thread: event `name` to every listener of it.
+  void emit(const std::string& name, const Json& payload);
+  // Any thread: event `name` to listeners of any target and those of window `label`.
+  void emit_to(const std::string& label, const std::string& name, const Json& payload);
+
+  // The channel that an argument names ("__CHANNEL__:{id}"), if it names one.
+  std::optional<Channel> channel_from(const Json& argument);
+
+  // Main thread: the page was replaced; its listeners are gone.
+  void reset_page();
+
+  // The text `invoke` on the page parses: {"ok":true,"value":...} or {"ok":false,"error":...}.
+  static std::string reply_text(const Answer& answer);
+
+ private:
+  struct Listener {
+    std::int64_t id;
+    std::int64_t handler;
+    std::optional<std::string> window_label;  // nothing: any target
+  };
+
+  void route(const std::string& name, Json payload, const CallOrigin& origin, Responder responder);
+  Answer listen(const Json& payload);
+  Answer unlisten(const Json& payload);
+  Answer close_resource(const Json& payload);
+  void send_event(const std::optional<std::string>& label, const std::string& name, const Json& payload);
+
+  CommandHandler command_handler_;
+  PermissionCheck permission_check_;
+  PluginTable plugins_;
+  ResourceTable resources_;
+  OutgoingQueue queue_;
+
+  std::mutex listeners_mutex_;
+  std::map<std::string, std::vector<Listener>, std::less<>> listeners_;
+  std::int64_t next_listener_id_ = 1;
+};
+
+}  // namespace mireval::webview

@@ -1,0 +1,32 @@
+// One call of the page, as the framework hands it to a handler, and its answer.
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace mireval::webview {
+
+using Json = nlohmann::ordered_json;
+
+// The answer of one call: on success the value as JSON text; on failure the rejection value
+// as JSON text (for commands a JSON string with the error text).
+struct Answer {
+  bool ok = false;
+  std::string json;
+};
+
+// Called exactly once per call, from any thread.
+using Responder = std::function<void(Answer)>;
+
+Answer ok_answer(const Json& value);
+Answer error_answer(const std::string& text);
+
+// Where a call comes from: the calling window's label and whether the page is the
+// application's own local page.
+struct CallOrigin {
+  std::string window_label;
+  bool local = true;
+};
+
+}  // namespace mireval::webview

@@ -1,0 +1,50 @@
+// Plug-ins: named groups of page commands ("plugin:{name}|{command}"), kept in the order in
+// which they are registered.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "webview/call.hpp"
+
+namespace mireval::webview {
+
+class Bridge;
+
+struct PluginCall {
+  std::string command;  // the part after "|"
+  Json payload;
+  CallOrigin origin;
+  Responder respond;
+  Bridge& bridge;  // events, channels and resources
+};
+
+class Plugin {
+ public:
+  virtual ~Plugin() = default;
+  virtual std::string_view name() const = 0;
+  // A script placed in the page after the framework's own, or empty.
+  virtual std::string page_script() const { return {}; }
+  // Takes the call over and answers it through call.respond, now or later; false when the
+  // plug-in has no such command (the call is then untouched).
+  virtual bool handle(PluginCall& call) = 0;
+};
+
+class PluginTable {
+ public:
+  void add(std::unique_ptr<Plugin> plugin) { plugins_.push_back(std::move(plugin)); }
+  Plugin* find(std::string_view name) const {
+    for (const auto& plugin : plugins_) {
+      if (plugin->name() == name) return plugin.get();
+    }
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Plugin>>& all() const { return plugins_; }
+
+ private:
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+};
+
+}  // namespace mireval::webview

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "app/plugins.hpp"
+#include "app/startup.hpp"
+#include "platform/known_folders.hpp"
+
+namespace {
+
+using namespace mireval;
+using namespace mireval::app;
+
+TEST(Startup, ReadsTheAutomationSwitchOnly) {
+  char program[] = "mireval-agent";
+  char automation[] = "--automation";
+  char other[] = "--other";
+  char* with[] = {program, other, automation};
+  char* without[] = {program, other};
+  EXPECT_TRUE(parse_startup_options(3, with).automation);
+  EXPECT_FALSE(parse_startup_options(2, without).automation);
+}
+
+TEST(Startup, HandsTheWindowAndABridgeWithTheCommandsAndPluginsToTheFramework) {
+  webview::EmbeddedPageTable page;
+  page.script_digests = {"'sha256-page'"};
+  std::string answer;
+  std::vector<std::string> plugins;
+  webview::ApplicationSettings seen;
+  const int code = run(page, StartupOptions{true}, [&](const webview::ApplicationSettings& settings, webview::Bridge& bridge) {
+    seen = settings;
+    for (const auto& plugin : bridge.plugins().all()) plugins.emplace_back(plugin->name());
+    // The page's application commands reach the command surface.
+    std::mutex mutex;
+    std::condition_variable answered;
+    bridge.handle_message(R"({"cmd":"get_platform","payload":{}})", {"main", true}, [&](std::string text) {
+      std::lock_guard lock(mutex);
+      answer = std::move(text);
+      answered.notify_all();
+    });
+    for (int turn = 0; turn < 200 && answer.empty(); ++turn) {
+      bridge.queue().drain_turn([](const std::string&) {});
+      std::unique_lock lock(mutex);
+      answered.wait_for(lock, std::chrono::milliseconds(10), [&] { return !answer.empty(); });
+    }
+    return std::expected<int, std::string>(7);
+  });
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(answer, R"({"ok":true,"value":"windows"})");
+  EXPECT_EQ(plugins, std::vector<std::string>(kPluginOrder.begin(), kPluginOrder.end()));
+  EXPECT_EQ(seen.window.label, "main");
+  EXPECT_EQ(seen.name, "mireval-agent");
+  EXPECT_TRUE(seen.automation);
+  ASSERT_NE(seen.page, nullptr);
+  EXPECT_EQ(seen.page->script_digests, page.script_digests);
+  EXPECT_EQ(seen.data_dir, platform::roaming_app_data_dir().value() / "com.quillfen.app");
+}
+
+TEST(Startup, AFailedWindowEndsWithExitCode101AndTheReason) {
+  testing::internal::CaptureStderr();
+  const int code = run({}, {}, [](const webview::ApplicationSettings&, webview::Bridge&) {
+    return std::expected<int, std::string>(std::unexpected("cannot open the display"));
+  });
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(err, "Failed to setup app: cannot open the display\n");
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// A small page for the end-to-end tests and the benchmark of the native bridge. It talks to
+// the native side only through the framework's internal object.
+const native = window.__MIREVAL_INTERNALS__;
+
+function invoke(cmd, args) {
+  return native.invoke(cmd, args);
+}
+
+async function listen(event, handler) {
+  const callback = native.transformCallback(handler);
+  const eventId = await invoke('plugin:event|listen', { event, target: { kind: 'Any' }, handler: callback });
+  return async () => {
+    native.unregisterCallback(callback);
+    await invoke('plugin:event|unlisten', { event, eventId });
+  };
+}
+
+function row(label, id, action) {
+  const button = document.createElement('button');
+  button.id = id;
+  button.textContent = label;
+  const output = document.createElement('output');
+  output.id = id + '-out';
+  button.addEventListener('click', async () => {
+    output.textContent = '…';
+    try {
+      output.textContent = await action();
+    } catch (error) {
+      output.textContent = 'rejected: ' + error;
+    }
+  });
+  return [button, output];
+}
+
+// Receives `count` events that a native worker thread emits and reports whether they came in
+// order, each exactly once.
+async function eventsInOrder(count) {
+  const seen = [];
+  let done;
+  const finished = new Promise((resolve) => (done = resolve));
+  const unlisten = await listen('e2e-tick', (e) => {
+    seen.push(e.payload.n);
+    if (seen.length === count) done();
+  });
+  await invoke('e2e_emit', { count });
+  await Promise.race([finished, new Promise((resolve) => setTimeout(resolve, 20000))]);
+  await unlisten();
+  for (let i = 0; i < count; i += 1) {
+    if (seen[i] !== i) return `out of order at ${i}: ${seen[i]} (${seen.length} received)`;
+  }
+  return seen.length === count ? `${count} events in order` : `${seen.length} of ${count} events`;
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+// Milliseconds per call of `step`, as the median over blocks of ten calls: the page's clock
+// is coarse (whole milliseconds), so single calls cannot be timed.
+async function perCall(calls, step) {
+  const blocks = [];
+  for (let block = 0; block < calls / 10; block += 1) {
+    const start = performance.now();
+    for (let i = 0; i < 10; i += 1) await step();
+    blocks.push((performance.now() - start) / 10);
+  }
+  return median(blocks);
+}
+
+// The benchmark: command round trips and events against fetches to a loopback server.
+async function bench(config) {
+  const payload = 'x'.repeat(1024);
+  const roundTripMs = await perCall(1000, () => invoke('e2e_echo', { text: payload }));
+  const fetchMs = await perCall(1000, async () => {
+    await (await fetch(config.fetchUrl + '/echo', { method: 'POST', body: payload })).text();
+  });
+  const eventRuns = [];
+  const streamRuns = [];
+  for (let run = 0; run < 5; run += 1) {
+    let start = performance.now();
+    const result = await eventsInOrder(10000);
+    eventRuns.push(performance.now() - start);
+    if (!result.endsWith('in order')) throw new Error(result);
+    start = performance.now();
+    const reader = (await fetch(config.fetchUrl + '/lines?count=10000')).body.getReader();
+    for (;;) {
+      const { done } = await reader.read();
+      if (done) break;
+    }
+    streamRuns.push(performance.now() - start);
+  }
+  return {
+    roundTripMs,
+    fetchMs,
+    eventsMs: median(eventRuns),
+    streamMs: median(streamRuns),
+  };
+}
+
+function show() {
+  const root = document.getElementById('root');
+  const title = document.createElement('h1');
+  title.textContent = 'bridge test page';
+  root.append(title);
+  root.append(...row('get_platform', 'call', async () => JSON.stringify(await invoke('get_platform'))));
+  root.append(...row('missing argument', 'reject', async () => JSON.stringify(await invoke('e2e_echo', {}))));
+  root.append(...row('unknown command', 'unknown', async () => JSON.stringify(await invoke('no_such_command'))));
+  root.append(...row('events', 'events', () => eventsInOrder(1000)));
+  const stored = document.createElement('output');
+  stored.id = 'stored';
+  stored.textContent = localStorage.getItem('e2e-key') ?? '(nothing stored)';
+  root.append(stored);
+  root.append(
+    ...row('store', 'store', async () => {
+      const value = 'stored at ' + new Date().toISOString();
+      localStorage.setItem('e2e-key', value);
+      return value;
+    }),
+  );
+}
+
+show();
+invoke('bench_config').then(
+  async (config) => {
+    let report;
+    try {
+      report = { ok: true, ...(await bench(config)) };
+    } catch (error) {
+      report = { ok: false, error: String(error) };
+    }
+    await invoke('bench_report', { report: JSON.stringify(report) });
+  },
+  () => {},
+);

@@ -1,0 +1,183 @@
+#!/usr/bin/python3
+"""End-to-end tests of the real window, driven by WebKitWebDriver through Selenium.
+
+Runs under a display (ctest wraps it in xvfb-run). Every run gets a fresh home folder in a
+temporary folder; screenshots go to --shots. Exit code 0 when every test passed.
+"""
+import argparse
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+from selenium import webdriver
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+TITLE = "MirevalAgent助手 - Dravelo出品"
+BROWSER_NAME = "mireval-agent"
+
+
+def free_port():
+    with socket.socket() as sock:
+        sock.bind(("127.0.0.1", 0))
+        return sock.getsockname()[1]
+
+
+def sandbox_env(root):
+    home = os.path.join(root, "home")
+    os.makedirs(home, exist_ok=True)
+    env = {key: value for key, value in os.environ.items() if not key.startswith("MIREVAL_")}
+    env.update(
+        HOME=home,
+        XDG_CONFIG_HOME=os.path.join(home, ".config"),
+        TMPDIR=root,
+        MIREVAL_REG_STORE=os.path.join(root, "registry.json"),
+        no_proxy="127.0.0.1,localhost",
+    )
+    return env
+
+
+class Session:
+    """One WebKitWebDriver process with one session of the program (one session per driver)."""
+
+    def __init__(self, program, env):
+        self.port = free_port()
+        self.driver_process = subprocess.Popen(
+            ["WebKitWebDriver", f"--port={self.port}"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL
+        )
+        deadline = time.monotonic() + 20
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise RuntimeError("WebKitWebDriver did not start")
+                time.sleep(0.05)
+        options = webdriver.WebKitGTKOptions()
+        options.binary_location = program
+        options.add_argument("--automation")
+        options.set_capability("browserName", BROWSER_NAME)
+        self.driver = webdriver.Remote(command_executor=f"http://127.0.0.1:{self.port}", options=options)
+
+    def wait_for_page(self):
+        WebDriverWait(self.driver, 20).until(lambda d: d.execute_script("return document.readyState") == "complete")
+
+    def text_becomes(self, element_id, predicate, timeout=30):
+        element = self.driver.find_element(By.ID, element_id)
+        WebDriverWait(self.driver, timeout).until(lambda _: predicate(element.text))
+        return element.text
+
+    def click_and_read(self, button_id, timeout=30):
+        self.driver.find_element(By.ID, button_id).click()
+        return self.text_becomes(button_id + "-out", lambda text: text not in ("", "…"), timeout)
+
+    def screenshot(self, shots, name):
+        # Two animation frames, or the picture may still show the frame before.
+        self.driver.execute_async_script(
+            "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));"
+        )
+        os.makedirs(shots, exist_ok=True)
+        self.driver.get_screenshot_as_file(os.path.join(shots, name + ".png"))
+
+    def __enter__(self):
+        self.wait_for_page()
+        return self
+
+    def __exit__(self, *exc):
+        try:
+            self.driver.quit()
+        finally:
+            self.driver_process.terminate()
+            self.driver_process.wait(timeout=10)
+
+
+def test_calls_answer_and_reject(args, env):
+    with Session(args.e2e_agent, env) as session:
+        got = session.click_and_read("call")
+        assert got == '"windows"', got
+        expected = "rejected: invalid args `text` for command `e2e_echo`: command e2e_echo missing required key text"
+        got = session.click_and_read("reject")
+        assert got == expected, got
+        got = session.click_and_read("unknown")
+        assert got == "rejected: Command no_such_command not found", got
+        session.screenshot(args.shots, "calls")
+
+
+def test_worker_events_arrive_in_order(args, env):
+    with Session(args.e2e_agent, env) as session:
+        got = session.click_and_read("events", timeout=60)
+        assert got == "1000 events in order", got
+        session.screenshot(args.shots, "events")
+
+
+def test_local_storage_survives_restart(args, env):
+    with Session(args.e2e_agent, env) as first:
+        stored = first.click_and_read("store")
+        assert stored.startswith("stored at "), stored
+    with Session(args.e2e_agent, env) as second:
+        got = second.driver.find_element(By.ID, "stored").text
+        assert got == stored, (got, stored)
+        second.screenshot(args.shots, "storage-after-restart")
+
+
+def test_application_window(args, env):
+    with Session(args.agent, env) as session:
+        driver = session.driver
+        assert driver.title == TITLE, driver.title
+        assert driver.current_url.startswith("app://localhost/"), driver.current_url
+        size = driver.get_window_size()
+        assert (size["width"], size["height"]) == (1366, 768), size
+        # A route of the page is no file: it answers the page document.
+        driver.get("app://localhost/skills")
+        session.wait_for_page()
+        assert driver.title == TITLE, driver.title
+        # Navigation away from the application's origin is refused.
+        driver.execute_script("location.href = 'http://127.0.0.1:9/elsewhere'")
+        time.sleep(0.5)
+        assert driver.current_url.startswith("app://localhost/"), driver.current_url
+        # The window never gets smaller than 800 by 600.
+        driver.set_window_size(500, 400)
+        size = driver.get_window_size()
+        assert size["width"] >= 800 and size["height"] >= 600, size
+        session.screenshot(args.shots, "window")
+
+
+def test_exit_101_without_display(args, env):
+    bare = {key: value for key, value in env.items() if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    run = subprocess.run([args.agent], env=bare, capture_output=True, text=True, timeout=60)
+    assert run.returncode == 101, (run.returncode, run.stderr)
+    assert "Failed to setup app: " in run.stderr, run.stderr
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--agent", required=True, help="the application")
+    parser.add_argument("--e2e-agent", required=True, help="the application with the bridge test page")
+    parser.add_argument("--shots", required=True, help="folder for screenshots")
+    parser.add_argument("tests", nargs="*", help="names of tests to run (default: all)")
+    args = parser.parse_args()
+    tests = [value for name, value in globals().items() if name.startswith("test_")]
+    if args.tests:
+        tests = [test for test in tests if test.__name__ in args.tests]
+    failed = 0
+    for test in tests:
+        with tempfile.TemporaryDirectory() as root:
+            start = time.monotonic()
+            try:
+                test(args, sandbox_env(root))
+                print(f"PASS {test.__name__} ({time.monotonic() - start:.1f} s)", flush=True)
+            except Exception:
+                failed += 1
+                print(f"FAIL {test.__name__}", flush=True)
+                traceback.print_exc()
+    print(f"{len(tests) - failed} of {len(tests)} end-to-end tests passed", flush=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "webview/bridge.hpp"
+
+namespace {
+
+using namespace mireval::webview;
+
+// Sends messages as the page does and collects what reaches the page, turn by turn.
+class BridgeFixture : public ::testing::Test {
+ protected:
+  std::string call(const std::string& message, const CallOrigin& origin = {"main", true}) {
+    std::string answer = "(no answer)";
+    bridge_.handle_message(message, origin, [&answer](std::string text) { answer = std::move(text); });
+    drain();
+    return answer;
+  }
+
+  std::string invoke(const std::string& cmd, const Json& payload) {
+    return call(Json{{"cmd", cmd}, {"payload", payload}}.dump());
+  }
+
+  void drain() {
+    for (int turn = 0; turn < 4; ++turn) {
+      bridge_.queue().drain_turn([this](const std::string& batch) {
+        for (auto& pair : Json::parse(batch)) delivered_.push_back(pair);
+      });
+    }
+  }
+
+  Bridge bridge_;
+  std::vector<Json> delivered_;
+};
+
+class EchoPlugin : public Plugin {
+ public:
+  std::string_view name() const override { return "echo"; }
+  bool handle(PluginCall& call) override {
+    if (call.command != "say") return false;
+    call.respond(ok_answer(call.payload));
+    return true;
+  }
+};
+
+TEST_F(BridgeFixture, RoutesCallsAndAnswersWithValuesOrRejectionTexts) {
+  bridge_.set_command_handler([](const std::string& name, Json payload, Responder respond) {
+    if (name == "twice") {
+      respond(ok_answer(payload.value("n", 0) * 2));
+      return true;
+    }
+    if (name == "fails") {
+      respond(error_answer("它坏了"));
+      return true;
+    }
+    return false;
+  });
+  bridge_.plugins().add(std::make_unique<EchoPlugin>());
+  struct Case {
+    std::string message;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {R"({"cmd":"twice","payload":{"n":21}})", R"({"ok":true,"value":42})"},
+      {R"({"cmd":"twice"})", R"({"ok":true,"value":0})"},  // no payload: {}
+      {R"({"cmd":"fails","payload":{}})", R"({"ok":false,"error":"它坏了"})"},
+      {R"({"cmd":"Twice","payload":{}})", R"({"ok":false,"error":"Command Twice not found"})"},
+      {R"({"cmd":"plugin:echo|say","payload":{"a":[1]}})", R"({"ok":true,"value":{"a":[1]}})"},
+      {R"({"cmd":"plugin:echo|shout","payload":{}})", R"({"ok":false,"error":"Command plugin:echo|shout not found"})"},
+      {R"({"cmd":"plugin:nope|x","payload":{}})", R"({"ok":false,"error":"Command plugin:nope|x not found"})"},
+      {R"({"cmd":"plugin:echo","payload":{}})", R"({"ok":false,"error":"Command plugin:echo not found"})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(call(c.message), c.answer) << c.message;
+}
+
+TEST_F(BridgeFixture, RejectsMessagesThatAreNoCalls) {
+  for (const std::string& message : std::vector<std::string>{"not json", "[]", R"({"payload":{}})", R"({"cmd":5})",
+                                    std::string(1000, '[') + std::string(1000, ']')}) {
+    const Json answer = Json::parse(call(message));
+    EXPECT_FALSE(answer["ok"].get<bool>()) << message;
+    EXPECT_TRUE(answer["error"].get<std::string>().starts_with("invalid bridge message")) << message;
+  }
+}
+
+TEST_F(BridgeFixture, PermissionCheckComesFirst) {
+  bool reached = false;
+  bridge_.set_command_handler([&](const std::string&, Json, Responder respond) {
+    reached = true;
+    respond(ok_answer(nullptr));
+    return true;
+  });
+  bridge_.set_permission_check([](const std::string& name, const CallOrigin& origin) -> std::optional<std::string> {
+    if (origin.local) return std::nullopt;
+    return "Command " + name + " not allowed by ACL";
+  });
+  EXPECT_EQ(call(R"({"cmd":"get_platform"})", CallOrigin{"main", false}),
+            R"({"ok":false,"error":"Command get_platform not allowed by ACL"})");
+  EXPECT_FALSE(reached);
+  EXPECT_EQ(call(R"({"cmd":"get_platform"})"), R"({"ok":true,"value":null})");
+  EXPECT_TRUE(reached);
+}
+
+TEST_F(BridgeFixture, EventsReachTheirListenersUntilUnlistened) {
+  const Json any = {{"kind", "Any"}};
+  const Json main_window = {{"kind", "Window"}, {"label", "main"}};
+  const auto first = Json::parse(invoke("plugin:event|listen", {{"event", "tick"}, {"target", any}, {"handler", 11}}));
+  const auto second =
+      Json::parse(invoke("plugin:event|listen", {{"event", "tick"}, {"target", main_window}, {"handler", 12}}));
+  const auto other =
+      Json::parse(invoke("plugin:event|listen", {{"event", "tock"}, {"target", any}, {"handler", 13}}));
+  ASSERT_TRUE(first["ok"].get<bool>() && second["ok"].get<bool>() && other["ok"].get<bool>());
+  const auto first_id = first["value"].get<std::int64_t>();
+  EXPECT_NE(first_id, second["value"].get<std::int64_t>());
+
+  bridge_.emit("tick", Json{{"n", 1}});
+  bridge_.emit_to("other-window", "tick", Json{{"n", 2}});
+  drain();
+  ASSERT_EQ(delivered_.size(), 3u);
+  EXPECT_EQ(delivered_[0], (Json::array({11, {{"event", "tick"}, {"id", first_id}, {"payload", {{"n", 1}}}}})));
+  EXPECT_EQ(delivered_[1][0], 12);
+  EXPECT_EQ(delivered_[2][0], 11);  // only the listener of any target hears the other window's event
+  EXPECT_EQ(delivered_[2][1]["payload"]["n"], 2);
+
+  delivered_.clear();
+  EXPECT_EQ(invoke("plugin:event|unlisten", {{"event", "tick"}, {"eventId", first_id}}), R"({"ok":true,"value":null})");
+  EXPECT_EQ(invoke("plugin:event|unlisten", {{"event", "tick"}, {"eventId", 999}}), R"({"ok":true,"value":null})");
+  bridge_.emit("tick", nullptr);
+  drain();
+  ASSERT_EQ(delivered_.size(), 1u);
+  EXPECT_EQ(delivered_[0][0], 12);
+
+  delivered_.clear();
+  bridge_.reset_page();  // a new page has none of the old listeners
+  bridge_.emit("tick", nullptr);
+  bridge_.emit("tock", nullptr);
+  drain();
+  EXPECT_TRUE(delivered_.empty());
+}
+
+TEST_F(BridgeFixture, ListenRejectsBadRegistrations) {
+  const Json any = {{"kind", "Any"}};
+  for (const Json& payload : {Json{{"target", any}, {"handler", 1}}, Json{{"event", "a b"}, {"handler", 1}},
+                              Json{{"event", "ok"}, {"handler", "1"}},
+                              Json{{"event", "ok"}, {"target", {{"kind", "Window"}}}, {"handler", 1}}}) {
+    EXPECT_FALSE(Json::parse(invoke("plugin:event|listen", payload))["ok"].get<bool>()) << payload.dump();
+  }
+}
+
+TEST_F(BridgeFixture, ChannelsDeliverInOrderToTheirCallback) {
+  EXPECT_FALSE(bridge_.channel_from(Json("__CHANNEL__:")).has_value());
+  EXPECT_FALSE(bridge_.channel_from(Json("__CHANNEL__:1x")).has_value());
+  EXPECT_FALSE(bridge_.channel_from(Json(5)).has_value());
+  auto channel = bridge_.channel_from(Json("__CHANNEL__:42"));
+  ASSERT_TRUE(channel.has_value());
+  for (int i = 0; i < 3; ++i) channel->send(Json{{"chunk", i}});
+  drain();
+  ASSERT_EQ(delivered_.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(delivered_[i], (Json::array({42, {{"chunk", i}}})));
+}
+
+class Body : public Resource {};
+
+TEST_F(BridgeFixture, ResourcesCloseOnce) {
+  const auto rid = bridge_.resources().add(std::make_shared<Body>());
+  EXPECT_NE(bridge_.resources().get<Body>(rid), nullptr);
+  EXPECT_EQ(invoke("plugin:resources|close", {{"rid", rid}}), R"({"ok":true,"value":null})");
+  EXPECT_EQ(bridge_.resources().get<Body>(rid), nullptr);
+  EXPECT_FALSE(Json::parse(invoke("plugin:resources|close", {{"rid", rid}}))["ok"].get<bool>());
+}
+
+}  // namespace

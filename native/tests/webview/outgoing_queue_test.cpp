@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <thread>
+
+#include "webview/outgoing_queue.hpp"
+
+namespace {
+
+using mireval::webview::OutgoingQueue;
+
+// Stands in for the main loop: a wake schedules one drain_turn, run on the test's thread.
+class FakeLoop {
+ public:
+  explicit FakeLoop(OutgoingQueue& queue) : queue_(queue) {
+    queue_.set_wake([this] {
+      std::lock_guard lock(mutex_);
+      ++wakes_;
+      changed_.notify_all();
+    });
+  }
+
+  // Runs turns until `done` holds or nothing wakes the loop for two seconds.
+  void run_until(const std::function<bool()>& done) {
+    while (!done()) {
+      {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, std::chrono::seconds(2), [&] { return wakes_ > 0; })) return;
+        --wakes_;
+      }
+      queue_.drain_turn([this](const std::string& batch) { batches.push_back(nlohmann::json::parse(batch)); });
+    }
+  }
+
+  std::vector<nlohmann::json> batches;
+
+ private:
+  OutgoingQueue& queue_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int wakes_ = 0;
+};
+
+TEST(OutgoingQueue, KeepsEachThreadsOrderUnderManyThreads) {
+  OutgoingQueue queue;
+  FakeLoop loop(queue);
+  constexpr int kThreads = 8;
+  constexpr int kEach = 3000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&queue, t] {
+      for (int n = 0; n < kEach; ++n) queue.deliver(t, std::to_string(n));
+    });
+  }
+  std::vector<std::vector<int>> seen(kThreads);
+  std::size_t total = 0;
+  loop.run_until([&] {
+    for (; !loop.batches.empty(); loop.batches.erase(loop.batches.begin())) {
+      for (const auto& pair : loop.batches.front()) {
+        seen[pair[0].get<int>()].push_back(pair[1].get<int>());
+        ++total;
+      }
+    }
+    return total == kThreads * kEach;
+  });
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    ASSERT_EQ(seen[t].size(), static_cast<std::size_t>(kEach)) << t;
+    for (int n = 0; n < kEach; ++n) ASSERT_EQ(seen[t][n], n) << "thread " << t;
+  }
+}
+
+TEST(OutgoingQueue, TasksRunInTheirPlaceBetweenBatches) {
+  OutgoingQueue queue;
+  std::vector<std::string> order;
+  queue.deliver(1, "\"a\"");
+  queue.deliver(1, "\"b\"");
+  queue.post([&] { order.push_back("answer"); });
+  queue.deliver(2, "\"c\"");
+  const auto evaluate = [&](const std::string& batch) { order.push_back(batch); };
+  // One batch per turn: the delivery after the task waits for the next turn.
+  queue.drain_turn(evaluate);
+  EXPECT_EQ(order, (std::vector<std::string>{R"([[1,"a"],[1,"b"]])", "answer"}));
+  queue.drain_turn(evaluate);
+  EXPECT_EQ(order.back(), R"([[2,"c"]])");
+}
+
+TEST(OutgoingQueue, CapsBatchesAndWakesForTheRest) {
+  OutgoingQueue queue;
+  std::atomic<int> wakes = 0;
+  queue.set_wake([&] { ++wakes; });
+  const std::string big = "\"" + std::string(300 * 1024, 'x') + "\"";
+  for (int i = 0; i < 8; ++i) queue.deliver(i, big);
+  EXPECT_EQ(wakes, 1);  // one pending wake, however many items
+  std::vector<std::size_t> sizes;
+  for (int turn = 0; turn < 10 && sizes.size() < 4; ++turn) {
+    // The values hold no brackets: every "[" but the outer one opens a pair.
+    queue.drain_turn([&](const std::string& batch) { sizes.push_back(std::count(batch.begin(), batch.end(), '[') - 1); });
+  }
+  std::size_t total = 0;
+  for (auto size : sizes) {
+    EXPECT_LE(size * big.size(), OutgoingQueue::kBatchCap + big.size());
+    total += size;
+  }
+  EXPECT_EQ(total, 8u);
+  EXPECT_GE(sizes.size(), 2u);
+}
+
+TEST(OutgoingQueue, ItemsQueuedBeforeTheLoopExistsWaitForIt) {
+  OutgoingQueue queue;
+  queue.deliver(7, "null");
+  int wakes = 0;
+  queue.set_wake([&] { ++wakes; });
+  EXPECT_EQ(wakes, 1);
+  std::string got;
+  queue.drain_turn([&](const std::string& batch) { got = batch; });
+  EXPECT_EQ(got, "[[7,null]]");
+}
+
+}  // namespace
