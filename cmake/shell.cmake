@@ -65,9 +65,12 @@ if(EXISTS ${web_dir}/package.json)
   find_program(MIREVAL_NPM npm REQUIRED)
   set(page_out ${CMAKE_BINARY_DIR}/page)
   set(page_env "")
-  foreach(name IN ITEMS RELAY_BASE_URL AGENT_SERVICE_URL SHOP_URL DEFAULT_AGENT_MODELS MAIL_DOMAINS NPM_MIRRORS PYPI_MIRRORS)
+  foreach(name IN ITEMS RELAY_BASE_URL AGENT_SERVICE_URL SHOP_URL DEFAULT_AGENT_MODELS MAIL_DOMAINS
+                        NPM_REGISTRY_MIRRORS PYPI_INDEX_MIRRORS)
     if(DEFINED ${name})
-      list(APPEND page_env "VITE_${name}=${${name}}")
+      # Lists are ";"-separated: keep each value one argument of the command.
+      string(REPLACE ";" "$<SEMICOLON>" value "${${name}}")
+      list(APPEND page_env "VITE_${name}=${value}")
     endif()
   endforeach()
   file(GLOB_RECURSE page_inputs CONFIGURE_DEPENDS ${web_dir}/src/* ${web_dir}/public/* ${web_dir}/*.json
