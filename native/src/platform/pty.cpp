@@ -18,6 +18,18 @@ bool is_folder(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::expected<std::unique_ptr<PtyReader>, std::string> PseudoConsole::take_reader() {
+  if (reader_taken_) return std::unexpected(std::string("the reader was already taken"));
+  reader_taken_ = true;
+  return open_reader();
+}
+
+std::expected<std::unique_ptr<PtyWriter>, std::string> PseudoConsole::take_writer() {
+  if (writer_taken_) return std::unexpected(std::string("the writer was already taken"));
+  writer_taken_ = true;
+  return open_writer();
+}
+
 std::optional<std::filesystem::path> pty_working_folder(const std::string& cwd, const Environment& env) {
   if (!cwd.empty()) {
     std::filesystem::path folder(cwd);

@@ -69,8 +69,16 @@ class PseudoConsole {
   // Starts the program in the console; one program per console.
   virtual std::expected<std::unique_ptr<PtyChild>, std::string> spawn(const PtyCommand& command) = 0;
   // Each is given once.
-  virtual std::expected<std::unique_ptr<PtyReader>, std::string> take_reader() = 0;
-  virtual std::expected<std::unique_ptr<PtyWriter>, std::string> take_writer() = 0;
+  std::expected<std::unique_ptr<PtyReader>, std::string> take_reader();
+  std::expected<std::unique_ptr<PtyWriter>, std::string> take_writer();
+
+ protected:
+  virtual std::expected<std::unique_ptr<PtyReader>, std::string> open_reader() = 0;
+  virtual std::expected<std::unique_ptr<PtyWriter>, std::string> open_writer() = 0;
+
+ private:
+  bool reader_taken_ = false;
+  bool writer_taken_ = false;
 };
 
 std::expected<std::unique_ptr<PseudoConsole>, std::string> open_pseudo_console(PtySize size);

@@ -172,23 +172,17 @@ class WindowsConsole final : public PseudoConsole {
     return std::make_unique<WindowsChild>(std::move(process));
   }
 
-  std::expected<std::unique_ptr<PtyReader>, std::string> take_reader() override {
-    if (reader_taken_) return std::unexpected(std::string("the reader was already taken"));
-    reader_taken_ = true;
+ protected:
+  std::expected<std::unique_ptr<PtyReader>, std::string> open_reader() override {
     return std::make_unique<WindowsReader>(core_);
   }
-
-  std::expected<std::unique_ptr<PtyWriter>, std::string> take_writer() override {
-    if (writer_taken_) return std::unexpected(std::string("the writer was already taken"));
-    writer_taken_ = true;
+  std::expected<std::unique_ptr<PtyWriter>, std::string> open_writer() override {
     return std::make_unique<WindowsWriter>(core_);
   }
 
  private:
   std::shared_ptr<ConsoleCore> core_;
   bool spawned_ = false;
-  bool reader_taken_ = false;
-  bool writer_taken_ = false;
 };
 
 }  // namespace

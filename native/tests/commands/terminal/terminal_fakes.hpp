@@ -76,10 +76,12 @@ class FakeConsole : public platform::PseudoConsole {
   std::expected<std::unique_ptr<platform::PtyChild>, std::string> spawn(const platform::PtyCommand&) override {
     return std::unexpected(std::string("fake console"));
   }
-  std::expected<std::unique_ptr<platform::PtyReader>, std::string> take_reader() override {
+
+ protected:
+  std::expected<std::unique_ptr<platform::PtyReader>, std::string> open_reader() override {
     return std::unexpected(std::string("fake console"));
   }
-  std::expected<std::unique_ptr<platform::PtyWriter>, std::string> take_writer() override {
+  std::expected<std::unique_ptr<platform::PtyWriter>, std::string> open_writer() override {
     return std::unexpected(std::string("fake console"));
   }
 };

@@ -21,8 +21,10 @@ class NoWriterConsole : public platform::PseudoConsole {
   std::expected<std::unique_ptr<platform::PtyChild>, std::string> spawn(const platform::PtyCommand& c) override {
     return real_->spawn(c);
   }
-  std::expected<std::unique_ptr<platform::PtyReader>, std::string> take_reader() override { return real_->take_reader(); }
-  std::expected<std::unique_ptr<platform::PtyWriter>, std::string> take_writer() override {
+
+ protected:
+  std::expected<std::unique_ptr<platform::PtyReader>, std::string> open_reader() override { return real_->take_reader(); }
+  std::expected<std::unique_ptr<platform::PtyWriter>, std::string> open_writer() override {
     return std::unexpected(std::string("no writer"));
   }
 
