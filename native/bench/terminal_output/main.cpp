@@ -17,6 +17,7 @@
 #include "commands/terminal/spawn_terminal.hpp"
 #include "commands/terminal/terminal_commands.hpp"
 #include "platform/environment.hpp"
+#include "platform/known_folders.hpp"
 #include "platform/pty.hpp"
 
 namespace {
@@ -140,8 +141,8 @@ SessionRun session_run(const fs::path& folder) {
 
 int main() {
   try {
-    char pattern[] = "/tmp/bench-terminal-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) return 1;
+    std::string pattern = (platform::temp_dir() / "bench-terminal-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return 1;
     const fs::path folder = pattern;
     const fs::path file = folder / "output.txt";
     write_sample(file);

@@ -32,7 +32,7 @@ class TerminalSession : public ::testing::Test {
 
 TEST_F(TerminalSession, OutputArrivesAsOrderedEventsAndInTheBuffer) {
   std::filesystem::create_directories(dir / "project");
-  fake_powershell("printf '%s|' \"$@\"; pwd; i=1; while [ $i -le 300 ]; do echo \"line $i\"; i=$((i+1)); done\n");
+  fake_powershell("printf '%s|' \"$@\"; pwd; i=1; while [ $i -le 3000 ]; do echo \"line $i\"; i=$((i+1)); done\n");
   auto run = test::invoke_script(env, "spawn_terminal {\"cwd\":\"" + (dir / "project").string() +
                                           "\",\"cols\":80,\"rows\":24}\n"
                                           "wait-event terminal-exit-1 5000\n"
@@ -45,7 +45,7 @@ TEST_F(TerminalSession, OutputArrivesAsOrderedEventsAndInTheBuffer) {
   const std::string text = test::joined_data(events);
   EXPECT_EQ(text.rfind("-NoLogo|-NoProfile|-ExecutionPolicy|Bypass|" + (dir / "project").string() + "\r\nline 1\r\n", 0), 0u)
       << text;
-  EXPECT_NE(text.find("line 300\r\n"), std::string::npos);
+  EXPECT_NE(text.find("line 3000\r\n"), std::string::npos);
 
   const auto replies = answers(run);
   ASSERT_EQ(replies.size(), 4u) << run.out;
@@ -86,23 +86,21 @@ TEST_F(TerminalSession, TheShellStartsInTheChosenFolder) {
 }
 
 TEST_F(TerminalSession, TheFirstCommandAndLaterInputReachTheProgram) {
-  fake_powershell("read -r first; echo \"first:$first\"; stty raw -echo; head -c 30000 > '" + (dir / "input").string() +
-                  "'; echo finished\n");
+  fake_powershell("stty raw -echo; head -c 12 > '" + (dir / "first").string() + "'; head -c 30000 > '" +
+                  (dir / "input").string() + "'; echo finished\n");
   // Multi-byte characters fall across the 4,096-byte pieces of the input.
   std::string data;
   const std::string piece = "中文输入 piece ";
   while (data.size() + piece.size() <= 30000) data += piece;
   data += std::string(30000 - data.size(), 'x');
   auto run = test::invoke_script(env, "spawn_terminal {\"cwd\":\"\",\"command\":\"hello world\",\"cols\":80,\"rows\":24}\n"
-                                      "wait 800\n"
+                                      "wait 500\n"
                                       "write_terminal {\"id\":1,\"data\":" + Json(data).dump() + "}\n"
-                                      "write_terminal {\"id\":1,\"data\":\"\"}\n"
                                       "wait-event terminal-exit-1 5000\n");
-  const std::string text = test::joined_data(test::events_named(run.lines, "terminal-output-1"));
-  EXPECT_NE(text.find("first:hello world"), std::string::npos) << text;
-  EXPECT_NE(text.find("finished"), std::string::npos) << run.out;
+  EXPECT_EQ(test::read_file(dir / "first"), "hello world\r");
   EXPECT_EQ(test::read_file(dir / "input"), data);
-  EXPECT_EQ(answers(run), (std::vector<std::string>{"ok 1", "ok null", "ok null"}));
+  EXPECT_NE(test::joined_data(test::events_named(run.lines, "terminal-output-1")).find("finished"), std::string::npos);
+  EXPECT_EQ(answers(run), (std::vector<std::string>{"ok 1", "ok null"}));
 }
 
 TEST_F(TerminalSession, TheProgramSeesTheNewSize) {
