@@ -106,7 +106,7 @@ TEST_F(TerminalSession, TheFirstCommandAndLaterInputReachTheProgram) {
 TEST_F(TerminalSession, TheProgramSeesTheNewSize) {
   fake_powershell("stty size; read -r x; stty size\n");
   auto run = test::invoke_script(env, "spawn_terminal {\"cwd\":\"\",\"cols\":80,\"rows\":24}\n"
-                                      "wait 300\n"
+                                      "wait-event terminal-output-1 5000\n"
                                       "resize_terminal {\"id\":1,\"cols\":132,\"rows\":43}\n"
                                       "write_terminal {\"id\":1,\"data\":\"\\r\"}\n"
                                       "wait-event terminal-exit-1 5000\n"
@@ -122,7 +122,8 @@ TEST_F(TerminalSession, KillEndsTheWholeGroupAndItsOutputEvents) {
   fake_powershell("echo $$ > '" + (dir / "pid").string() + "'; sleep 1000 & echo $! > '" + (dir / "bg").string() +
                   "'; while :; do echo tick; sleep 0.01; done\n");
   auto run = test::invoke_script(env, "spawn_terminal {\"cwd\":\"\",\"cols\":80,\"rows\":24}\n"
-                                      "wait 500\n"
+                                      "wait-event terminal-output-1 5000\n"
+                                      "wait 100\n"
                                       "kill_terminal {\"id\":1}\n"
                                       "wait-event terminal-exit-1 5000\n"
                                       "wait 200\n"
@@ -194,7 +195,7 @@ TEST_F(TerminalSession, TheStandInIsAnInteractiveShellWhoseForegroundJobsAreKill
       env, "spawn_terminal {\"cwd\":\"\",\"command\":\"echo $((6*7))\",\"cols\":80,\"rows\":24}\n"
            "wait 500\n"
            "write_terminal {\"id\":1,\"data\":\"sh -c 'echo $$ > " + (dir / "job").string() + "; exec sleep 1000'\\r\"}\n"
-           "wait 500\n"
+           "wait 800\n"
            "kill_terminal {\"id\":1}\n"
            "wait-event terminal-exit-1 5000\n");
   const std::string text = test::joined_data(test::events_named(run.lines, "terminal-output-1"));
