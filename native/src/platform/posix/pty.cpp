@@ -172,6 +172,8 @@ struct ExecPlan {
   }
   ::setsid();
   ::ioctl(slave, TIOCSCTTY, 0);
+  // dup2 onto itself would keep close-on-exec: a slave among 0-2 is moved out of the way first.
+  if (slave <= 2) slave = ::fcntl(slave, F_DUPFD_CLOEXEC, 3);
   for (int fd = 0; fd <= 2; ++fd) ::dup2(slave, fd);
   // A folder that cannot be entered after all leaves the child in the current one.
   if (plan.cwd) {
@@ -217,7 +219,9 @@ class PosixConsole final : public PseudoConsole {
     auto envp = c_strings(plan.env_texts);
 
     char name[128];
-    if (::ptsname_r(core_->master.get(), name, sizeof name) != 0) return std::unexpected(describe_start(plan) + last_os_error().text());
+    if (const int rc = ::ptsname_r(core_->master.get(), name, sizeof name); rc != 0) {
+      return std::unexpected(describe_start(plan) + os_text(rc));
+    }
     UniqueFd slave(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (slave.get() < 0) return std::unexpected(describe_start(plan) + last_os_error().text());
     int pipe_fds[2];
