@@ -121,17 +121,21 @@ struct ChildState {
 
 // Waits for the child to exit, reaps it and wakes the reader: its output ends with it.
 void watch_child(std::shared_ptr<ChildState> child, std::shared_ptr<ConsoleCore> core) {
-  siginfo_t info{};
-  while (::waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-  }
-  {
-    std::lock_guard lock(child->mutex);
-    int status = 0;
-    while (::waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
+  try {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
     }
-    child->reaped = true;
+    {
+      std::lock_guard lock(child->mutex);
+      int status = 0;
+      while (::waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      child->reaped = true;
+    }
+    core->wake();
+  } catch (...) {
+    // Nothing to report to: the console then ends when it is released.
   }
-  core->wake();
 }
 
 class PosixChild final : public PtyChild {
