@@ -8,17 +8,17 @@
 
 namespace mireval::platform {
 
-std::expected<std::string, OsError> sha256_file_hex(const std::filesystem::path& path) {
+std::expected<std::string, Sha256Error> sha256_file_digest(const std::filesystem::path& path, std::size_t piece_size) {
   // Safe to call from any thread and more than once; picks the fastest implementation.
   [[maybe_unused]] static const int sodium_ready = sodium_init();
   auto file = InputFile::open(path);
-  if (!file) return std::unexpected(file.error());
+  if (!file) return std::unexpected(Sha256Error{true, file.error()});
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
-  std::vector<char> buffer(1 << 16);
+  std::vector<char> buffer(piece_size == 0 ? 1 : piece_size);
   for (;;) {
     auto n = file->read(buffer.data(), buffer.size());
-    if (!n) return std::unexpected(n.error());
+    if (!n) return std::unexpected(Sha256Error{false, n.error()});
     if (*n == 0) break;
     crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()), *n);
   }
@@ -27,6 +27,12 @@ std::expected<std::string, OsError> sha256_file_hex(const std::filesystem::path&
   char hex[crypto_hash_sha256_BYTES * 2 + 1];
   sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
   return std::string(hex);
+}
+
+std::expected<std::string, OsError> sha256_file_hex(const std::filesystem::path& path) {
+  auto digest = sha256_file_digest(path);
+  if (!digest) return std::unexpected(digest.error().error);
+  return *digest;
 }
 
 }  // namespace mireval::platform
