@@ -1,5 +1,6 @@
 // The HTTP client: requests with streamed response bodies, default headers, a total timeout
 // per request, redirects (http and https only, at most 10) and the proxy of the environment.
+// Only http and https addresses are fetched, the first one included.
 #pragma once
 
 #include <chrono>
@@ -18,6 +19,8 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 struct HttpRequest {
   std::string method = "GET";
   std::string url;
+  // Sent with the request, after the client's own (a header named here replaces the client's).
+  // A name or value holding a line break is refused.
   HttpHeaders headers;
   std::optional<std::string> body;
   // The whole request, from connecting to the last body byte; none: no limit.
@@ -28,11 +31,19 @@ struct HttpRequest {
 struct HttpResponseHead {
   int status = 0;
   std::string reason;     // the standard reason phrase, "<unknown status code>" for others
-  HttpHeaders headers;    // of the final response
+  HttpHeaders headers;    // of the final response, in arrival order, values without outer blanks
   std::string final_url;  // after redirects
+
+  // The first value of a header, by case-insensitive name.
+  std::optional<std::string> header(std::string_view name) const;
 };
 
-enum class HttpPhase { Connect, Headers, Body };
+enum class HttpPhase {
+  Setup,    // the request could not be prepared: no client, a refused header
+  Connect,  // before a connection stood (the address, name lookup, connection, TLS)
+  Headers,  // connected, before the final response's head was in (redirects included)
+  Body,     // while the final response's body was read
+};
 
 struct HttpError {
   HttpPhase phase;
@@ -44,7 +55,9 @@ using HttpHeadHandler = std::function<bool(const HttpResponseHead&)>;
 // Called for each piece of the body; answer false to stop the transfer.
 using HttpBodySink = std::function<bool(std::string_view piece)>;
 
-// Sends the request and streams the final response's body into `sink`.
+// Sends the request and streams the final response's body into `sink`. When `on_head` or
+// `sink` stops the transfer, the answer is the head: the caller knows why it stopped.
+// Responses of every status are answers; only transport failures are errors.
 std::expected<HttpResponseHead, HttpError> http_stream(const HttpRequest& request, const HttpHeadHandler& on_head,
                                                        const HttpBodySink& sink);
 

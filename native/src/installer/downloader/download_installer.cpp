@@ -1,0 +1,163 @@
+#include "installer/downloader/download_installer.hpp"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <chrono>
+#include <optional>
+
+#include "commands/config/app_paths.hpp"
+#include "platform/build_settings.hpp"
+#include "platform/file_stream.hpp"
+#include "platform/text.hpp"
+
+namespace mireval::installer {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr long kDefaultTimeoutSeconds = 300;
+
+std::string shown(const fs::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return platform::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+}
+
+std::chrono::seconds attempt_timeout() {
+  const std::string text = platform::setting_value(settings::INSTALLER_TIMEOUT_S);
+  long seconds = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (ec != std::errc() || end != text.data() + text.size() || seconds <= 0) seconds = kDefaultTimeoutSeconds;
+  return std::chrono::seconds(seconds);
+}
+
+std::string verification_failure(const InstallerSources& sources, const std::string& reason) {
+  return fmt::format("Installer verification failed for {}: {}", sources.file_name, reason);
+}
+
+void remove_quietly(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+struct Attempt {
+  enum class Outcome { Done, Failed, Unverified, Fatal };
+  Outcome outcome;
+  std::string message;  // the error text, for every outcome but Done
+};
+
+// One address: the body goes to the partial file piece by piece; once complete and verified it
+// becomes the cached installer.
+Attempt try_address(const std::string& url, const InstallerSources& sources, const fs::path& partial,
+                    const fs::path& target) {
+  auto failed = [](std::string message) { return Attempt{Attempt::Outcome::Failed, std::move(message)}; };
+
+  platform::HttpRequest request;
+  request.url = url;
+  request.headers = installer_request_headers();
+  request.total_timeout = attempt_timeout();
+
+  std::optional<platform::OutputFile> file;
+  std::optional<std::string> own_error;  // set when the attempt stopped the transfer itself
+  auto on_head = [&](const platform::HttpResponseHead& head) {
+    if (head.status < 200 || head.status > 299) {
+      own_error = fmt::format("HTTP {} for {}", platform::status_text(head.status), url);
+      return false;
+    }
+    // Created only now: a failed request leaves no empty partial file behind it.
+    auto created = platform::OutputFile::create(partial);
+    if (!created) {
+      own_error = fmt::format("Failed to create file {}: {}", shown(partial), created.error().text());
+      return false;
+    }
+    file = std::move(*created);
+    return true;
+  };
+  auto sink = [&](std::string_view piece) {
+    if (auto written = file->write(piece); !written) {
+      own_error = fmt::format("Failed to write file {}: {}", shown(partial), written.error().text());
+      return false;
+    }
+    return true;
+  };
+
+  const auto head = platform::http_stream(request, on_head, sink);
+  if (!head) {
+    file.reset();
+    const platform::HttpError& error = head.error();
+    switch (error.phase) {
+      case platform::HttpPhase::Setup:
+        return failed(fmt::format("Failed to create HTTP client: {}", error.message));
+      case platform::HttpPhase::Connect:
+      case platform::HttpPhase::Headers:
+        return failed(fmt::format("HTTP request failed for {}: {}", url, error.message));
+      case platform::HttpPhase::Body:
+        return failed(fmt::format("Failed to read response body: {}", error.message));
+    }
+  }
+  if (own_error) return failed(*own_error);
+  if (auto closed = file->close(); !closed) {
+    return failed(fmt::format("Failed to write file {}: {}", shown(partial), closed.error().text()));
+  }
+
+  if (auto verified = platform::verify_installer(partial, sources.trust); !verified) {
+    return Attempt{Attempt::Outcome::Unverified, verification_failure(sources, verified.error())};
+  }
+
+  std::error_code ec;
+  fs::rename(partial, target, ec);
+  if (ec) {
+    return Attempt{Attempt::Outcome::Fatal, fmt::format("Failed to move completed download {} to {}: {}",
+                                                        shown(partial), shown(target), platform::os_error(ec).text())};
+  }
+  return Attempt{Attempt::Outcome::Done, {}};
+}
+
+}  // namespace
+
+fs::path installer_cache_dir() { return config::app_data_dir() / "cache"; }
+
+std::expected<fs::path, std::string> download_installer(const InstallerSources& sources, const fs::path& cache_dir) {
+  // Nothing this platform could accept: refuse before any download.
+  if (auto gap = platform::installer_trust_gap(sources.trust)) {
+    return std::unexpected(verification_failure(sources, *gap));
+  }
+
+  std::error_code ec;
+  fs::create_directories(cache_dir, ec);
+  if (ec) return std::unexpected(fmt::format("Failed to create cache directory: {}", platform::os_error(ec).text()));
+
+  const fs::path target = cache_dir / sources.file_name;
+  if (fs::status(target, ec).type() != fs::file_type::not_found && !ec) {
+    // A cached installer is trusted no more than a fresh one: one that fails is fetched anew.
+    if (platform::verify_installer(target, sources.trust)) return target;
+    remove_quietly(target);
+  }
+
+  const fs::path partial = cache_dir / (sources.file_name + ".part");
+  std::string last_error;
+  std::optional<std::string> last_verification_failure;
+  for (const std::string* url : {&sources.primary_url, &sources.fallback_url}) {
+    Attempt attempt = try_address(*url, sources, partial, target);
+    switch (attempt.outcome) {
+      case Attempt::Outcome::Done:
+        return target;
+      case Attempt::Outcome::Fatal:
+        return std::unexpected(attempt.message);
+      case Attempt::Outcome::Unverified:
+        last_verification_failure = attempt.message;
+        [[fallthrough]];
+      case Attempt::Outcome::Failed:
+        last_error = std::move(attempt.message);
+        remove_quietly(partial);
+        break;
+    }
+  }
+  // A source that delivered a file which is not the genuine installer says more than a
+  // network error of the other one.
+  if (last_verification_failure) return std::unexpected(*last_verification_failure);
+  return std::unexpected(
+      fmt::format("Failed to download {} from all sources. Last error: {}", sources.file_name, last_error));
+}
+
+}  // namespace mireval::installer
