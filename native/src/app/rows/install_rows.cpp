@@ -17,7 +17,9 @@ const CommandRegistrar kRows{
     {"install_software",
      {{"software", ArgKind::Text}},
      Mode::Sync,
-     [](CommandContext&, const Args& args) -> CommandResult { return text_answer(env::install_software(args.text(0))); }},
+     [](CommandContext&, const Args& args) -> CommandResult {
+       return text_answer(env::install_software(args.text(0)));
+     }},
     {"install_all_software",
      {{"force", ArgKind::OptionalBoolean}},
      Mode::Sync,

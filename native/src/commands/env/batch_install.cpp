@@ -43,12 +43,16 @@ const BatchInstallTask& task_of(const std::vector<BatchInstallTask>& tasks, std:
   return *std::find_if(tasks.begin(), tasks.end(), [&](const BatchInstallTask& task) { return task.id == id; });
 }
 
+std::string prefetch_warning(const BatchInstallTask& task, const std::string& error) {
+  return fmt::format("[WARN] {} Download prefetch failed: {}. Install step will retry.", task.label, error);
+}
+
 // Runs on its own thread; the log line lands in `line`, which stays empty if the step throws.
 void installer_prefetch_worker(const BatchInstallTask& task, const commands::AppHandle& app, const BatchSteps& steps,
                                std::optional<std::string>& line) {
   const StepAnswer answer = steps.prefetch(task);
   if (!answer) {
-    line = fmt::format("[WARN] {} Download prefetch failed: {}. Install step will retry.", task.label, answer.error());
+    line = prefetch_warning(task, answer.error());
     return;
   }
   send(app, task, "downloaded", *answer);
@@ -131,8 +135,7 @@ std::vector<std::string> run_prefetches(const std::vector<BatchInstallTask>& tas
   for (auto& prefetch : prefetches) {
     const BatchInstallTask& task = task_of(tasks, prefetch.id);
     if (!prefetch.thread) {
-      log.push_back(fmt::format("[WARN] {} Download prefetch failed: {}. Install step will retry.", task.label,
-                                prefetch.start_error));
+      log.push_back(prefetch_warning(task, prefetch.start_error));
       continue;
     }
     prefetch.thread->join();
@@ -175,7 +178,8 @@ BatchSteps default_batch_steps(const std::filesystem::path& cache_dir) {
 }
 
 std::expected<std::vector<std::string>, std::string> run_batch(const std::vector<BatchInstallTask>& tasks, bool force,
-                                                               const commands::AppHandle& app, const BatchSteps& steps) {
+                                                               const commands::AppHandle& app,
+                                                               const BatchSteps& steps) {
   auto layers = batch_layers(tasks);
   if (!layers) return std::unexpected(layers.error());
 

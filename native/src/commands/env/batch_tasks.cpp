@@ -1,7 +1,8 @@
 #include "commands/env/batch_tasks.hpp"
 
-#include <algorithm>
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace mireval::env {
 namespace {
@@ -35,7 +36,8 @@ bool deps_ready(const BatchInstallTask& task, const std::vector<std::string>& pe
                       [&](const std::string& dependency) { return holds(pending, dependency); });
 }
 
-std::expected<std::vector<std::vector<std::string>>, std::string> batch_layers(const std::vector<BatchInstallTask>& tasks) {
+std::expected<std::vector<std::vector<std::string>>, std::string> batch_layers(
+    const std::vector<BatchInstallTask>& tasks) {
   std::vector<std::string> pending;
   for (const auto& task : tasks) pending.push_back(task.id);
   for (const auto& task : tasks) {
@@ -59,15 +61,15 @@ std::expected<std::vector<std::vector<std::string>>, std::string> batch_layers(c
   return layers;
 }
 
-std::vector<std::string> blocked_tasks(const std::vector<BatchInstallTask>& tasks, const std::vector<std::string>& failed) {
+std::vector<std::string> blocked_tasks(const std::vector<BatchInstallTask>& tasks,
+                                       const std::vector<std::string>& failed) {
   std::vector<std::string> blocked;
   for (bool grew = true; grew;) {
     grew = false;
     for (const auto& task : tasks) {
       if (holds(failed, task.id) || holds(blocked, task.id)) continue;
-      const bool stopped = std::any_of(task.dependencies.begin(), task.dependencies.end(), [&](const std::string& d) {
-        return holds(failed, d) || holds(blocked, d);
-      });
+      const bool stopped = std::any_of(task.dependencies.begin(), task.dependencies.end(),
+                                       [&](const std::string& d) { return holds(failed, d) || holds(blocked, d); });
       if (stopped) {
         blocked.push_back(task.id);
         grew = true;

@@ -29,9 +29,11 @@ bool deps_ready(const BatchInstallTask& task, const std::vector<std::string>& pe
 // The ids of the tasks layer by layer, each layer in task order. Errors: "Batch install task {}
 // depends on unknown task {}" for a dependency outside the list, "Batch install task dependency
 // cycle detected" when no pending task can go next.
-std::expected<std::vector<std::vector<std::string>>, std::string> batch_layers(const std::vector<BatchInstallTask>& tasks);
+std::expected<std::vector<std::vector<std::string>>, std::string> batch_layers(
+    const std::vector<BatchInstallTask>& tasks);
 
 // The ids of the tasks that cannot run because a dependency failed or is itself blocked.
-std::vector<std::string> blocked_tasks(const std::vector<BatchInstallTask>& tasks, const std::vector<std::string>& failed);
+std::vector<std::string> blocked_tasks(const std::vector<BatchInstallTask>& tasks,
+                                       const std::vector<std::string>& failed);
 
 }  // namespace mireval::env

@@ -79,7 +79,8 @@ std::expected<std::string, std::string> install_pip_package(const std::string& p
 
 std::expected<std::string, std::string> upgrade_npm_package(const std::string& package) {
   if (!probe_tool("npm").installed) {
-    return std::unexpected(std::string("npm is required before upgrading Agent software. Please install Node.js first."));
+    return std::unexpected(
+        std::string("npm is required before upgrading Agent software. Please install Node.js first."));
   }
   return install_npm_package(package);
 }

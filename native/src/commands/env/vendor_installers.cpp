@@ -61,7 +61,8 @@ std::expected<fs::path, std::string> ready_installer(const installer::InstallerS
   }
   // The cache may have changed since the download checked the file.
   if (auto verified = platform::verify_installer(*path, sources.trust); !verified) {
-    return std::unexpected(fmt::format("Installer verification failed for {}: {}", sources.file_name, verified.error()));
+    return std::unexpected(
+        fmt::format("Installer verification failed for {}: {}", sources.file_name, verified.error()));
   }
   return path;
 }
@@ -90,7 +91,8 @@ std::expected<std::string, std::string> install_git(const fs::path& cache_dir, c
                                      platform::decode_utf8_lossy(last->stderr_bytes)));
 }
 
-std::expected<std::string, std::string> install_node_msi(const fs::path& cache_dir, const InstallerRunner& run_installer) {
+std::expected<std::string, std::string> install_node_msi(const fs::path& cache_dir,
+                                                         const InstallerRunner& run_installer) {
   auto installer = ready_installer(node_sources(), cache_dir, false);
   if (!installer) return std::unexpected(installer.error());
   const std::string msi = platform::path_text(*installer);
@@ -99,7 +101,9 @@ std::expected<std::string, std::string> install_node_msi(const fs::path& cache_d
   const std::string log = platform::path_text(log_path);
   std::error_code ec;
   fs::create_directories(log_path.parent_path(), ec);
-  if (ec) return std::unexpected(fmt::format("Failed to create installer log directory: {}", platform::os_error(ec).text()));
+  if (ec) {
+    return std::unexpected(fmt::format("Failed to create installer log directory: {}", platform::os_error(ec).text()));
+  }
 
   std::int32_t last_code = 0;
   std::string last_details;
@@ -119,7 +123,8 @@ std::expected<std::string, std::string> install_node_msi(const fs::path& cache_d
                                      last_details.empty() ? "" : " Details: " + last_details));
 }
 
-std::expected<std::string, std::string> install_python(const fs::path& cache_dir, const InstallerRunner& run_installer) {
+std::expected<std::string, std::string> install_python(const fs::path& cache_dir,
+                                                       const InstallerRunner& run_installer) {
   auto installer = ready_installer(python_sources(), cache_dir, true);
   if (!installer) return std::unexpected(installer.error());
   const std::string path = platform::path_text(*installer);

@@ -90,7 +90,8 @@ TEST(BatchScheduler, NodeThenClaudeWithPrefetch) {
   EXPECT_EQ(events.of("node"), (Lines{"queued: Waiting to install", "downloading: Downloading installer",
                                       "downloaded: Downloaded installer: /cache/node.msi", "installing: Installing",
                                       "done: installed node"}));
-  EXPECT_EQ(events.of("claude"), (Lines{"queued: Waiting to install", "installing: Installing", "done: installed claude"}));
+  EXPECT_EQ(events.of("claude"),
+            (Lines{"queued: Waiting to install", "installing: Installing", "done: installed claude"}));
   // Both queued events come first; Claude Code starts only after Node.js is done.
   EXPECT_EQ(events.events[1].task_id, "claude");
   EXPECT_EQ(events.events.back().message, "installed claude");
@@ -113,17 +114,20 @@ TEST(BatchScheduler, ForceInstallsWhatIsPresent) {
   FakeSteps fake;
   fake.present = {"node"};
   auto log = env::run_batch({task("node")}, true, events.handle(), fake.steps());
-  EXPECT_EQ(log, (Lines{"[OK] Node.js v22 download: Downloaded installer: /cache/node.msi", "[OK] Node.js v22: installed node"}));
+  EXPECT_EQ(log, (Lines{"[OK] Node.js v22 download: Downloaded installer: /cache/node.msi",
+                        "[OK] Node.js v22: installed node"}));
 }
 
 TEST(BatchScheduler, FailedPrefetchWarnsAndTheInstallStillRuns) {
   EventLog events;
   FakeSteps fake;
-  fake.prefetch = std::unexpected(std::string("Failed to download node-v22.14.0-x64.msi from all sources. Last error: x"));
+  fake.prefetch =
+      std::unexpected(std::string("Failed to download node-v22.14.0-x64.msi from all sources. Last error: x"));
   auto log = env::run_batch({task("node")}, false, events.handle(), fake.steps());
-  EXPECT_EQ(log, (Lines{"[WARN] Node.js v22 Download prefetch failed: Failed to download node-v22.14.0-x64.msi from all "
-                        "sources. Last error: x. Install step will retry.",
-                        "[OK] Node.js v22: installed node"}));
+  EXPECT_EQ(log,
+            (Lines{"[WARN] Node.js v22 Download prefetch failed: Failed to download node-v22.14.0-x64.msi from all "
+                   "sources. Last error: x. Install step will retry.",
+                   "[OK] Node.js v22: installed node"}));
   EXPECT_EQ(events.of("node"), (Lines{"queued: Waiting to install", "downloading: Downloading installer",
                                       "installing: Installing", "done: installed node"}));
 }
@@ -136,7 +140,8 @@ TEST(BatchScheduler, AFailureSkipsItsDependentsInLaterLayers) {
   // Workers' lines come in start order, python then git, whichever ends first.
   EXPECT_EQ(log, (Lines{"[FAIL] Python: Python installation failed (exit code 3): x", "[OK] Git: installed git",
                         "[SKIP] uv: dependency installation failed"}));
-  EXPECT_EQ(events.of("uv"), (Lines{"queued: Waiting to install", "skipped: Skipped because dependency installation failed"}));
+  EXPECT_EQ(events.of("uv"),
+            (Lines{"queued: Waiting to install", "skipped: Skipped because dependency installation failed"}));
   EXPECT_EQ(events.of("python").back(), "failed: Python installation failed (exit code 3): x");
 }
 
@@ -253,8 +258,8 @@ TEST(BatchScheduler, AStepThatThrowsEndsOnlyItsOwnTaskAndPoisonsItsKindLock) {
   EXPECT_EQ(log, (Lines{"[WARN] Node.js v22 Download prefetch failed: offline. Install step will retry.",
                         "[FAIL] Batch install task panicked", "[FAIL] Python: Install lock was poisoned",
                         "[OK] Claude Code: installed claude"}));
-  EXPECT_EQ(events.of("node"), (Lines{"queued: Waiting to install", "downloading: Downloading installer",
-                                      "installing: Installing"}));
+  EXPECT_EQ(events.of("node"),
+            (Lines{"queued: Waiting to install", "downloading: Downloading installer", "installing: Installing"}));
   EXPECT_EQ(events.of("python"), (Lines{"queued: Waiting to install", "failed: Install lock was poisoned"}));
   EXPECT_EQ(fake.install_calls, Lines{"claude"}) << "Claude Code is not blocked by a task that ended abnormally";
 }
@@ -285,7 +290,8 @@ TEST(BatchScheduler, ThreadsThatCannotStartAreReportedAndNothingRuns) {
 
 TEST(BatchScheduler, AFailingEmitterIsIgnored) {
   FakeSteps fake;
-  commands::AppHandle throwing([](const std::string&, const nlohmann::ordered_json&) { throw std::runtime_error("gone"); });
+  commands::AppHandle throwing(
+      [](const std::string&, const nlohmann::ordered_json&) { throw std::runtime_error("gone"); });
   EXPECT_EQ(env::run_batch({task("git")}, false, throwing, fake.steps()), (Lines{"[OK] Git: installed git"}));
 }
 

@@ -13,7 +13,8 @@ using Lines = std::vector<std::string>;
 
 constexpr const char* kNodeFile = "node-v22.14.0-x64.msi";
 constexpr const char* kClaudeOk =
-    "[OK] Claude Code: Successfully installed npm package: @anthropic-ai/claude-code via https://registry.npmmirror.com";
+    "[OK] Claude Code: Successfully installed npm package: @anthropic-ai/claude-code via "
+    "https://registry.npmmirror.com";
 
 class InstallAll : public test::InstallSandbox {
  protected:
@@ -73,8 +74,8 @@ TEST_F(InstallAll, InstallsNodeThenClaudeCodeWithProgressInOrder) {
   run_batch("{\"force\":null}");
   const std::string log = (dir / "home" / ".kovrin-agent" / "logs" / "node-msi-node-v22.14.0-x64.log").string();
   const std::string node_done = "Successfully installed Node.js MSI: " + msi + " (log: " + log + ")";
-  EXPECT_EQ(answer, Json(Lines{"[OK] Node.js v22 download: Downloaded installer: " + msi, "[OK] Node.js v22: " + node_done,
-                               kClaudeOk}));
+  EXPECT_EQ(answer, Json(Lines{"[OK] Node.js v22 download: Downloaded installer: " + msi,
+                               "[OK] Node.js v22: " + node_done, kClaudeOk}));
   EXPECT_EQ(events, (Lines{"node queued: Waiting to install", "claude queued: Waiting to install",
                            "node downloading: Downloading installer", "node downloaded: Downloaded installer: " + msi,
                            "node installing: Installing", "node done: " + node_done, "claude installing: Installing",
@@ -87,7 +88,8 @@ TEST_F(InstallAll, NodeFailingThroughTheMsiexecStandInSkipsClaudeCode) {
   fake_tool("npm", "exit 0");
   run_batch();
   ASSERT_TRUE(answer.is_array() && answer.size() == 3) << answer.dump();
-  EXPECT_EQ(answer[1].get<std::string>().rfind("[FAIL] Node.js v22: Node.js MSI installation failed (exit code 84).", 0), 0u);
+  EXPECT_EQ(
+      answer[1].get<std::string>().rfind("[FAIL] Node.js v22: Node.js MSI installation failed (exit code 84).", 0), 0u);
   EXPECT_NE(answer[1].get<std::string>().find("Windows Installer is not available on this system"), std::string::npos);
   EXPECT_EQ(answer[2], "[SKIP] Claude Code: dependency installation failed");
   EXPECT_EQ(events.back(), "claude skipped: Skipped because dependency installation failed");
@@ -121,14 +123,15 @@ TEST_F(InstallAll, ForceGivenAsTextIsRejected) {
 TEST_F(InstallAll, EventsReachTheHarnessWhileTheCommandRuns) {
   fake_versioned_tool("node", "v22.14.0");
   const fs::path out = dir / "harness.out";
-  fake_tool("npm", "i=0\nwhile [ $i -lt 200 ]; do\n"
-                   "  if /bin/grep -q '\"taskId\":\"claude\",\"label\":\"Claude Code\",\"stage\":\"installing\"' '" +
-                       out.string() + "'; then echo seen >> '" + calls.string() +
-                       "'; exit 0; fi\n  /bin/sleep 0.05; i=$((i+1))\ndone\necho 'not seen' >> '" + calls.string() +
-                       "'\nexit 1");
-  const test::Run run =
-      test::run("/bin/sh", {"-c", "exec '" + test::invoke_program().string() + "' install_all_software '{}' > '" + out.string() + "'"},
-                env);
+  fake_tool("npm",
+            "i=0\nwhile [ $i -lt 200 ]; do\n"
+            "  if /bin/grep -q '\"taskId\":\"claude\",\"label\":\"Claude Code\",\"stage\":\"installing\"' '" +
+                out.string() + "'; then echo seen >> '" + calls.string() +
+                "'; exit 0; fi\n  /bin/sleep 0.05; i=$((i+1))\ndone\necho 'not seen' >> '" + calls.string() +
+                "'\nexit 1");
+  const test::Run run = test::run(
+      "/bin/sh",
+      {"-c", "exec '" + test::invoke_program().string() + "' install_all_software '{}' > '" + out.string() + "'"}, env);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const Lines calls_made = recorded();
   ASSERT_EQ(calls_made.size(), 2u);

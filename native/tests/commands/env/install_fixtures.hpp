@@ -6,11 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <string>
-#include <vector>
-
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/sha256.hpp"
 #include "support/test_support.hpp"
@@ -28,7 +27,8 @@ class InstallSandbox : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(bin);
     // Nothing may leave the machine: every installer origin is a closed local port.
-    for (const char* origin : {"INSTALLER_MIRROR_URL", "GIT_OFFICIAL_URL", "NODE_OFFICIAL_URL", "PYTHON_OFFICIAL_URL"}) {
+    for (const char* origin :
+         {"INSTALLER_MIRROR_URL", "GIT_OFFICIAL_URL", "NODE_OFFICIAL_URL", "PYTHON_OFFICIAL_URL"}) {
       env.set(std::string("MIREVAL_") + origin, "http://127.0.0.1:9");
     }
   }
@@ -44,8 +44,9 @@ class InstallSandbox : public ::testing::Test {
   // A tool whose "--version" answers `version` and that otherwise runs `body`; version probes
   // are not recorded.
   void fake_versioned_tool(const std::string& name, const std::string& version, const std::string& body = "exit 0") {
-    write_script(bin / name, "#!/bin/sh\nif [ \"$1\" = --version ]; then echo '" + version + "'; exit 0; fi\nprintf '%s\\n' \"" +
-                                 name + " $*\" >> '" + calls.string() + "'\n" + body + "\n");
+    write_script(bin / name, "#!/bin/sh\nif [ \"$1\" = --version ]; then echo '" + version +
+                                 "'; exit 0; fi\nprintf '%s\\n' \"" + name + " $*\" >> '" + calls.string() + "'\n" +
+                                 body + "\n");
   }
 
   // An installer in the cache under `file_name`, not executable, its digest pinned through

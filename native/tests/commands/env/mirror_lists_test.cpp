@@ -1,7 +1,8 @@
 // The mirror lists: their defaults, their reading, and what may never be in them.
+#include "commands/env/mirror_lists.hpp"
+
 #include <gtest/gtest.h>
 
-#include "commands/env/mirror_lists.hpp"
 #include "mireval/build_settings.hpp"
 
 namespace {

@@ -32,7 +32,8 @@ TEST_F(PackageInstalls, NpmStopsAtTheFirstRegistryThatWorks) {
   fake_tool("npm", "case \"$*\" in *tencent*) exit 0;; esac\necho 'network down' >&2\nexit 1");
   auto answer = call("install_software", "claude");
   EXPECT_EQ(answer.ok, "Successfully installed npm package: @anthropic-ai/claude-code via " + std::string(kNpm2));
-  EXPECT_EQ(recorded(), (Lines{npm_call("@anthropic-ai/claude-code", kNpm1), npm_call("@anthropic-ai/claude-code", kNpm2)}));
+  EXPECT_EQ(recorded(),
+            (Lines{npm_call("@anthropic-ai/claude-code", kNpm1), npm_call("@anthropic-ai/claude-code", kNpm2)}));
 }
 
 TEST_F(PackageInstalls, NpmFailingEverywhereListsEveryAttempt) {
@@ -40,10 +41,16 @@ TEST_F(PackageInstalls, NpmFailingEverywhereListsEveryAttempt) {
   fake_tool("npm",
             "case \"$*\" in *npmmirror*) echo '  out only  ';; *tencent*) echo out; echo ' E404 ' >&2;; esac\nexit 1");
   auto answer = call("install_software", "pnpm");
-  EXPECT_EQ(answer.err, "npm install -g pnpm failed with all configured domestic mirrors. Tried domestic mirrors:\n"
-                        "- " + std::string(kNpm1) + " (exit code 1): out only\n"
-                        "- " + std::string(kNpm2) + " (exit code 1): E404\n"
-                        "- " + std::string(kNpm3) + " (exit code 1)");
+  EXPECT_EQ(answer.err,
+            "npm install -g pnpm failed with all configured domestic mirrors. Tried domestic mirrors:\n"
+            "- " +
+                std::string(kNpm1) +
+                " (exit code 1): out only\n"
+                "- " +
+                std::string(kNpm2) +
+                " (exit code 1): E404\n"
+                "- " +
+                std::string(kNpm3) + " (exit code 1)");
   EXPECT_EQ(recorded().size(), 3u);
 }
 
@@ -51,7 +58,8 @@ TEST_F(PackageInstalls, NpmThatCannotBeFoundIsAFailedAttemptPerRegistry) {
   auto answer = call("install_software", "opencode");
   ASSERT_TRUE(answer.err);
   EXPECT_EQ(answer.err->rfind("npm install -g opencode-ai failed with all configured domestic mirrors. Tried "
-                              "domestic mirrors:\n- " + std::string(kNpm1) + " (exit code 1): 'npm' is not recognized",
+                              "domestic mirrors:\n- " +
+                                  std::string(kNpm1) + " (exit code 1): 'npm' is not recognized",
                               0),
             0u)
       << *answer.err;
@@ -61,7 +69,8 @@ TEST_F(PackageInstalls, MirrorListsComeFromTheBuildSettingsInTheirOrder) {
   env.set("MIREVAL_NPM_REGISTRY_MIRRORS", " https://a.test/npm/ ;;https://b.test");
   fake_tool("npm", "exit 1");
   call("install_software", "codex");
-  EXPECT_EQ(recorded(), (Lines{npm_call("@openai/codex", "https://a.test/npm/"), npm_call("@openai/codex", "https://b.test")}));
+  EXPECT_EQ(recorded(),
+            (Lines{npm_call("@openai/codex", "https://a.test/npm/"), npm_call("@openai/codex", "https://b.test")}));
 }
 
 TEST_F(PackageInstalls, UvFallsBackToPythonDashMAndAddsTheScriptsFolder) {
@@ -71,9 +80,9 @@ TEST_F(PackageInstalls, UvFallsBackToPythonDashMAndAddsTheScriptsFolder) {
   const std::string scripts = (dir / "home" / ".config" / "Python" / "Python312" / "Scripts").string();
   EXPECT_EQ(answer.ok, "Successfully installed pip package: uv via " + std::string(kPypi1) +
                            "\nAdded Python user Scripts to PATH: " + scripts);
-  EXPECT_EQ(recorded(), (Lines{"pip install uv -i " + std::string(kPypi1), "pip install uv -i " + std::string(kPypi2),
-                               "pip install uv -i " + std::string(kPypi3),
-                               "python -m pip install uv -i " + std::string(kPypi1)}));
+  EXPECT_EQ(recorded(),
+            (Lines{"pip install uv -i " + std::string(kPypi1), "pip install uv -i " + std::string(kPypi2),
+                   "pip install uv -i " + std::string(kPypi3), "python -m pip install uv -i " + std::string(kPypi1)}));
 }
 
 TEST_F(PackageInstalls, UvFailingBothWaysReportsBothPasses) {
@@ -81,7 +90,8 @@ TEST_F(PackageInstalls, UvFailingBothWaysReportsBothPasses) {
   fake_versioned_tool("python", "Python 3.13.1", "echo 'No module named pip' >&2\nexit 1");
   auto answer = call("install_software", "uv");
   std::string pip_block = "pip install uv failed with all configured domestic mirrors. Tried domestic mirrors:";
-  std::string python_block = "python -m pip install uv failed with all configured domestic mirrors. Tried domestic mirrors:";
+  std::string python_block =
+      "python -m pip install uv failed with all configured domestic mirrors. Tried domestic mirrors:";
   for (const char* index : {kPypi1, kPypi2, kPypi3}) {
     pip_block += "\n- " + std::string(index) + " (exit code 1)";
     python_block += "\n- " + std::string(index) + " (exit code 1): No module named pip";

@@ -1,12 +1,13 @@
 // The vendor installers: their argument lists, retries and result texts through the harness
 // with installers planted in the cache and a fake msiexec on PATH; exit codes that only Windows
 // can carry through a fake runner.
+#include "commands/env/vendor_installers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <deque>
 
 #include "commands/env/install_fixtures.hpp"
-#include "commands/env/vendor_installers.hpp"
 #include "platform/environment.hpp"
 
 namespace {
@@ -61,15 +62,27 @@ TEST_F(VendorInstallers, NodeWithoutWindowsInstallerFailsThroughTheStandIn) {
   // No msiexec on PATH: the stand-in answers 1620, which a Linux exit status carries as 84.
   EXPECT_EQ(install("node").err,
             "Node.js MSI installation failed (exit code 84). Node.js MSI installation failed. Check the MSI log for "
-            "the exact Windows Installer reason. Log: " + node_log +
-                " Details: Windows Installer is not available on this system");
+            "the exact Windows Installer reason. Log: " +
+                node_log + " Details: Windows Installer is not available on this system");
 }
 
 TEST_F(VendorInstallers, NodeFailureWithoutOutputEndsWithTheLogPath) {
   plant_installer(kNodeFile, "NODE_INSTALLER_SHA256", "exit 0");
   fake_tool("msiexec", "exit 7");
-  EXPECT_EQ(install("node").err, "Node.js MSI installation failed (exit code 7). Node.js MSI installation failed. "
-                                 "Check the MSI log for the exact Windows Installer reason. Log: " + node_log);
+  EXPECT_EQ(install("node").err,
+            "Node.js MSI installation failed (exit code 7). Node.js MSI installation failed. "
+            "Check the MSI log for the exact Windows Installer reason. Log: " +
+                node_log);
+}
+
+TEST_F(VendorInstallers, NodeNeedsItsLogFolderBeforeMsiexecRuns) {
+  plant_installer(kNodeFile, "NODE_INSTALLER_SHA256", "exit 0");
+  fake_tool("msiexec", "exit 0");
+  test::write_file(logs, "a file where the folder belongs");
+  auto answer = install("node");
+  ASSERT_TRUE(answer.err);
+  EXPECT_EQ(answer.err->rfind("Failed to create installer log directory: ", 0), 0u) << *answer.err;
+  EXPECT_EQ(recorded(), Lines{});
 }
 
 TEST_F(VendorInstallers, PythonRunsOnceWithItsSwitches) {
@@ -105,7 +118,8 @@ class WindowsExitCodes : public ::testing::Test {
   std::vector<std::string> programs;
 
   void TearDown() override {
-    for (const char* pin : {"MIREVAL_NODE_INSTALLER_SHA256", "MIREVAL_PYTHON_INSTALLER_SHA256"}) {
+    for (const char* pin :
+         {"MIREVAL_GIT_INSTALLER_SHA256", "MIREVAL_NODE_INSTALLER_SHA256", "MIREVAL_PYTHON_INSTALLER_SHA256"}) {
       platform::env_store::remove(pin);
     }
   }
@@ -117,8 +131,8 @@ class WindowsExitCodes : public ::testing::Test {
 
   env::InstallerRunner answering(std::vector<platform::ProcessOutput> outputs) {
     auto queue = std::make_shared<std::deque<platform::ProcessOutput>>(outputs.begin(), outputs.end());
-    return [this, queue](std::string program, std::vector<std::string>)
-               -> std::expected<platform::ProcessOutput, platform::OsError> {
+    return [this, queue](std::string program,
+                         std::vector<std::string>) -> std::expected<platform::ProcessOutput, platform::OsError> {
       programs.push_back(program);
       auto next = queue->front();
       queue->pop_front();
@@ -146,17 +160,23 @@ TEST_F(WindowsExitCodes, NodeMsi) {
       {{exited(1603), exited(3010)}, success + " (restart required)", 2},
       {{exited(1603, "first"), exited(0)}, success, 2},
       {{exited(1603, "first"), exited(1618, "busy")},
-       std::unexpected(failed + "1618). Another Windows Installer operation is already running. Wait for it to "
-                                "finish, then retry. Log: " + log + " Details: busy"),
+       std::unexpected(failed +
+                       "1618). Another Windows Installer operation is already running. Wait for it to "
+                       "finish, then retry. Log: " +
+                       log + " Details: busy"),
        2},
       {{exited(1618), exited(1603)},
-       std::unexpected(failed + "1603). Node.js MSI returned 1603. Close running node/npm processes, make sure the "
-                                "app is running as administrator, and check the MSI log for the exact Windows "
-                                "Installer reason. Log: " + log),
+       std::unexpected(failed +
+                       "1603). Node.js MSI returned 1603. Close running node/npm processes, make sure the "
+                       "app is running as administrator, and check the MSI log for the exact Windows "
+                       "Installer reason. Log: " +
+                       log),
        2},
       {{exited(1), exited(-1073741819)},
-       std::unexpected(failed + "-1073741819). Node.js MSI installation failed. Check the MSI log for the exact "
-                                "Windows Installer reason. Log: " + log),
+       std::unexpected(failed +
+                       "-1073741819). Node.js MSI installation failed. Check the MSI log for the exact "
+                       "Windows Installer reason. Log: " +
+                       log),
        2},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -164,6 +184,23 @@ TEST_F(WindowsExitCodes, NodeMsi) {
     EXPECT_EQ(env::install_node_msi(dir.path(), answering(cases[i].runs)), cases[i].answer) << "case " << i;
     EXPECT_EQ(programs, Lines(cases[i].run_count, "msiexec")) << "case " << i;
   }
+}
+
+TEST_F(WindowsExitCodes, InstallersThatCannotStartStopAtOnce) {
+  plant(kGitFile, "MIREVAL_GIT_INSTALLER_SHA256");
+  plant(kNodeFile, "MIREVAL_NODE_INSTALLER_SHA256");
+  plant(kPythonFile, "MIREVAL_PYTHON_INSTALLER_SHA256");
+  auto refusing = [this](std::string program,
+                         std::vector<std::string>) -> std::expected<platform::ProcessOutput, platform::OsError> {
+    programs.push_back(program);
+    return std::unexpected(platform::OsError{13, "Permission denied"});
+  };
+  const std::string why = "Permission denied (os error 13)";
+  EXPECT_EQ(env::install_git(dir.path(), refusing),
+            std::unexpected("Failed to run installer " + (dir / kGitFile).string() + ": " + why));
+  EXPECT_EQ(env::install_node_msi(dir.path(), refusing), std::unexpected("Failed to run msiexec: " + why));
+  EXPECT_EQ(env::install_python(dir.path(), refusing), std::unexpected("Failed to run Python installer: " + why));
+  EXPECT_EQ(programs, (Lines{(dir / kGitFile).string(), "msiexec", (dir / kPythonFile).string()}));
 }
 
 TEST_F(WindowsExitCodes, Python) {
