@@ -1,0 +1,40 @@
+// install_software, upgrade_agent_software and install_all_software: synchronous, so each holds
+// the command thread through its downloads and installers; the batch's progress events go out
+// from its threads as they happen.
+#include "app/command_table.hpp"
+#include "commands/env/batch_install.hpp"
+#include "commands/env/software_install.hpp"
+
+namespace mireval::app {
+namespace {
+
+CommandResult text_answer(const std::expected<std::string, std::string>& answer) {
+  if (!answer) return std::unexpected(answer.error());
+  return Json(*answer);
+}
+
+const CommandRegistrar kRows{
+    {"install_software",
+     {{"software", ArgKind::Text}},
+     Mode::Sync,
+     [](CommandContext&, const Args& args) -> CommandResult {
+       return text_answer(env::install_software(args.text(0)));
+     }},
+    {"install_all_software",
+     {{"force", ArgKind::OptionalBoolean}},
+     Mode::Sync,
+     [](CommandContext& ctx, const Args& args) -> CommandResult {
+       auto log = env::install_all_software(ctx.app, args.optional_boolean(0).value_or(false));
+       if (!log) return std::unexpected(log.error());
+       return Json(*log);
+     }},
+    {"upgrade_agent_software",
+     {{"software", ArgKind::Text}},
+     Mode::Sync,
+     [](CommandContext&, const Args& args) -> CommandResult {
+       return text_answer(env::upgrade_agent_software(args.text(0)));
+     }},
+};
+
+}  // namespace
+}  // namespace mireval::app

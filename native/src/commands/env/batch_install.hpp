@@ -1,0 +1,66 @@
+// The batch installation: tasks in dependency layers, one worker thread per task to install,
+// one lock per task kind (so npm installs, pip installs and vendor installers each run one at a
+// time while different kinds overlap), the Node.js installer fetched ahead on a thread of its
+// own, and every step reported as "env-install-progress" while it happens.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/app_handle.hpp"
+#include "commands/env/batch_tasks.hpp"
+#include "commands/env/environment_check.hpp"
+
+namespace mireval::env {
+
+inline constexpr const char* kInstallProgressEvent = "env-install-progress";
+
+struct InstallProgressEvent {
+  std::string task_id;
+  std::string label;
+  std::string stage;  // queued, downloading, downloaded, installing, done, failed, skipped
+  std::string message;
+};
+
+// {"taskId", "label", "stage", "message"}, in this order.
+nlohmann::ordered_json to_json(const InstallProgressEvent& event);
+
+using StepAnswer = std::expected<std::string, std::string>;
+
+// What the scheduler does for each task; a step may throw, which counts as its thread ending
+// abnormally.
+struct BatchSteps {
+  std::function<bool(std::string_view id)> needs_install;
+  std::function<StepAnswer(const BatchInstallTask&)> prefetch;  // downloads the installer only
+  std::function<StepAnswer(const BatchInstallTask&)> install;
+  std::function<void()> refresh_path;  // after every layer
+  ThreadStarter start_thread = env::start_thread;
+};
+
+// The real steps: needs_install, prefetch_installer, run_batch_task, refresh_process_path.
+BatchSteps default_batch_steps(const std::filesystem::path& cache_dir);
+
+// "Downloaded installer: {}" for the installer of git, node or python.
+StepAnswer prefetch_installer(const BatchInstallTask& task, const std::filesystem::path& cache_dir);
+// The same install step as install_software of the task's id.
+StepAnswer run_batch_task(const BatchInstallTask& task);
+
+// Schedules `tasks` (in plan order) and answers the log lines; an error only for a plan that
+// names an unknown dependency or holds a cycle, before anything is sent or started. Every
+// thread started is joined before it answers.
+std::expected<std::vector<std::string>, std::string> run_batch(const std::vector<BatchInstallTask>& tasks, bool force,
+                                                               const commands::AppHandle& app, const BatchSteps& steps);
+
+// "node" always; "claude" too when Claude Code must be installed and neither Codex nor OpenCode
+// is installed.
+std::vector<std::string> batch_plan();
+
+// The body of install_all_software: the plan's tasks through the real steps.
+std::expected<std::vector<std::string>, std::string> install_all_software(const commands::AppHandle& app, bool force);
+
+}  // namespace mireval::env

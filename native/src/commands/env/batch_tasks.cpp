@@ -1,0 +1,82 @@
+#include "commands/env/batch_tasks.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace mireval::env {
+namespace {
+
+bool holds(const std::vector<std::string>& ids, std::string_view id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+}  // namespace
+
+std::optional<BatchInstallTask> batch_task_for(std::string_view id) {
+  using Kind = BatchInstallKind;
+  static const std::vector<BatchInstallTask> table{
+      {"git", "Git", {}, Kind::Installer},
+      {"node", "Node.js v22", {}, Kind::Installer},
+      {"python", "Python", {}, Kind::Installer},
+      {"uv", "uv", {"python"}, Kind::PipPackage},
+      {"pnpm", "pnpm", {"node"}, Kind::NpmPackage},
+      {"codex", "Codex", {"node"}, Kind::NpmPackage},
+      {"claude", "Claude Code", {"node"}, Kind::NpmPackage},
+      {"opencode", "OpenCode", {"node"}, Kind::NpmPackage},
+  };
+  for (const auto& task : table) {
+    if (task.id == id) return task;
+  }
+  return std::nullopt;
+}
+
+bool deps_ready(const BatchInstallTask& task, const std::vector<std::string>& pending) {
+  return std::none_of(task.dependencies.begin(), task.dependencies.end(),
+                      [&](const std::string& dependency) { return holds(pending, dependency); });
+}
+
+std::expected<std::vector<std::vector<std::string>>, std::string> batch_layers(
+    const std::vector<BatchInstallTask>& tasks) {
+  std::vector<std::string> pending;
+  for (const auto& task : tasks) pending.push_back(task.id);
+  for (const auto& task : tasks) {
+    for (const auto& dependency : task.dependencies) {
+      if (!holds(pending, dependency)) {
+        return std::unexpected(fmt::format("Batch install task {} depends on unknown task {}", task.id, dependency));
+      }
+    }
+  }
+
+  std::vector<std::vector<std::string>> layers;
+  while (!pending.empty()) {
+    std::vector<std::string> layer;
+    for (const auto& task : tasks) {
+      if (holds(pending, task.id) && deps_ready(task, pending)) layer.push_back(task.id);
+    }
+    if (layer.empty()) return std::unexpected(std::string("Batch install task dependency cycle detected"));
+    std::erase_if(pending, [&](const std::string& id) { return holds(layer, id); });
+    layers.push_back(std::move(layer));
+  }
+  return layers;
+}
+
+std::vector<std::string> blocked_tasks(const std::vector<BatchInstallTask>& tasks,
+                                       const std::vector<std::string>& failed) {
+  std::vector<std::string> blocked;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& task : tasks) {
+      if (holds(failed, task.id) || holds(blocked, task.id)) continue;
+      const bool stopped = std::any_of(task.dependencies.begin(), task.dependencies.end(),
+                                       [&](const std::string& d) { return holds(failed, d) || holds(blocked, d); });
+      if (stopped) {
+        blocked.push_back(task.id);
+        grew = true;
+      }
+    }
+  }
+  return blocked;
+}
+
+}  // namespace mireval::env
