@@ -1,9 +1,12 @@
 #include "support/test_support.hpp"
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -14,9 +17,22 @@ namespace mireval::test {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
+#ifdef _WIN32
+  // No mkdtemp: a random name, created only when it does not exist yet.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path candidate = fs::temp_directory_path() / ("mireval-test-" + std::to_string(random()));
+    if (fs::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
+#else
   std::string pattern = (fs::temp_directory_path() / "mireval-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+#endif
 }
 
 TempDir::~TempDir() {
@@ -29,7 +45,12 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
+#ifdef _WIN32
+// The tests run beside the programs they start, wherever the build folder is mounted.
+fs::path bin_dir() { return platform::current_executable_dir(); }
+#else
 fs::path bin_dir() { return MIREVAL_BIN_DIR; }
+#endif
 fs::path invoke_program() { return bin_dir() / "mireval-invoke"; }
 fs::path standin(const std::string& name) { return bin_dir() / "stand-ins" / name; }
 
@@ -54,6 +75,15 @@ void write_script(const fs::path& path, const std::string& body) {
                             fs::perms::others_read | fs::perms::others_exec);
 }
 
+std::string system_path() {
+#ifdef _WIN32
+  const std::string root = platform::env_store::get("SystemRoot").value_or("C:\\windows");
+  return root + "\\system32;" + root;
+#else
+  return "/usr/local/bin:/usr/bin:/bin";
+#endif
+}
+
 platform::Environment sandbox_env(const fs::path& root, const std::string& path_value) {
   fs::create_directories(root / "home");
   fs::create_directories(root / "tmp");
@@ -63,6 +93,15 @@ platform::Environment sandbox_env(const fs::path& root, const std::string& path_
   env.set("XDG_CONFIG_HOME", (root / "home" / ".config").string());
   env.set("TMPDIR", (root / "tmp").string());
   env.set("MIREVAL_REG_STORE", (root / "registry.json").string());
+#ifdef _WIN32
+  // Windows programs take their temporary folder from TEMP and TMP, and need the system's own
+  // variables to start at all.
+  env.set("TEMP", (root / "tmp").string());
+  env.set("TMP", (root / "tmp").string());
+  for (const char* name : {"SystemRoot", "SystemDrive", "windir", "ComSpec", "PATHEXT", "WINEDEBUG"}) {
+    if (auto value = platform::env_store::get(name)) env.set(name, *value);
+  }
+#endif
   env.set("LANG", "C.UTF-8");
   env.set("no_proxy", "127.0.0.1,localhost");
   // Sanitizer settings of the test build reach the child programs too.

@@ -36,11 +36,14 @@ std::string read_file(const std::filesystem::path& path);
 // Writes an executable script (mode 0755), with "#!/bin/sh" added when it has no "#!" line.
 void write_script(const std::filesystem::path& path, const std::string& body);
 
+// The system's program folders: "/usr/local/bin:/usr/bin:/bin"; on Windows system32 and the
+// Windows folder.
+std::string system_path();
+
 // An environment for child processes rooted in `root`: HOME=root/home, XDG_CONFIG_HOME,
-// TMPDIR, MIREVAL_REG_STORE inside it, no proxy for loopback, and PATH as given (the system
-// folders by default).
-platform::Environment sandbox_env(const std::filesystem::path& root,
-                                  const std::string& path_value = "/usr/local/bin:/usr/bin:/bin");
+// TMPDIR, MIREVAL_REG_STORE inside it (on Windows TEMP and TMP too), no proxy for loopback, and
+// PATH as given (the system folders by default).
+platform::Environment sandbox_env(const std::filesystem::path& root, const std::string& path_value = system_path());
 
 struct Run {
   int exit_code = -1;

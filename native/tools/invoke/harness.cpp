@@ -8,8 +8,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/command_surface.hpp"
+#include "platform/program_io.hpp"
 
 namespace mireval::tools {
 namespace {
@@ -159,7 +161,12 @@ int invoke_main(int argc, char** argv, const app::CommandTable& table) {
 }  // namespace
 
 int run_invoke(int argc, char** argv, const app::CommandTable& table) {
-  const int code = invoke_main(argc, argv, table);
+  // Lines end in "\n" and arguments arrive as UTF-8 on every platform.
+  platform::use_binary_standard_output();
+  std::vector<std::string> args = platform::program_arguments(argc, argv);
+  std::vector<char*> arg_pointers;
+  for (auto& arg : args) arg_pointers.push_back(arg.data());
+  const int code = invoke_main(static_cast<int>(arg_pointers.size()), arg_pointers.data(), table);
   std::fflush(stdout);
   std::fflush(stderr);
   // Threads that outlive the answers (terminal readers, probes nobody waits for) must not

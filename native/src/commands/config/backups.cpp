@@ -37,6 +37,8 @@ std::expected<void, std::string> backup_file(const fs::path& path) {
   // Never replace a backup of the same name: within one second the first copy holds the state
   // from before the first change, which a second copy would lose.
   fs::copy_file(path, backup, fs::copy_options::skip_existing, ec);
+  // The Windows standard library reports the skipped copy as "file exists".
+  if (ec == std::errc::file_exists) ec.clear();
   if (ec) return std::unexpected(fmt::format("备份失败: {}", error_text(ec)));
 
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");

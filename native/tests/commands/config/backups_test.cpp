@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "commands/config/app_paths.hpp"
 #include "commands/config/backups.hpp"
@@ -38,20 +40,27 @@ TEST(PruneBackups, OnlyFilesWithTheExactPrefixCount) {
   test::write_file(dir / "settings.json.bak.old", "letters sort above every timestamp");
   fs::create_directories(dir / ("settings.json.bak." + stamp(0)));  // a folder: never a candidate
   test::write_file(dir / ("settings.jsonX.bak." + stamp(1)), "another file's backup");
+#ifndef _WIN32  // names that differ in case only are one file on Windows
   test::write_file(dir / ("Settings.json.bak." + stamp(1)), "case differs");
+#endif
   test::write_file(dir / ("config.toml.bak." + stamp(1)), "another file");
   ASSERT_TRUE(config::prune_backups(dir.path(), "settings.json.bak."));
   const auto names = names_in(dir.path());
   EXPECT_TRUE(names.contains("settings.json.bak.old"));
   EXPECT_TRUE(names.contains("settings.json.bak." + stamp(0)));
   EXPECT_TRUE(names.contains("settings.jsonX.bak." + stamp(1)));
+#ifndef _WIN32
   EXPECT_TRUE(names.contains("Settings.json.bak." + stamp(1)));
+#endif
   EXPECT_TRUE(names.contains("config.toml.bak." + stamp(1)));
   for (int s = 1; s <= 2; ++s) EXPECT_FALSE(names.contains("settings.json.bak." + stamp(s))) << s;
   for (int s = 3; s <= 6; ++s) EXPECT_TRUE(names.contains("settings.json.bak." + stamp(s))) << s;
 }
 
 TEST(PruneBackups, UnreadableFolderAndFailedDeletion) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX error texts and read-only folders (Windows lets files in them be deleted)";
+#else
   test::TempDir dir;
   auto missing = config::prune_backups(dir / "absent", "x.bak.");
   ASSERT_FALSE(missing);
@@ -66,6 +75,7 @@ TEST(PruneBackups, UnreadableFolderAndFailedDeletion) {
   EXPECT_EQ(failed.error(),
             "清理旧备份失败 " + (dir / ("x.bak." + stamp(2))).string() + ": Permission denied (os error 13)");
   EXPECT_EQ(names_in(dir.path()).size(), 7u);  // the first failure stops the pruning
+#endif
 }
 
 TEST(BackupFile, CopiesBesideTheFileAndPrunes) {
@@ -113,6 +123,9 @@ TEST(BackupFile, SecondChangeWithinOneSecondKeepsTheEarlierState) {
 }
 
 TEST(AppPaths, HomeRoamingAndTheirFallbacks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Linux HOME and XDG_CONFIG_HOME fallbacks; Windows takes the known folders";
+#else
   const auto saved_home = platform::env_store::get("HOME");
   const auto saved_config = platform::env_store::get("XDG_CONFIG_HOME");
   platform::env_store::set("HOME", "/home/u");
@@ -135,6 +148,7 @@ TEST(AppPaths, HomeRoamingAndTheirFallbacks) {
 
   platform::env_store::set("HOME", *saved_home);
   platform::env_store::set("XDG_CONFIG_HOME", *saved_config);
+#endif
 }
 
 TEST(EnsureParentDir, CreatesMissingFoldersAndReportsFailures) {

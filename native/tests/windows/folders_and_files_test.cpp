@@ -1,0 +1,67 @@
+// Known folders, system error texts and atomic writes, as the Windows implementations give them.
+#include <gtest/gtest.h>
+
+#include <cwctype>
+
+#include "platform/atomic_file.hpp"
+#include "platform/environment.hpp"
+#include "platform/known_folders.hpp"
+#include "platform/os_error.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+using namespace mireval;
+namespace fs = std::filesystem;
+
+// The same folder, in any case, with or without a trailing separator.
+std::wstring folder_key(std::wstring text) {
+  while (!text.empty() && text.back() == L'\\') text.pop_back();
+  for (auto& c : text) c = static_cast<wchar_t>(std::towlower(c));
+  return text;
+}
+
+bool same_folder(const std::optional<fs::path>& a, const std::optional<std::string>& b) {
+  return a && b && !b->empty() && folder_key(a->wstring()) == folder_key(fs::path(*b).wstring());
+}
+
+TEST(WindowsKnownFolders, ProfileRoamingAndTemporaryFolders) {
+  EXPECT_TRUE(same_folder(platform::home_dir(), platform::env_store::get("USERPROFILE")));
+  EXPECT_TRUE(same_folder(platform::roaming_app_data_dir(), platform::env_store::get("APPDATA")));
+  // Taken from TMP, then TEMP; GetTempPathW ends it with a separator.
+  const fs::path temp = platform::temp_dir();
+  EXPECT_TRUE(temp.wstring().ends_with(L"\\")) << temp.string();
+  const auto variable = platform::env_store::get("TMP").value_or(platform::env_store::get("TEMP").value_or(""));
+  EXPECT_TRUE(same_folder(temp, variable)) << temp.string() << " against " << variable;
+}
+
+TEST(WindowsOsError, SystemMessageWithoutLineEndAndCode) {
+  for (int code : {2, 3, 5}) {
+    const std::string text = platform::os_error(code).text();
+    EXPECT_TRUE(text.ends_with(" (os error " + std::to_string(code) + ")")) << text;
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+    EXPECT_GT(text.size(), std::string(" (os error 2)").size()) << "no system message";
+  }
+}
+
+TEST(WindowsAtomicFile, WritesNewFilesAndReplacesExistingOnes) {
+  test::TempDir dir;
+  const auto file = dir / "sub" / "config.json";
+  fs::create_directories(file.parent_path());
+  ASSERT_TRUE(platform::write_file_atomic(file, "one"));
+  EXPECT_EQ(test::read_file(file), "one");
+  ASSERT_TRUE(platform::write_file_atomic(file, std::string(3 << 20, 'x')));  // more than one write call
+  EXPECT_EQ(test::read_file(file).size(), 3u << 20);
+  ASSERT_TRUE(platform::write_file_atomic(file, "中文 three"));
+  EXPECT_EQ(test::read_file(file), "中文 three");
+
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(file.parent_path())) ++entries;
+  EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
+
+  auto missing_folder = platform::write_file_atomic(dir / "absent" / "x", "y");
+  ASSERT_FALSE(missing_folder);
+  EXPECT_EQ(missing_folder.error().code, 3);  // ERROR_PATH_NOT_FOUND
+}
+
+}  // namespace
