@@ -124,4 +124,13 @@ if(MIREVAL_BUILD_TESTS)
   # GTK, fontconfig and WebKit leak at exit; the window's runs do not count leaks.
   set_tests_properties(e2e.window PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
                        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  # The application's own page in the window: shell, routes, layouts, the environment check.
+  if(EXISTS ${web_dir}/package.json)
+    add_test(NAME e2e.page
+             COMMAND xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/python3
+                     ${PROJECT_SOURCE_DIR}/native/tests/e2e/run_page_e2e.py
+                     --agent $<TARGET_FILE:mireval-agent> --shots ${CMAKE_BINARY_DIR}/e2e-shots)
+    set_tests_properties(e2e.page PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
+                         ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endif()
 endif()

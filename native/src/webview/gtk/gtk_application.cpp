@@ -13,6 +13,7 @@
 #include "webview/gtk/file_drop.hpp"
 #include "webview/gtk/guard.hpp"
 #include "webview/injected_script.hpp"
+#include "webview/window_location.hpp"
 
 namespace mireval::webview {
 namespace {
@@ -175,9 +176,8 @@ void make_window(Host& host, WebKitWebView* view) {
 }
 
 void load_page(Host& host) {
-  std::string url = host.settings->window.url;
-  if (url.empty() || url.front() != '/') url.insert(url.begin(), '/');
-  webkit_web_view_load_uri(host.view, (std::string(gtk::kOrigin) + url).c_str());
+  const std::string location = window_location(host.settings->window.url);
+  webkit_web_view_load_uri(host.view, (std::string(gtk::kOrigin) + location).c_str());
 }
 
 WebKitWebView* on_create_automation_view(WebKitAutomationSession*, gpointer data) {
