@@ -114,13 +114,20 @@ std::string decode_utf8_lossy(std::string_view bytes) {
   out.reserve(bytes.size());
   std::size_t i = 0;
   while (i < bytes.size()) {
-    bool complete = true;
-    const std::size_t len = valid_sequence_length(bytes.substr(i), complete);
-    if (len > 0) {
-      out.append(bytes.substr(i, len));
+    // Valid stretches (ASCII above all) are copied in one piece.
+    const std::size_t run_start = i;
+    while (i < bytes.size()) {
+      if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+        ++i;
+        continue;
+      }
+      bool complete = true;
+      const std::size_t len = valid_sequence_length(bytes.substr(i), complete);
+      if (len == 0) break;
       i += len;
-      continue;
     }
+    out.append(bytes.substr(run_start, i - run_start));
+    if (i == bytes.size()) break;
     out.append(kReplacement);
     i += maximal_invalid_subpart(bytes.substr(i));
   }

@@ -10,28 +10,13 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/posix/exec_args.hpp"
+#include "platform/posix/unique_fd.hpp"
+
 namespace mireval::platform {
 namespace {
 
-// Owns a file descriptor.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd(Fd&& other) noexcept : fd_(other.release()) {}
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
+using Fd = UniqueFd;
 
 struct Pipe {
   Fd read;
@@ -43,21 +28,6 @@ std::expected<Pipe, OsError> make_pipe() {
   // Close-on-exec, so a child started at the same moment on another thread never holds them.
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(last_os_error());
   return Pipe{Fd(fds[0]), Fd(fds[1])};
-}
-
-std::vector<std::string> environment_lines(const Environment& env) {
-  std::vector<std::string> lines;
-  lines.reserve(env.pairs().size());
-  for (const auto& [name, value] : env.pairs()) lines.push_back(name + "=" + value);
-  return lines;
-}
-
-std::vector<char*> c_strings(std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  out.reserve(texts.size() + 1);
-  for (auto& text : texts) out.push_back(text.data());
-  out.push_back(nullptr);
-  return out;
 }
 
 std::int32_t exit_code_of(int status) {

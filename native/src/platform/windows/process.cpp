@@ -6,50 +6,14 @@
 #include <thread>
 
 #include "platform/win_cmdline.hpp"
+#include "platform/windows/environment_block.hpp"
+#include "platform/windows/unique_handle.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace mireval::platform {
 namespace {
 
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(HANDLE h) : h_(h) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
-  Handle& operator=(Handle&& other) noexcept {
-    reset();
-    h_ = std::exchange(other.h_, nullptr);
-    return *this;
-  }
-  ~Handle() { reset(); }
-  HANDLE get() const { return h_; }
-  void reset() {
-    if (h_ != nullptr && h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-    h_ = nullptr;
-  }
-
- private:
-  HANDLE h_ = nullptr;
-};
-
-// The environment block CreateProcessW expects: "NAME=value\0" entries sorted by name
-// (case-insensitively), ended by an extra "\0".
-std::wstring environment_block(const Environment& env) {
-  std::vector<std::wstring> entries;
-  for (const auto& [name, value] : env.pairs()) entries.push_back(to_wide(name + "=" + value));
-  std::sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
-    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_LESS_THAN;
-  });
-  std::wstring block;
-  for (const auto& entry : entries) {
-    block += entry;
-    block.push_back(L'\0');
-  }
-  block.push_back(L'\0');
-  return block;
-}
+using Handle = UniqueHandle;
 
 struct Started {
   Handle process;

@@ -1,0 +1,66 @@
+// The terminal commands: sessions in pseudo consoles with their output buffers and events.
+#include "app/command_table.hpp"
+#include "commands/terminal/spawn_terminal.hpp"
+#include "commands/terminal/terminal_commands.hpp"
+
+namespace mireval::app {
+namespace {
+
+using terminal::TerminalState;
+
+CommandResult null_or_error(const std::expected<void, std::string>& outcome) {
+  if (!outcome) return std::unexpected(outcome.error());
+  return Json(nullptr);
+}
+
+const CommandRegistrar kRows{
+    {"spawn_terminal",
+     {{"cwd", ArgKind::Text},
+      {"command", ArgKind::OptionalText},
+      {"agent", ArgKind::OptionalText},
+      {"cols", ArgKind::U16},
+      {"rows", ArgKind::U16}},
+     Mode::Sync,
+     [](CommandContext& ctx, const Args& args) -> CommandResult {
+       terminal::SpawnRequest request{args.text(0), args.optional_text(1), args.optional_text(2), args.u16(3), args.u16(4)};
+       auto id = terminal::spawn_terminal(ctx.app, ctx.state.get<TerminalState>(), request);
+       if (!id) return std::unexpected(id.error());
+       return Json(*id);
+     }},
+    {"write_terminal",
+     {{"id", ArgKind::U64}, {"data", ArgKind::Text}},
+     Mode::Sync,
+     [](CommandContext& ctx, const Args& args) -> CommandResult {
+       return null_or_error(terminal::write_terminal(ctx.state.get<TerminalState>(), args.u64(0), args.text(1)));
+     }},
+    {"resize_terminal",
+     {{"id", ArgKind::U64}, {"cols", ArgKind::U16}, {"rows", ArgKind::U16}},
+     Mode::Sync,
+     [](CommandContext& ctx, const Args& args) -> CommandResult {
+       return null_or_error(
+           terminal::resize_terminal(ctx.state.get<TerminalState>(), args.u64(0), args.u16(1), args.u16(2)));
+     }},
+    {"kill_terminal",
+     {{"id", ArgKind::U64}},
+     Mode::Sync,
+     [](CommandContext& ctx, const Args& args) -> CommandResult {
+       return null_or_error(terminal::kill_terminal(ctx.state.get<TerminalState>(), args.u64(0)));
+     }},
+    {"terminal_has_exited",
+     {{"id", ArgKind::U64}},
+     Mode::Sync,
+     [](CommandContext& ctx, const Args& args) -> CommandResult {
+       auto exited = terminal::terminal_has_exited(ctx.state.get<TerminalState>(), args.u64(0));
+       if (!exited) return std::unexpected(exited.error());
+       return Json(*exited);
+     }},
+    {"read_terminal_buffer",
+     {{"id", ArgKind::U64}, {"afterSeq", ArgKind::OptionalU64}},
+     Mode::Sync,
+     [](CommandContext& ctx, const Args& args) -> CommandResult {
+       return terminal::read_terminal_buffer(ctx.state.get<TerminalState>(), args.u64(0), args.optional_u64(1));
+     }},
+};
+
+}  // namespace
+}  // namespace mireval::app

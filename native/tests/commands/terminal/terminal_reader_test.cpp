@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "commands/terminal/terminal_reader.hpp"
+#include "commands/terminal/terminal_fakes.hpp"
+#include "platform/text.hpp"
+
+namespace {
+
+using namespace mireval;
+using namespace mireval::terminal;
+
+struct ReaderRun {
+  std::vector<std::string> events;
+  TerminalBuffer buffer;
+  bool buffer_kept = false;
+  bool handle_kept = false;
+};
+
+// Runs the loop over scripted reads for session 5, with a registered handle and buffer.
+ReaderRun run_reader(std::vector<std::string> reads, bool with_buffer = true) {
+  TerminalState state;
+  (void)state.terminals->with([](auto& map) { map[5] = TerminalHandle{}; });
+  if (with_buffer) (void)state.buffers->with([](auto& map) { map[5] = TerminalBuffer{}; });
+  test::EventLog log;
+  terminal_reader_loop(log.handle(), std::make_unique<test::FakeReader>(std::move(reads)), state.buffers,
+                       state.terminals, 5);
+  ReaderRun run;
+  run.events = log.lines;
+  (void)state.buffers->with([&](auto& map) {
+    if (auto it = map.find(5); it != map.end()) {
+      run.buffer = it->second;
+      run.buffer_kept = true;
+    }
+  });
+  (void)state.terminals->with([&](auto& map) { run.handle_kept = map.contains(5); });
+  return run;
+}
+
+std::string joined(const TerminalBuffer& buffer) {
+  std::string out;
+  for (const auto& chunk : buffer.chunks) out += chunk.data;
+  return out;
+}
+
+TEST(TerminalReader, OutputBecomesChunksAndEventsThenOneExit) {
+  const ReaderRun run = run_reader({"hello ", "world"});
+  const std::vector<std::string> expected = {
+      R"(terminal-output-5 {"seq":1,"data":"hello "})",
+      R"(terminal-output-5 {"seq":2,"data":"world"})",
+      "terminal-exit-5 null",
+  };
+  EXPECT_EQ(run.events, expected);
+  EXPECT_TRUE(run.buffer.exited);
+  EXPECT_EQ(joined(run.buffer), "hello world");
+  EXPECT_FALSE(run.handle_kept);
+}
+
+TEST(TerminalReader, AFailedReadEndsTheOutput) {
+  const ReaderRun run = run_reader({"a", "<fail>", "never"});
+  EXPECT_EQ(run.events.size(), 2u);
+  EXPECT_EQ(joined(run.buffer), "a");
+  EXPECT_TRUE(run.buffer.exited);
+}
+
+TEST(TerminalReader, LongReadsArePiecesOfAtMost4096Bytes) {
+  const ReaderRun run = run_reader({std::string(8192, 'a') + std::string(100, 'b')});
+  ASSERT_EQ(run.buffer.chunks.size(), 3u);
+  EXPECT_EQ(run.buffer.chunks[0].data.size(), 4096u);
+  EXPECT_EQ(run.buffer.chunks[1].data.size(), 4096u);
+  EXPECT_EQ(run.buffer.chunks[2].data, std::string(100, 'b'));
+}
+
+TEST(TerminalReader, ACharacterSplitAtAnyByteArrivesWhole) {
+  // One-, two-, three- and four-byte characters, cut into two reads at every offset.
+  const std::string text = "a\xC3\xA9中\xF0\x9F\x98\x80文z";
+  for (std::size_t cut = 1; cut < text.size(); ++cut) {
+    const ReaderRun run = run_reader({text.substr(0, cut), text.substr(cut)});
+    EXPECT_EQ(joined(run.buffer), text) << "cut at " << cut;
+    for (const auto& chunk : run.buffer.chunks) EXPECT_TRUE(platform::is_valid_utf8(chunk.data)) << cut;
+  }
+  // Within one read, across the 4,096-byte boundary between two pieces.
+  for (std::size_t lead = 4093; lead <= 4096; ++lead) {
+    const std::string long_text = std::string(lead, 'a') + "中文";
+    const ReaderRun run = run_reader({long_text});
+    EXPECT_EQ(joined(run.buffer), long_text) << lead;
+    EXPECT_EQ(run.buffer.chunks.size(), 2u) << lead;
+  }
+}
+
+TEST(TerminalReader, InvalidBytesAndAnUnfinishedTailBecomeReplacementCharacters) {
+  struct Case {
+    std::vector<std::string> reads;
+    std::string text;
+    std::size_t chunks;
+  };
+  const Case cases[] = {
+      {{"a\xFF", "b"}, "a\xEF\xBF\xBD" "b", 2},
+      {{"ok\xE4\xB8"}, "ok\xEF\xBF\xBD", 2},  // tail left at the end: its own last chunk
+      {{"\xE4", "\xB8", "\xAD"}, "中", 1},    // pieces that decode to nothing give no chunk
+      {{"\xE4"}, "\xEF\xBF\xBD", 1},
+  };
+  for (const Case& c : cases) {
+    const ReaderRun run = run_reader(c.reads);
+    EXPECT_EQ(joined(run.buffer), c.text);
+    EXPECT_EQ(run.buffer.chunks.size(), c.chunks);
+    EXPECT_EQ(run.events.size(), c.chunks + 1);
+  }
+}
+
+TEST(TerminalReader, AKilledSessionGetsNoOutputEventsButItsExit) {
+  const ReaderRun run = run_reader({"dropped"}, /*with_buffer=*/false);
+  EXPECT_EQ(run.events, std::vector<std::string>{"terminal-exit-5 null"});
+  EXPECT_FALSE(run.buffer_kept);
+}
+
+TEST(TerminalReader, APoisonedBuffersLockCostsThePiecesNotTheExit) {
+  TerminalState state;
+  (void)state.terminals->with([](auto& map) { map[5] = TerminalHandle{}; });
+  (void)state.buffers->with([](auto&) -> void { throw std::runtime_error("failed inside"); });
+  test::EventLog log;
+  terminal_reader_loop(log.handle(), std::make_unique<test::FakeReader>(std::vector<std::string>{"x"}), state.buffers,
+                       state.terminals, 5);
+  EXPECT_EQ(log.lines, std::vector<std::string>{"terminal-exit-5 null"});
+  bool kept = true;
+  (void)state.terminals->with([&](auto& map) { kept = map.contains(5); });
+  EXPECT_FALSE(kept);
+}
+
+}  // namespace
