@@ -2,10 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <system_error>
-
 #include "commands/session_history/canonical.hpp"
 #include "commands/session_history/session_logs.hpp"
+#include "platform/file_removal.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/path_text.hpp"
 
@@ -46,11 +45,9 @@ std::expected<void, std::string> delete_session_in(const fs::path& home, std::st
   if (!item) return std::unexpected(std::string("无法解析会话文件，已取消删除"));
   if (item->session_id != session_id) return std::unexpected(std::string("会话文件与要删除的会话不匹配"));
 
-  std::error_code ec;
-  if (!fs::remove(*real_file, ec) || ec) {
-    if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+  if (auto removed = platform::remove_file(*real_file); !removed) {
     return std::unexpected(
-        fmt::format("删除会话文件失败 {}: {}", platform::path_text(*real_file), platform::os_error(ec).text()));
+        fmt::format("删除会话文件失败 {}: {}", platform::path_text(*real_file), removed.error().text()));
   }
   return {};
 }
