@@ -17,10 +17,9 @@ constexpr std::string_view kUtf8Output = "[Console]::OutputEncoding = New-Object
 // The package file named in an Add-AppxPackage script, as the shell sees it.
 constexpr const char* kPackageOfScript = "p=${6#*-Path \\'}\np=${p%\\'}\np=$(printf '%s' \"$p\" | sed \"s/''/'/g\")\n";
 
-class CodexDesktop : public ::testing::Test {
+class CodexDesktop : public ::testing::Test, protected test::FakeProgramSandbox {
  protected:
   CodexDesktop() {
-    fs::create_directories(bin);
     fs::create_directories(*env.get("TMPDIR"));
     server.route("/latest/win", test::reply(200, "PACKAGE-BYTES"));
     env.set("MIREVAL_CODEX_DESKTOP_PACKAGE_URL", server.url());
@@ -45,10 +44,6 @@ class CodexDesktop : public ::testing::Test {
   }
   void fake_powershell(const std::string& tail) { test::write_recorder(bin / "powershell", record, tail); }
 
-  test::TempDir dir;
-  fs::path bin = dir / "bin";
-  fs::path record = dir / "record";
-  platform::Environment env = test::sandbox_env(dir.path(), bin.string() + ":/usr/bin:/bin");
   test::LocalHttpServer server;
 };
 

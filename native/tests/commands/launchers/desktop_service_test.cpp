@@ -9,20 +9,13 @@ using namespace mireval;
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class DesktopService : public ::testing::Test {
+class DesktopService : public ::testing::Test, protected test::FakeProgramSandbox {
  protected:
-  DesktopService() { fs::create_directories(bin); }
-
   std::string launch(const std::string& name, const std::string& path) {
     auto r = test::invoke(env, "launch_desktop_service", json{{"name", name}, {"path", path}}.dump());
     EXPECT_EQ(r.exit_code, 0) << r.err;
     return r.lines.empty() ? "" : r.lines.back();
   }
-
-  test::TempDir dir;
-  fs::path bin = dir / "bin";
-  fs::path record = dir / "record";
-  platform::Environment env = test::sandbox_env(dir.path(), bin.string() + ":/usr/bin:/bin");
 };
 
 TEST_F(DesktopService, UnknownNamesStartNothing) {

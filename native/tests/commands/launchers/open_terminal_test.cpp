@@ -23,20 +23,13 @@ TEST(PowerShellQuoting, DoublesEverySingleQuoteCharacter) {
   for (const auto& [text, quoted] : cases) EXPECT_EQ(launchers::quote_powershell_single(text), quoted) << text;
 }
 
-class OpenTerminal : public ::testing::Test {
+class OpenTerminal : public ::testing::Test, protected test::FakeProgramSandbox {
  protected:
-  OpenTerminal() { fs::create_directories(bin); }
-
   std::string call(const json& args) {
     auto r = test::invoke(env, "open_terminal_in_path", args.dump());
     EXPECT_EQ(r.exit_code, 0) << r.err;
     return r.lines.empty() ? "" : r.lines.back();
   }
-
-  test::TempDir dir;
-  fs::path bin = dir / "bin";
-  fs::path record = dir / "record";
-  platform::Environment env = test::sandbox_env(dir.path(), bin.string() + ":/usr/bin:/bin");
 };
 
 TEST_F(OpenTerminal, ScriptAndArgumentsOfTheWindow) {

@@ -51,4 +51,14 @@ inline Recording wait_for_recording(const std::filesystem::path& record) {
   return recording;
 }
 
+// A temporary folder with a folder of fakes first on PATH and a place for their record.
+struct FakeProgramSandbox {
+  FakeProgramSandbox() { std::filesystem::create_directories(bin); }
+
+  TempDir dir;
+  std::filesystem::path bin = dir / "bin";
+  std::filesystem::path record = dir / "record";
+  platform::Environment env = sandbox_env(dir.path(), bin.string() + ":/usr/bin:/bin");
+};
+
 }  // namespace mireval::test
