@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "commands/config/config_files.hpp"
 #include "commands/session_history/jsonl_lines.hpp"
+#include "platform/file_stream.hpp"
 #include "platform/file_times.hpp"
 #include "platform/path_text.hpp"
 #include "platform/text.hpp"
@@ -19,10 +19,20 @@ namespace {
 constexpr std::size_t kMaxTitleChars = 96;
 
 // The whole log as UTF-8 text; none when it cannot be read or holds a single invalid byte.
+// Read in large pieces straight into the text: the listing reads every log on every call.
 std::optional<std::string> read_utf8_file(const fs::path& path) {
-  auto bytes = config::read_file_bytes(path);
-  if (!bytes || !platform::is_valid_utf8(*bytes)) return std::nullopt;
-  return std::move(*bytes);
+  auto file = platform::InputFile::open(path);
+  if (!file) return std::nullopt;
+  std::string bytes;
+  std::vector<char> buffer(std::size_t{1} << 16);
+  for (;;) {
+    auto n = file->read(buffer.data(), buffer.size());
+    if (!n) return std::nullopt;  // a folder fails here too
+    if (*n == 0) break;
+    bytes.append(buffer.data(), *n);
+  }
+  if (!platform::is_valid_utf8(bytes)) return std::nullopt;
+  return bytes;
 }
 
 std::optional<std::string> non_blank_trimmed(const std::optional<std::string>& text) {
