@@ -121,17 +121,21 @@ struct ChildState {
 
 // Waits for the child to exit, reaps it and wakes the reader: its output ends with it.
 void watch_child(std::shared_ptr<ChildState> child, std::shared_ptr<ConsoleCore> core) {
-  siginfo_t info{};
-  while (::waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-  }
-  {
-    std::lock_guard lock(child->mutex);
-    int status = 0;
-    while (::waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
+  try {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
     }
-    child->reaped = true;
+    {
+      std::lock_guard lock(child->mutex);
+      int status = 0;
+      while (::waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      child->reaped = true;
+    }
+    core->wake();
+  } catch (...) {
+    // Nothing to report to: the console then ends when it is released.
   }
-  core->wake();
 }
 
 class PosixChild final : public PtyChild {
@@ -172,6 +176,8 @@ struct ExecPlan {
   }
   ::setsid();
   ::ioctl(slave, TIOCSCTTY, 0);
+  // dup2 onto itself would keep close-on-exec: a slave among 0-2 is moved out of the way first.
+  if (slave <= 2) slave = ::fcntl(slave, F_DUPFD_CLOEXEC, 3);
   for (int fd = 0; fd <= 2; ++fd) ::dup2(slave, fd);
   // A folder that cannot be entered after all leaves the child in the current one.
   if (plan.cwd) {
@@ -217,7 +223,9 @@ class PosixConsole final : public PseudoConsole {
     auto envp = c_strings(plan.env_texts);
 
     char name[128];
-    if (::ptsname_r(core_->master.get(), name, sizeof name) != 0) return std::unexpected(describe_start(plan) + last_os_error().text());
+    if (const int rc = ::ptsname_r(core_->master.get(), name, sizeof name); rc != 0) {
+      return std::unexpected(describe_start(plan) + os_text(rc));
+    }
     UniqueFd slave(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (slave.get() < 0) return std::unexpected(describe_start(plan) + last_os_error().text());
     int pipe_fds[2];

@@ -98,8 +98,12 @@ class WindowsChild final : public PtyChild {
 };
 
 void watch_child(std::shared_ptr<UniqueHandle> process, std::shared_ptr<ConsoleCore> core) {
-  WaitForSingleObject(process->get(), INFINITE);
-  core->close();
+  try {
+    WaitForSingleObject(process->get(), INFINITE);
+    core->close();
+  } catch (...) {
+    // Nothing to report to: the console then closes when it is released.
+  }
 }
 
 class WindowsConsole final : public PseudoConsole {
