@@ -169,7 +169,7 @@ std::optional<SessionHistoryItem> parse_session(Provider provider, const fs::pat
   }
   if (!meta) return std::nullopt;
 
-  const ProviderProfile profile = *provider_profile(provider == Provider::Codex ? "codex" : "claude");
+  const ProviderProfile& profile = profile_of(provider);
   std::optional<std::string> title;
   if (auto stored = index.find(meta->session_id); stored != index.end()) title = stored->second;
   for (auto line = lines.rbegin(); !title && line != lines.rend(); ++line) {

@@ -22,6 +22,13 @@ std::string ascii_lower(std::string_view text) {
   return lower;
 }
 
+const ProviderProfile& profile_of(Provider provider) {
+  for (const ProviderProfile& profile : kProfiles) {
+    if (profile.provider == provider) return profile;
+  }
+  return kProfiles[0];  // every Provider has a row above
+}
+
 std::expected<ProviderProfile, std::string> provider_profile(std::string_view lower_name) {
   for (const ProviderProfile& profile : kProfiles) {
     if (profile.name == lower_name) return profile;

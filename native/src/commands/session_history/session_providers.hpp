@@ -24,6 +24,8 @@ struct ProviderProfile {
 // Only the ASCII letters A to Z become lower case; nothing is trimmed.
 std::string ascii_lower(std::string_view text);
 
+const ProviderProfile& profile_of(Provider provider);
+
 // The profile of an already lower-cased provider name. Error: "不支持的会话类型: {}".
 std::expected<ProviderProfile, std::string> provider_profile(std::string_view lower_name);
 
