@@ -1,5 +1,8 @@
 #include "platform/text.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace mireval::platform {
 namespace {
 
@@ -101,6 +104,19 @@ std::string_view trim(std::string_view text) {
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
+    // ASCII, most of every text, needs no sequence check: eight bytes at a time.
+    if (i + sizeof(std::uint64_t) <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     bool complete = true;
     const std::size_t len = valid_sequence_length(bytes.substr(i), complete);
     if (len == 0) return false;

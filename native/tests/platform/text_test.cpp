@@ -69,4 +69,17 @@ TEST(CodePoints, CountsCharactersNotBytes) {
   EXPECT_EQ(code_point_count("中文😀"), 3u);
 }
 
+// Invalid bytes are found wherever they fall against the eight-byte steps over ASCII.
+TEST(IsValidUtf8, FindsInvalidBytesAtEveryOffset) {
+  EXPECT_TRUE(is_valid_utf8(""));
+  for (std::size_t ascii = 0; ascii <= 17; ++ascii) {
+    const std::string lead(ascii, 'a');
+    EXPECT_TRUE(is_valid_utf8(lead + "题" + lead + "\U0001F600")) << ascii;
+    for (const std::string bad : {"\xFF", "\xE9\xA2", "\xC0\xAF", "\xED\xA0\x80", "\x80"}) {
+      EXPECT_FALSE(is_valid_utf8(lead + bad)) << ascii;
+      EXPECT_FALSE(is_valid_utf8(lead + bad + std::string(9, 'z'))) << ascii;
+    }
+  }
+}
+
 }  // namespace

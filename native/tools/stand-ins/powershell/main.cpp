@@ -1,23 +1,36 @@
-// Linux stand-in for Windows' powershell in terminal sessions: an interactive POSIX shell (the
-// user's login shell, else /bin/sh) in the same folder and environment.
+// Linux stand-in for Windows' powershell: without -Command, an interactive POSIX shell (the
+// user's login shell, else /bin/sh) in the same folder and environment, for terminal
+// sessions; with -Command TEXT, TEXT run by /bin/sh, for the windows and scripts.
 //
-//   powershell [-NoLogo] [-NoProfile] [-ExecutionPolicy POLICY]
+//   powershell [-NoLogo] [-NoProfile] [-ExecutionPolicy POLICY] [-NoExit] [-Command TEXT...]
 //
 // Options are matched without regard to letter case, as PowerShell does. -NoLogo and
 // -NoProfile need nothing here: a shell prints no banner, and it is not started as a login
-// shell, so no profile script is read. An unknown option gives a message and exit code 1.
+// shell, so no profile script is read. -NoExit keeps a window open; there is none here, so it
+// changes nothing. As in PowerShell, -Command takes every argument after it, joined by blanks.
+// An unknown option gives a message and exit code 1.
+//
+// TEXT is handed to /bin/sh with PowerShell's single-quoted strings ('...', where a doubled
+// quote stands for one; U+2018 to U+201B are quotes too) turned into the shell's quoting.
+// The cmdlets of Windows app packages and of the start menu fail with a message and exit
+// code 1, and a leading switch of the console's output encoding is dropped (output here is
+// UTF-8 already).
 #include <pwd.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 struct Options {
   std::string execution_policy;
+  bool no_exit = false;
+  std::optional<std::string> command;
 };
 
 // One row per option: its name and whether it takes a value. New options join this table.
@@ -31,10 +44,17 @@ const OptionSpec kOptions[] = {
     {"-NoLogo", false, [](Options&, const std::string&) {}},
     {"-NoProfile", false, [](Options&, const std::string&) {}},
     {"-ExecutionPolicy", true, [](Options& o, const std::string& value) { o.execution_policy = value; }},
+    {"-NoExit", false, [](Options& o, const std::string&) { o.no_exit = true; }},
 };
 
 bool parse(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
+    if (::strcasecmp(argv[i], "-Command") == 0) {
+      std::string text;
+      for (int j = i + 1; j < argc; ++j) text += (j > i + 1 ? " " : "") + std::string(argv[j]);
+      options.command = text;
+      return true;
+    }
     const OptionSpec* spec = nullptr;
     for (const OptionSpec& candidate : kOptions) {
       if (::strcasecmp(argv[i], candidate.name) == 0) spec = &candidate;
@@ -64,11 +84,92 @@ std::string login_shell() {
   return "/bin/sh";
 }
 
+// The length of a PowerShell single quote at the start of `text` (U+0027, or U+2018 to
+// U+201B as E2 80 98..9B), 0 when there is none.
+std::size_t single_quote_length(std::string_view text) {
+  if (!text.empty() && text[0] == '\'') return 1;
+  if (text.size() >= 3 && text[0] == '\xE2' && text[1] == '\x80' && text[2] >= '\x98' && text[2] <= '\x9B') return 3;
+  return 0;
+}
+
+// PowerShell's single-quoted strings in the shell's quoting; double-quoted strings and
+// everything else are copied as they are.
+std::string to_shell_quoting(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    if (text[0] == '"') {
+      const std::size_t end = text.find('"', 1);
+      const std::size_t n = end == std::string_view::npos ? text.size() : end + 1;
+      out.append(text.substr(0, n));
+      text.remove_prefix(n);
+      continue;
+    }
+    std::size_t quote = single_quote_length(text);
+    if (quote == 0) {
+      out.push_back(text[0]);
+      text.remove_prefix(1);
+      continue;
+    }
+    text.remove_prefix(quote);
+    out.push_back('\'');
+    while (!text.empty()) {
+      quote = single_quote_length(text);
+      if (quote == 0) {
+        out.push_back(text[0]);
+        text.remove_prefix(1);
+        continue;
+      }
+      const std::string_view mark = text.substr(0, quote);
+      text.remove_prefix(quote);
+      const std::size_t next = single_quote_length(text);
+      if (next == 0) break;  // the end of the string
+      // A doubled quote stands for the first of the two.
+      text.remove_prefix(next);
+      if (mark == "'") {
+        out.append("'\\''");
+      } else {
+        out.append(mark);
+      }
+    }
+    out.push_back('\'');
+  }
+  return out;
+}
+
+bool contains_ignoring_case(std::string_view text, std::string_view word) {
+  if (word.size() > text.size()) return false;
+  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+    if (::strncasecmp(text.data() + i, word.data(), word.size()) == 0) return true;
+  }
+  return false;
+}
+
+int run_command(std::string text) {
+  for (const char* cmdlet : {"Get-AppxPackage", "Add-AppxPackage", "Get-StartApps"}) {
+    if (contains_ignoring_case(text, cmdlet)) {
+      std::fprintf(stderr, "powershell stand-in: %s is not available: Windows app packages exist only on Windows\n",
+                   cmdlet);
+      return 1;
+    }
+  }
+  constexpr std::string_view kOutputEncoding = "[Console]::OutputEncoding = ";
+  if (text.starts_with(kOutputEncoding)) {
+    const std::size_t end = text.find(';');
+    text.erase(0, end == std::string::npos ? text.size() : end + 1);
+  }
+  const std::string script = to_shell_quoting(text);
+  const char* args[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+  ::execv("/bin/sh", const_cast<char**>(args));
+  std::perror("powershell stand-in: exec failed");
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) return 1;
+  if (options.command) return run_command(*options.command);
   const std::string shell = login_shell();
   std::vector<char*> args{const_cast<char*>(shell.c_str()), const_cast<char*>("-i"), nullptr};
   ::execv(shell.c_str(), args.data());

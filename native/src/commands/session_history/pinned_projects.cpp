@@ -1,0 +1,153 @@
+#include "commands/session_history/pinned_projects.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "commands/config/config_files.hpp"
+#include "commands/session_history/session_providers.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/known_folders.hpp"
+#include "platform/path_text.hpp"
+#include "platform/text.hpp"
+
+namespace mireval::session_history {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr std::string_view kMember = "pinned_projects";
+
+// The settings in their accepted form, or the reason they are not.
+std::expected<SessionHistorySettings, std::string> settings_from_text(std::string_view text) {
+  if (text.starts_with(config::kByteOrderMark))
+    return std::unexpected(std::string("byte-order mark at line 1 column 1"));
+  // The reader keeps the last of two equal keys; a repeated top-level member is refused
+  // instead, as the settings have it once.
+  int member_count = 0;
+  json::parser_callback_t count_member = [&](int depth, json::parse_event_t event, json& parsed) {
+    if (depth == 1 && event == json::parse_event_t::key && parsed == kMember) ++member_count;
+    return true;
+  };
+  json root;
+  try {
+    root = json::parse(text, count_member);
+  } catch (const json::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+  if (!root.is_object()) {
+    return std::unexpected(fmt::format("invalid type: {}, expected struct SessionHistorySettings", root.type_name()));
+  }
+  if (member_count > 1) return std::unexpected(fmt::format("duplicate field `{}`", kMember));
+
+  SessionHistorySettings settings;
+  auto pins = root.find(kMember);
+  if (pins == root.end()) return settings;
+  if (!pins->is_object()) {
+    return std::unexpected(fmt::format("invalid type: {}, expected a map for field `{}`", pins->type_name(), kMember));
+  }
+  for (const auto& [provider, paths] : pins->items()) {
+    if (!paths.is_array()) {
+      return std::unexpected(
+          fmt::format("invalid type: {}, expected a sequence for provider `{}`", paths.type_name(), provider));
+    }
+    std::vector<std::string> list;
+    for (const json& path : paths) {
+      if (!path.is_string()) {
+        return std::unexpected(
+            fmt::format("invalid type: {}, expected a string in provider `{}`", path.type_name(), provider));
+      }
+      list.push_back(path.get<std::string>());
+    }
+    settings.pinned_projects[provider] = std::move(list);
+  }
+  return settings;
+}
+
+std::expected<SessionHistorySettings, std::string> load_current() {
+  auto path = session_history_settings_path();
+  if (!path) return std::unexpected(path.error());
+  return load_session_history_settings(*path);
+}
+
+}  // namespace
+
+std::expected<fs::path, std::string> session_history_settings_path() {
+  auto base = platform::roaming_app_data_dir();
+  if (!base) base = platform::home_dir();
+  if (!base) return std::unexpected(std::string("无法定位用户配置目录"));
+  return *base / "quillfen" / "session-history.json";
+}
+
+std::expected<SessionHistorySettings, std::string> load_session_history_settings(const fs::path& path) {
+  if (!config::metadata_readable(path)) return SessionHistorySettings{};
+  const std::string shown = platform::path_text(path);
+  auto bytes = config::read_file_bytes(path);
+  if (!bytes) return std::unexpected(fmt::format("读取会话历史配置失败 {}: {}", shown, bytes.error().text()));
+  if (!platform::is_valid_utf8(*bytes)) {
+    return std::unexpected(fmt::format("读取会话历史配置失败 {}: stream did not contain valid UTF-8", shown));
+  }
+  auto settings = settings_from_text(*bytes);
+  if (!settings) return std::unexpected(fmt::format("解析会话历史配置失败 {}: {}", shown, settings.error()));
+  return settings;
+}
+
+std::expected<void, std::string> save_session_history_settings(const fs::path& path,
+                                                               const SessionHistorySettings& settings) {
+  const fs::path folder = path.parent_path();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    return std::unexpected(
+        fmt::format("创建会话历史配置目录失败 {}: {}", platform::path_text(folder), platform::os_error(ec).text()));
+  }
+  std::string text;
+  try {
+    text = json{{kMember, settings.pinned_projects}}.dump(2);
+  } catch (const json::exception& e) {
+    return std::unexpected(fmt::format("序列化会话历史配置失败: {}", e.what()));
+  }
+  // Atomically: a crash part-way must not leave a file that every pin command then refuses.
+  if (auto written = platform::write_file_atomic(path, text); !written) {
+    return std::unexpected(
+        fmt::format("写入会话历史配置失败 {}: {}", platform::path_text(path), written.error().text()));
+  }
+  return {};
+}
+
+std::expected<std::vector<std::string>, std::string> set_session_project_pinned(std::string_view provider,
+                                                                                std::string_view project_path,
+                                                                                bool pinned) {
+  auto name = normalize_session_provider(provider);
+  if (!name) return std::unexpected(name.error());
+  const std::string trimmed(platform::trim(project_path));
+  if (trimmed.empty()) return std::unexpected(std::string("项目路径不能为空"));
+  auto path = session_history_settings_path();
+  if (!path) return std::unexpected(path.error());
+  auto settings = load_session_history_settings(*path);
+  if (!settings) return std::unexpected(settings.error());
+
+  std::vector<std::string>& list = settings->pinned_projects[*name];
+  std::erase(list, trimmed);
+  if (pinned) list.insert(list.begin(), trimmed);
+  std::vector<std::string> answer = list;
+
+  if (auto saved = save_session_history_settings(*path, *settings); !saved) return std::unexpected(saved.error());
+  return answer;
+}
+
+std::expected<std::vector<std::string>, std::string> list_pinned_session_projects(std::string_view provider) {
+  auto name = normalize_session_provider(provider);
+  if (!name) return std::unexpected(name.error());
+  auto settings = load_current();
+  if (!settings) return std::unexpected(settings.error());
+  auto it = settings->pinned_projects.find(*name);
+  if (it == settings->pinned_projects.end()) return std::vector<std::string>{};
+  return it->second;
+}
+
+}  // namespace mireval::session_history

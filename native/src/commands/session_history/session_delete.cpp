@@ -1,0 +1,55 @@
+#include "commands/session_history/session_delete.hpp"
+
+#include <fmt/format.h>
+
+#include "commands/session_history/canonical.hpp"
+#include "commands/session_history/session_logs.hpp"
+#include "platform/file_removal.hpp"
+#include "platform/known_folders.hpp"
+#include "platform/path_text.hpp"
+
+namespace mireval::session_history {
+
+namespace fs = std::filesystem;
+
+std::expected<void, std::string> delete_session_history(std::string_view provider, std::string_view session_id,
+                                                        std::string_view jsonl_path) {
+  auto home = platform::home_dir();
+  if (!home) return std::unexpected(std::string("无法定位用户主目录"));
+  return delete_session_in(*home, provider, session_id, jsonl_path);
+}
+
+std::expected<void, std::string> delete_session_in(const fs::path& home, std::string_view provider,
+                                                   std::string_view session_id, std::string_view jsonl_path) {
+  auto profile = provider_profile(ascii_lower(provider));
+  if (!profile) return std::unexpected(profile.error());
+
+  const fs::path root = log_root_of(*profile, home);
+  auto real_root = canonical_path(root);
+  if (!real_root) {
+    return std::unexpected(fmt::format("无法定位会话目录 {}: {}", platform::path_text(root), real_root.error().text()));
+  }
+
+  const fs::path requested = platform::path_from_text(jsonl_path);
+  if (!has_jsonl_extension(requested)) return std::unexpected(std::string("只允许删除 JSONL 会话文件"));
+
+  // Every check below is made on where the path really leads: "..", links and look-alike
+  // folder names cannot carry the deletion out of the log folder.
+  auto real_file = canonical_path(requested);
+  if (!real_file) return std::unexpected(fmt::format("会话文件不存在 {}: {}", jsonl_path, real_file.error().text()));
+  if (!path_is_within(*real_file, *real_root)) {
+    return std::unexpected(std::string("会话文件不在当前 Agent 的会话目录中"));
+  }
+
+  auto item = parse_session(profile->provider, *real_file, SessionIndex{});
+  if (!item) return std::unexpected(std::string("无法解析会话文件，已取消删除"));
+  if (item->session_id != session_id) return std::unexpected(std::string("会话文件与要删除的会话不匹配"));
+
+  if (auto removed = platform::remove_file(*real_file); !removed) {
+    return std::unexpected(
+        fmt::format("删除会话文件失败 {}: {}", platform::path_text(*real_file), removed.error().text()));
+  }
+  return {};
+}
+
+}  // namespace mireval::session_history

@@ -1,0 +1,213 @@
+#include "commands/session_history/session_logs.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "commands/session_history/jsonl_lines.hpp"
+#include "platform/file_stream.hpp"
+#include "platform/file_times.hpp"
+#include "platform/path_text.hpp"
+#include "platform/text.hpp"
+#include "platform/win_path.hpp"
+
+namespace mireval::session_history {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxTitleChars = 96;
+
+// The whole log as UTF-8 text; none when it cannot be read or holds a single invalid byte.
+// Read in large pieces straight into the text: the listing reads every log on every call.
+std::optional<std::string> read_utf8_file(const fs::path& path) {
+  auto file = platform::InputFile::open(path);
+  if (!file) return std::nullopt;
+  std::string bytes;
+  std::vector<char> buffer(std::size_t{1} << 16);
+  for (;;) {
+    auto n = file->read(buffer.data(), buffer.size());
+    if (!n) return std::nullopt;  // a folder fails here too
+    if (*n == 0) break;
+    bytes.append(buffer.data(), *n);
+  }
+  if (!platform::is_valid_utf8(bytes)) return std::nullopt;
+  return bytes;
+}
+
+std::optional<std::string> non_blank_trimmed(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  std::string_view trimmed = platform::trim(*text);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+struct MetaLine {
+  std::string session_id;
+  std::string project_path;
+};
+
+std::optional<MetaLine> meta_of(Provider provider, const LineValue& line) {
+  const LineValue* holder = &line;
+  std::string_view id_key = "sessionId";
+  if (provider == Provider::Codex) {
+    holder = member(line, "payload");
+    if (holder == nullptr) return std::nullopt;
+    id_key = "id";
+  }
+  auto id = non_blank_trimmed(string_member(*holder, id_key));
+  auto cwd = non_blank_trimmed(string_member(*holder, "cwd"));
+  if (!id || !cwd) return std::nullopt;
+  return MetaLine{std::move(*id), std::move(*cwd)};
+}
+
+// A title candidate of a line read from the end of the log.
+std::optional<std::string> title_candidate(Provider provider, const LineValue& line, const std::string& session_id) {
+  auto type = string_member(line, "type");
+  if (!type) return std::nullopt;
+  if (provider == Provider::Codex) {
+    if (*type != "event_msg") return std::nullopt;
+    const LineValue* payload = member(line, "payload");
+    if (payload == nullptr || string_member(*payload, "type") != "task_complete") return std::nullopt;
+    return string_member(*payload, "last_agent_message");
+  }
+  if (string_member(line, "sessionId") != session_id) return std::nullopt;
+  if (*type == "custom-title") return string_member(line, "customTitle");
+  if (*type == "last-prompt") return string_member(line, "lastPrompt");
+  if (*type == "ai-title") return string_member(line, "aiTitle");
+  return std::nullopt;
+}
+
+std::string project_name_of(const std::string& project_path) {
+  auto name = platform::winpath::file_name(project_path);
+  if (name && !platform::trim(*name).empty()) return *name;
+  return project_path;
+}
+
+void walk(const fs::path& folder, std::vector<fs::path>& found) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::directory_entry& entry = *it;
+    std::error_code type_ec;
+    const fs::file_status status = entry.symlink_status(type_ec);
+    if (type_ec) continue;
+    if (fs::is_directory(status)) {
+      walk(entry.path(), found);
+    } else if (has_jsonl_extension(entry.path())) {
+      found.push_back(entry.path());
+    }
+  }
+}
+
+}  // namespace
+
+nlohmann::ordered_json to_json(const SessionHistoryItem& item) {
+  auto time = [](const std::optional<std::uint64_t>& t) { return t ? nlohmann::ordered_json(*t) : nullptr; };
+  return {{"provider", item.provider},
+          {"session_id", item.session_id},
+          {"project_path", item.project_path},
+          {"project_name", item.project_name},
+          {"title", item.title},
+          {"jsonl_path", item.jsonl_path},
+          {"created_at", time(item.created_at)},
+          {"updated_at", time(item.updated_at)}};
+}
+
+SessionIndex read_session_index(const fs::path& path, std::string_view id_key, std::string_view title_key) {
+  SessionIndex index;
+  auto text = read_utf8_file(path);
+  if (!text) return index;
+  for (std::string_view line : jsonl_lines(*text)) {
+    auto value = parse_jsonl_line(line);
+    if (!value) continue;
+    auto id = non_blank_trimmed(string_member(*value, id_key));
+    auto title = non_blank_trimmed(string_member(*value, title_key));
+    if (id && title) index[*id] = std::move(*title);
+  }
+  return index;
+}
+
+bool has_jsonl_extension(const fs::path& path) {
+  const std::string name = platform::path_text(path.filename());
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  return std::string_view(name).substr(dot + 1) == "jsonl";
+}
+
+std::vector<fs::path> collect_jsonl_files(const fs::path& root) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  (void)fs::status(root, ec);
+  if (ec) return found;
+  walk(root, found);
+  return found;
+}
+
+std::optional<std::string> truncate_session_title(const std::optional<std::string>& text) {
+  auto trimmed = non_blank_trimmed(text);
+  if (!trimmed) return std::nullopt;
+  if (platform::code_point_count(*trimmed) <= kMaxTitleChars) return trimmed;
+  // Cut after the 96th character: count lead bytes, never cutting inside one.
+  std::size_t chars = 0, cut = 0;
+  for (; cut < trimmed->size(); ++cut) {
+    const auto byte = static_cast<unsigned char>((*trimmed)[cut]);
+    if ((byte & 0xC0) != 0x80 && chars++ == kMaxTitleChars) break;
+  }
+  return trimmed->substr(0, cut) + "...";
+}
+
+std::optional<SessionHistoryItem> parse_session(Provider provider, const fs::path& log, const SessionIndex& index) {
+  auto text = read_utf8_file(log);
+  if (!text) return std::nullopt;
+  const std::vector<std::string_view> lines = jsonl_lines(*text);
+
+  std::optional<MetaLine> meta;
+  for (std::string_view line : lines) {
+    auto value = parse_jsonl_line(line);
+    if (value && (meta = meta_of(provider, *value))) break;
+  }
+  if (!meta) return std::nullopt;
+
+  const ProviderProfile& profile = profile_of(provider);
+  std::optional<std::string> title;
+  if (auto stored = index.find(meta->session_id); stored != index.end()) title = stored->second;
+  for (auto line = lines.rbegin(); !title && line != lines.rend(); ++line) {
+    auto value = parse_jsonl_line(*line);
+    if (value) title = truncate_session_title(title_candidate(provider, *value, meta->session_id));
+  }
+  return build_session_item(profile.name, std::move(meta->session_id), std::move(meta->project_path),
+                            title ? std::move(*title) : std::string(profile.default_title), log);
+}
+
+std::optional<SessionHistoryItem> parse_codex_session(const fs::path& log, const SessionIndex& index) {
+  return parse_session(Provider::Codex, log, index);
+}
+
+std::optional<SessionHistoryItem> parse_claude_session(const fs::path& log, const SessionIndex& index) {
+  return parse_session(Provider::Claude, log, index);
+}
+
+SessionHistoryItem build_session_item(std::string_view provider, std::string session_id, std::string project_path,
+                                      std::string title, const fs::path& log) {
+  SessionHistoryItem item;
+  item.provider = provider;
+  item.session_id = std::move(session_id);
+  item.project_name = project_name_of(project_path);
+  item.project_path = std::move(project_path);
+  item.title = std::move(title);
+  item.jsonl_path = platform::path_text(log);
+  if (auto times = platform::file_times(log)) {
+    item.created_at = times->created_ms;
+    item.updated_at = times->modified_ms;
+  }
+  return item;
+}
+
+void sort_session_items(std::vector<SessionHistoryItem>& items) {
+  std::stable_sort(items.begin(), items.end(), [](const SessionHistoryItem& a, const SessionHistoryItem& b) {
+    return a.updated_at && (!b.updated_at || *a.updated_at > *b.updated_at);
+  });
+}
+
+}  // namespace mireval::session_history

@@ -1,0 +1,49 @@
+#include "commands/session_history/session_providers.hpp"
+
+#include <fmt/format.h>
+
+namespace mireval::session_history {
+namespace {
+
+constexpr ProviderProfile kProfiles[] = {
+    {Provider::Codex, "codex", ".codex", "session_index.jsonl", "id", "thread_name", "sessions",
+     "Untitled Codex Session"},
+    {Provider::Claude, "claude", ".claude", "history.jsonl", "sessionId", "display", "projects",
+     "Untitled Claude Session"},
+};
+
+}  // namespace
+
+std::string ascii_lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+const ProviderProfile& profile_of(Provider provider) {
+  for (const ProviderProfile& profile : kProfiles) {
+    if (profile.provider == provider) return profile;
+  }
+  return kProfiles[0];  // every Provider has a row above
+}
+
+std::expected<ProviderProfile, std::string> provider_profile(std::string_view lower_name) {
+  for (const ProviderProfile& profile : kProfiles) {
+    if (profile.name == lower_name) return profile;
+  }
+  return std::unexpected(fmt::format("不支持的会话类型: {}", lower_name));
+}
+
+std::expected<std::string, std::string> normalize_session_provider(std::string_view provider) {
+  std::string lower = ascii_lower(provider);
+  if (auto profile = provider_profile(lower); !profile) return std::unexpected(profile.error());
+  return lower;
+}
+
+std::filesystem::path log_root_of(const ProviderProfile& profile, const std::filesystem::path& home) {
+  return home / profile.folder / profile.log_root;
+}
+
+}  // namespace mireval::session_history
