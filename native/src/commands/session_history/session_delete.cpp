@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/session_history/canonical.hpp"
+#include "platform/canonical_path.hpp"
 #include "commands/session_history/session_logs.hpp"
 #include "platform/file_removal.hpp"
 #include "platform/known_folders.hpp"
@@ -25,7 +25,7 @@ std::expected<void, std::string> delete_session_in(const fs::path& home, std::st
   if (!profile) return std::unexpected(profile.error());
 
   const fs::path root = log_root_of(*profile, home);
-  auto real_root = canonical_path(root);
+  auto real_root = platform::canonical_path(root);
   if (!real_root) {
     return std::unexpected(fmt::format("无法定位会话目录 {}: {}", platform::path_text(root), real_root.error().text()));
   }
@@ -35,9 +35,9 @@ std::expected<void, std::string> delete_session_in(const fs::path& home, std::st
 
   // Every check below is made on where the path really leads: "..", links and look-alike
   // folder names cannot carry the deletion out of the log folder.
-  auto real_file = canonical_path(requested);
+  auto real_file = platform::canonical_path(requested);
   if (!real_file) return std::unexpected(fmt::format("会话文件不存在 {}: {}", jsonl_path, real_file.error().text()));
-  if (!path_is_within(*real_file, *real_root)) {
+  if (!platform::path_is_within(*real_file, *real_root)) {
     return std::unexpected(std::string("会话文件不在当前 Agent 的会话目录中"));
   }
 
