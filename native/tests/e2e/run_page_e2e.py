@@ -16,7 +16,7 @@ import tempfile
 import time
 import traceback
 
-from selenium.common.exceptions import TimeoutException
+from selenium.common.exceptions import TimeoutException, WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -191,6 +191,18 @@ def test_every_entry_routes_and_shows_active(args, env):
         assert driver.execute_script("return window.__e2eSamePage === true")
 
 
+def query_count_with_retry(driver, selector):
+    # The driver now and then answers a script right after a load with an empty error (seen on a
+    # loaded machine, never reproduced alone); a second ask answers normally.
+    for attempt in range(5):
+        try:
+            return driver.execute_script("return document.querySelectorAll(arguments[0]).length", selector)
+        except WebDriverException:
+            if attempt == 4:
+                raise
+            time.sleep(0.5)
+
+
 def test_routes_without_entry_and_unknown_location(args, env):
     with Session(args.agent, env) as session:
         driver = session.driver
@@ -206,7 +218,7 @@ def test_routes_without_entry_and_unknown_location(args, env):
         driver.get(ORIGIN + "/no-such-page")
         session.wait_for_page()
         time.sleep(1)
-        drawn = driver.execute_script("return document.querySelectorAll(arguments[0]).length", f"{NAV}, main")
+        drawn = query_count_with_retry(driver, f"{NAV}, main")
         assert drawn == 0, f"{drawn} shell regions drawn at an unknown location"
 
 
