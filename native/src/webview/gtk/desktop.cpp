@@ -55,10 +55,8 @@ void GtkDesktop::show_message(const MessageDialog& dialog, std::function<void()>
   using Done = std::function<void()>;
   g_signal_connect_data(
       box, "response", G_CALLBACK(+[](GtkDialog* self, gint, gpointer data) {
-        guarded("closing a message dialog", [&] {
-          gtk_widget_destroy(GTK_WIDGET(self));
-          (*static_cast<Done*>(data))();
-        });
+        guarded("closing a message dialog", [&] { (*static_cast<Done*>(data))(); });
+        gtk_widget_destroy(GTK_WIDGET(self));
       }),
       boxed(std::move(done)), +[](gpointer data, GClosure*) { delete static_cast<Done*>(data); },
       GConnectFlags(0));
@@ -81,7 +79,11 @@ void GtkDesktop::choose_paths(const FileDialog& dialog, std::function<void(std::
           if (response == GTK_RESPONSE_ACCEPT) paths = chosen_paths(GTK_FILE_CHOOSER(self));
           (*static_cast<Done*>(data))(std::move(paths));
         });
-        g_object_unref(self);
+        // Released after this emission: the signal is still running on it.
+        g_idle_add(+[](gpointer dialog) -> gboolean {
+          g_object_unref(dialog);
+          return G_SOURCE_REMOVE;
+        }, self);
       }),
       boxed(std::move(done)), +[](gpointer data, GClosure*) { delete static_cast<Done*>(data); },
       GConnectFlags(0));
