@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <array>
+#include <algorithm>
 #include <string_view>
 
 namespace mireval::app {
@@ -92,9 +92,7 @@ std::optional<std::pair<bool, std::size_t>> match_class(std::string_view pattern
 bool glob_match(std::string_view pattern, std::string_view text) {
   if (pattern.empty()) return text.empty();
   if (pattern.front() == '*') {
-    const std::string_view rest = pattern.substr(pattern.find_first_not_of('*') == std::string_view::npos
-                                                     ? pattern.size()
-                                                     : pattern.find_first_not_of('*'));
+    const std::string_view rest = pattern.substr(std::min(pattern.find_first_not_of('*'), pattern.size()));
     for (std::size_t skip = 0; skip <= text.size(); ++skip) {
       if (glob_match(rest, text.substr(skip))) return true;
     }
