@@ -91,6 +91,7 @@ ApplicationContext build_generated_context(webview::EmbeddedPageTable page) {
   auto version = parse_semantic_version(context.version);
   if (!version) throw std::invalid_argument("the version is not a semantic version");
   context.package = PackageInfo{context.product_name, *version, "you", context.description, "kovrin-agent-assistant"};
+  context.permissions = build_page_permission_list();
   const auto icon = window_icon_rgba();
   context.default_window_icon = webview::Icon{32, std::vector<std::uint8_t>(icon.begin(), icon.end())};
   return context;

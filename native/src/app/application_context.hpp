@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/permission_list.hpp"
 #include "webview/application.hpp"
 #include "webview/asset_table.hpp"
 
@@ -47,6 +48,8 @@ struct ApplicationContext {
   nlohmann::ordered_json plugin_settings;
   webview::EmbeddedPageTable page;
   PackageInfo package;
+  // Which plug-in commands the page may call (checked for every call of the page).
+  PagePermissionList permissions;
   webview::Icon default_window_icon;
 };
 

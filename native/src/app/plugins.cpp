@@ -1,11 +1,21 @@
 #include "app/plugins.hpp"
 
+#include <fstream>
 #include <memory>
 #include <string>
+
+#include "mireval/build_settings.hpp"
+#include "platform/environment.hpp"
+#include "platform/process.hpp"
+#include "platform/system_open.hpp"
+#include "webview/plugins/clipboard.hpp"
+#include "webview/plugins/dialog.hpp"
+#include "webview/plugins/process.hpp"
 
 namespace mireval::app {
 namespace {
 
+// A slot whose plug-in has no commands here: every call to it answers "Command {} not found".
 class EmptyPlugin : public webview::Plugin {
  public:
   explicit EmptyPlugin(std::string_view name) : name_(name) {}
@@ -16,10 +26,61 @@ class EmptyPlugin : public webview::Plugin {
   std::string name_;
 };
 
+std::expected<void, std::string> record_url(const std::filesystem::path& log, const std::string& url) {
+  std::ofstream out(log, std::ios::app | std::ios::binary);
+  out << url << '\n';
+  if (!out.flush()) return std::unexpected("cannot record the address in " + log.string());
+  return {};
+}
+
+webview::InstanceStarter instance_starter(std::vector<std::string> arguments) {
+  return [arguments = std::move(arguments)]() -> std::expected<void, std::string> {
+    platform::ProcessRequest request;
+    request.program = platform::current_executable().string();
+    if (request.program.empty()) return std::unexpected("the running program's file is unknown");
+    request.args = arguments;
+    request.creation_flags = 0;  // a window of its own, as a normal start
+    auto started = platform::start_detached(request);
+    if (!started) return std::unexpected(started.error().text());
+    return {};
+  };
+}
+
+std::unique_ptr<webview::Plugin> make_plugin(std::string_view name, const std::vector<std::string>& arguments,
+                                             const PluginSeams& seams) {
+  if (name == "shell") return std::make_unique<webview::ShellPlugin>(url_opener(seams));
+  if (name == "dialog") return std::make_unique<webview::DialogPlugin>(seams.folder_choice);
+  if (name == "process") return std::make_unique<webview::ProcessPlugin>(instance_starter(arguments));
+  if (name == "clipboard-manager") return std::make_unique<webview::ClipboardPlugin>();
+  // "store" is registered and permitted, but the page keeps its state in local storage.
+  return std::make_unique<EmptyPlugin>(name);
+}
+
 }  // namespace
 
-void register_plugins(webview::PluginTable& table) {
-  for (std::string_view name : kPluginOrder) table.add(std::make_unique<EmptyPlugin>(name));
+PluginSeams plugin_seams_from_environment() {
+  PluginSeams seams;
+  if (!settings::kOverridesEnabled) return seams;
+  seams.folder_choice = platform::env_store::get("MIREVAL_TEST_FOLDER_CHOICE");
+  if (auto log = platform::env_store::get("MIREVAL_TEST_OPENED_URLS"); log && !log->empty()) seams.opened_urls = *log;
+  return seams;
+}
+
+webview::UrlOpener url_opener(const PluginSeams& seams) {
+  if (seams.opened_urls) {
+    return [log = *seams.opened_urls](const std::string& url) { return record_url(log, url); };
+  }
+  return [](const std::string& url) -> std::expected<void, std::string> {
+    auto opened = platform::open_with_system_handler(url);
+    if (!opened) return std::unexpected(opened.error().text());
+    return {};
+  };
+}
+
+void register_plugins(webview::Bridge& bridge, std::vector<std::string> arguments, const PluginSeams& seams) {
+  for (std::string_view name : kPluginOrder) bridge.plugins().add(make_plugin(name, arguments, seams));
+  bridge.set_new_window_handler(
+      [opener = url_opener(seams)](const std::string& url) { webview::open_new_window_link(url, opener); });
 }
 
 }  // namespace mireval::app

@@ -13,9 +13,11 @@
 #include "app/command_surface.hpp"
 #include "app/command_table.hpp"
 #include "app/managed_state.hpp"
+#include "app/permission_list.hpp"
 #include "app/plugins.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/stack_thread.hpp"
+#include "webview/plugins/app_info.hpp"
 
 namespace mireval::app {
 namespace {
@@ -55,6 +57,7 @@ webview::ApplicationSettings application_settings(const ApplicationContext& cont
 StartupOptions parse_startup_options(int argc, char** argv) {
   StartupOptions options;
   for (int i = 1; i < argc; ++i) {
+    options.arguments.emplace_back(argv[i]);
     if (std::string_view(argv[i]) == "--automation") options.automation = true;
   }
   return options;
@@ -67,7 +70,7 @@ std::filesystem::path webview_data_dir(const std::string& identifier) {
 
 int run(webview::EmbeddedPageTable page, const StartupOptions& options, const RunApplication& run_application) {
   auto& bridge = keep_forever<webview::Bridge>();
-  register_plugins(bridge.plugins());
+  register_plugins(bridge, options.arguments, plugin_seams_from_environment());
   std::shared_ptr<ManagedState> state = make_managed_state();
   commands::AppHandle handle(
       [&bridge](const std::string& event, const nlohmann::ordered_json& payload) { bridge.emit(event, payload); });
@@ -99,6 +102,12 @@ int run(webview::EmbeddedPageTable page, const StartupOptions& options, const Ru
   }
   // Handed over for good: the framework reads it to the end of the process.
   const auto& kept_context = keep_forever<ApplicationContext>(std::move(*context));
+  bridge.core_services().add(std::make_unique<webview::AppInfoService>(
+      webview::AppInfo{kept_context.product_name, kept_context.version, kept_context.identifier}));
+  bridge.set_permission_check([&list = kept_context.permissions](const std::string& name,
+                                                                 const webview::CallOrigin& origin) {
+    return permit_page_call(list, name, origin);
+  });
   const auto& settings = keep_forever<webview::ApplicationSettings>(application_settings(kept_context, options));
   auto result = run_application(settings, bridge);
   if (!result) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/application_context.hpp"
 #include "webview/application.hpp"
@@ -19,6 +20,8 @@ inline constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 
 struct StartupOptions {
   bool automation = false;  // allow a WebDriver session (--automation)
+  // Every argument after the program's name, as given: a restart passes them on.
+  std::vector<std::string> arguments;
 };
 
 // The framework operation that opens the window and runs the loop (the GTK backend's
@@ -26,7 +29,7 @@ struct StartupOptions {
 using RunApplication =
     std::function<std::expected<int, std::string>(const webview::ApplicationSettings&, webview::Bridge&)>;
 
-// Reads the options from the command line: "--automation"; other arguments are ignored.
+// Reads the options from the command line: "--automation"; other arguments are only kept.
 StartupOptions parse_startup_options(int argc, char** argv);
 
 // The folder of the web view's persistent data (local storage): the identifier's folder in

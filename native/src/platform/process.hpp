@@ -51,7 +51,8 @@ std::expected<ProcessOutput, OsError> run_process(const ProcessRequest& request)
 // running; answers once it has started.
 std::expected<void, OsError> start_detached(const ProcessRequest& request);
 
-// The folder holding the running executable.
+// The running executable, and the folder holding it.
+std::filesystem::path current_executable();
 std::filesystem::path current_executable_dir();
 
 }  // namespace mireval::platform

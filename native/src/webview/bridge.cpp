@@ -101,11 +101,14 @@ void Bridge::handle_message(const std::string& text, const CallOrigin& origin, s
 }
 
 void Bridge::route(const std::string& name, Json payload, const CallOrigin& origin, Responder responder) {
+  CallScope scope;
   if (permission_check_) {
-    if (auto refusal = permission_check_(name, origin)) {
-      responder(error_answer(*refusal));
+    auto granted = permission_check_(name, origin);
+    if (!granted) {
+      responder(error_answer(granted.error()));
       return;
     }
+    scope = std::move(*granted);
   }
   const std::string_view prefix = "plugin:";
   if (name.compare(0, prefix.size(), prefix) != 0) {
@@ -120,8 +123,10 @@ void Bridge::route(const std::string& name, Json payload, const CallOrigin& orig
   if (plugin == "event" && command == "listen") return responder(listen(payload));
   if (plugin == "event" && command == "unlisten") return responder(unlisten(payload));
   if (plugin == "resources" && command == "close") return responder(close_resource(payload));
-  if (Plugin* handler = plugins_.find(plugin); handler != nullptr && bar != std::string::npos) {
-    PluginCall call{command, std::move(payload), origin, responder, *this};
+  Plugin* handler = plugins_.find(plugin);
+  if (handler == nullptr) handler = core_services_.find(plugin);
+  if (handler != nullptr && bar != std::string::npos) {
+    PluginCall call{command, std::move(payload), origin, std::move(scope), responder, *this};
     if (handler->handle(call)) return;
   }
   responder(error_answer(fmt::format("Command {} not found", name)));
@@ -203,6 +208,10 @@ std::optional<Channel> Bridge::channel_from(const Json& argument) {
     id = id * 10 + (text[i] - '0');
   }
   return Channel(queue_, id);
+}
+
+void Bridge::open_new_window(const std::string& url) const {
+  if (new_window_handler_) new_window_handler_(url);
 }
 
 void Bridge::reset_page() {

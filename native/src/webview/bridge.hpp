@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "webview/call.hpp"
+#include "webview/desktop.hpp"
 #include "webview/outgoing_queue.hpp"
 #include "webview/plugin.hpp"
 #include "webview/resources.hpp"
@@ -23,8 +25,13 @@ namespace mireval::webview {
 // call over; false leaves it untouched ("Command {} not found").
 using CommandHandler = std::function<bool(const std::string& name, Json payload, Responder responder)>;
 
-// Decides whether a call may pass: the rejection text, or nothing when it may.
-using PermissionCheck = std::function<std::optional<std::string>(const std::string& name, const CallOrigin& origin)>;
+// Decides whether a call may pass: the scope it is granted, or the rejection text.
+using PermissionCheck =
+    std::function<std::expected<CallScope, std::string>(const std::string& name, const CallOrigin& origin)>;
+
+// Asked what to do with an address the page wants to open in a new window; the bridge never
+// gives such a window a view of its own.
+using NewWindowHandler = std::function<void(const std::string& url)>;
 
 // A callback of the page that receives an ordered stream of messages for one call.
 class Channel {
@@ -47,7 +54,10 @@ class Bridge {
   // Set up before the window opens; not changed afterwards.
   void set_command_handler(CommandHandler handler) { command_handler_ = std::move(handler); }
   void set_permission_check(PermissionCheck check) { permission_check_ = std::move(check); }
+  void set_new_window_handler(NewWindowHandler handler) { new_window_handler_ = std::move(handler); }
   PluginTable& plugins() { return plugins_; }
+  // The framework's own services ("plugin:app|..."), routed like plug-ins but not among them.
+  PluginTable& core_services() { return core_services_; }
   ResourceTable& resources() { return resources_; }
   OutgoingQueue& queue() { return queue_; }
 
@@ -65,6 +75,14 @@ class Bridge {
 
   // Main thread: the page was replaced; its listeners are gone.
   void reset_page();
+
+  // Main thread: the page asked to open `url` in a new window.
+  void open_new_window(const std::string& url) const;
+
+  // The engine backend's services, set when its window exists; null before (and in tests
+  // without a window).
+  void set_desktop(Desktop* desktop) { desktop_ = desktop; }
+  Desktop* desktop() const { return desktop_; }
 
   // The text `invoke` on the page parses: {"ok":true,"value":...} or {"ok":false,"error":...}.
   static std::string reply_text(const Answer& answer);
@@ -84,7 +102,10 @@ class Bridge {
 
   CommandHandler command_handler_;
   PermissionCheck permission_check_;
+  NewWindowHandler new_window_handler_;
   PluginTable plugins_;
+  PluginTable core_services_;
+  Desktop* desktop_ = nullptr;
   ResourceTable resources_;
   OutgoingQueue queue_;
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace mireval::webview {
 
@@ -27,6 +28,13 @@ Answer error_answer(const std::string& text);
 struct CallOrigin {
   std::string window_label;
   bool local = true;
+};
+
+// What the permission check grants a permitted call: the allow and deny values of its
+// plug-in's scopes (for the HTTP plug-in, objects whose "url" holds an address pattern).
+struct CallScope {
+  std::vector<Json> allow;
+  std::vector<Json> deny;
 };
 
 }  // namespace mireval::webview

@@ -17,6 +17,7 @@ struct PluginCall {
   std::string command;  // the part after "|"
   Json payload;
   CallOrigin origin;
+  CallScope scope;  // granted by the permission check
   Responder respond;
   Bridge& bridge;  // events, channels and resources
 };

@@ -9,7 +9,7 @@ namespace {
 using namespace mireval;
 using namespace mireval::app;
 
-TEST(Startup, ReadsTheAutomationSwitchOnly) {
+TEST(Startup, ReadsTheAutomationSwitchAndKeepsEveryArgument) {
   char program[] = "mireval-agent";
   char automation[] = "--automation";
   char other[] = "--other";
@@ -17,6 +17,7 @@ TEST(Startup, ReadsTheAutomationSwitchOnly) {
   char* without[] = {program, other};
   EXPECT_TRUE(parse_startup_options(3, with).automation);
   EXPECT_FALSE(parse_startup_options(2, without).automation);
+  EXPECT_EQ(parse_startup_options(3, with).arguments, (std::vector<std::string>{"--other", "--automation"}));
 }
 
 TEST(Startup, HandsTheWindowAndABridgeWithTheCommandsAndPluginsToTheFramework) {
@@ -25,7 +26,7 @@ TEST(Startup, HandsTheWindowAndABridgeWithTheCommandsAndPluginsToTheFramework) {
   std::string answer;
   std::vector<std::string> plugins;
   webview::ApplicationSettings seen;
-  const int code = run(page, StartupOptions{true}, [&](const webview::ApplicationSettings& settings, webview::Bridge& bridge) {
+  const int code = run(page, StartupOptions{true, {"--automation"}}, [&](const webview::ApplicationSettings& settings, webview::Bridge& bridge) {
     seen = settings;
     for (const auto& plugin : bridge.plugins().all()) plugins.emplace_back(plugin->name());
     // The page's application commands reach the command surface.
@@ -52,6 +53,25 @@ TEST(Startup, HandsTheWindowAndABridgeWithTheCommandsAndPluginsToTheFramework) {
   ASSERT_NE(seen.page, nullptr);
   EXPECT_EQ(seen.page->script_digests, page.script_digests);
   EXPECT_EQ(seen.data_dir, platform::roaming_app_data_dir().value() / "com.quillfen.app");
+}
+
+TEST(Startup, ThePageGetsTheAppServiceAndThePermissionListChecksItsPluginCalls) {
+  std::vector<std::string> answers;
+  run({}, {}, [&](const webview::ApplicationSettings&, webview::Bridge& bridge) {
+    for (const std::string name : {"plugin:app|version", "plugin:app|identifier", "plugin:window|set_title",
+                                   "plugin:shell|execute"}) {
+      bridge.handle_message(R"({"cmd":")" + name + R"(","payload":{}})", {"main", true},
+                            [&](std::string text) { answers.push_back(std::move(text)); });
+    }
+    bridge.queue().drain_turn([](const std::string&) {});
+    return std::expected<int, std::string>(0);
+  });
+  EXPECT_EQ(answers, (std::vector<std::string>{
+                         R"({"ok":true,"value":"0.4.0"})",
+                         R"({"ok":true,"value":"com.quillfen.app"})",
+                         R"({"ok":false,"error":"Command plugin:window|set_title not allowed by ACL"})",
+                         R"({"ok":false,"error":"Command plugin:shell|execute not allowed by ACL"})",
+                     }));
 }
 
 TEST(Startup, AFailedWindowEndsWithExitCode101AndTheReason) {

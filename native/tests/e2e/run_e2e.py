@@ -5,6 +5,7 @@ Runs under a display (ctest wraps it in xvfb-run). Every run gets a fresh home f
 temporary folder; screenshots go to --shots. Exit code 0 when every test passed.
 """
 import argparse
+import json
 import os
 import socket
 import subprocess
@@ -14,9 +15,11 @@ import time
 import traceback
 
 from selenium import webdriver
+from selenium.common.exceptions import NoAlertPresentException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 TITLE = "MirevalAgent助手 - Dravelo出品"
 BROWSER_NAME = "mireval-agent"
 
@@ -145,6 +148,89 @@ def test_application_window(args, env):
         size = driver.get_window_size()
         assert size["width"] >= 800 and size["height"] >= 600, size
         session.screenshot(args.shots, "window")
+
+
+def test_refused_plugin_call_shows_the_acl_text(args, env):
+    with Session(args.e2e_agent, env) as session:
+        got = session.click_and_read("acl")
+        assert got == "rejected: Command plugin:window|set_title not allowed by ACL", got
+        assert session.driver.title == TITLE, session.driver.title
+        assert session.click_and_read("version") == "0.4.0"
+        session.screenshot(args.shots, "plugin-refused")
+
+
+def test_folder_dialog_answer_reaches_the_page(args, env):
+    chosen = os.path.join(env["HOME"], "项目 folder")
+    env = dict(env, MIREVAL_TEST_FOLDER_CHOICE=chosen)
+    with Session(args.e2e_agent, env) as session:
+        got = session.click_and_read("folder")
+        assert got == json.dumps(chosen, ensure_ascii=False), got
+    env["MIREVAL_TEST_FOLDER_CHOICE"] = ""
+    with Session(args.e2e_agent, env) as session:
+        assert session.click_and_read("folder") == "null"
+
+
+def test_clipboard_round_trip(args, env):
+    with Session(args.e2e_agent, env) as session:
+        got = session.click_and_read("clipboard")
+        assert got == "round trip ok", got
+
+
+def test_new_window_link_goes_to_the_opener_only(args, env):
+    opened = os.path.join(env["TMPDIR"], "opened-urls.txt")
+    env = dict(env, MIREVAL_TEST_OPENED_URLS=opened)
+    with Session(args.e2e_agent, env) as session:
+        driver = session.driver
+        driver.find_element(By.ID, "blank-link").click()
+        WebDriverWait(driver, 10).until(lambda _: os.path.exists(opened))
+        # A script's window.open (as a terminal link does) takes the same road; other schemes
+        # go nowhere.
+        driver.find_element(By.ID, "blank-file-link").click()
+        driver.find_element(By.ID, "window-open").click()
+        WebDriverWait(driver, 10).until(lambda _: len(open(opened, encoding="utf-8").read().splitlines()) >= 2)
+        time.sleep(0.5)
+        with open(opened, encoding="utf-8") as log:
+            lines = log.read().splitlines()
+        assert lines == ["https://shop.example.com/buy?from=e2e", "http://127.0.0.1:9/from-script"], lines
+        assert len(driver.window_handles) == 1, driver.window_handles
+        assert driver.current_url.startswith("app://localhost/"), driver.current_url
+        session.screenshot(args.shots, "new-window-link")
+
+
+def test_a_dropped_file_gives_the_four_drop_events(args, env):
+    dropped = os.path.join(env["TMPDIR"], "拖放 file.txt")
+    with open(dropped, "w", encoding="utf-8") as file:
+        file.write("dropped\n")
+    with Session(args.e2e_agent, env) as session:
+        driver = session.driver
+        WebDriverWait(driver, 10).until(lambda d: d.find_element(By.ID, "drops").get_attribute("data-ready") == "yes")
+        rect = driver.get_window_rect()
+        point = (rect["x"] + rect["width"] // 2, rect["y"] + rect["height"] // 2)
+        drag = subprocess.run(
+            ["/usr/bin/python3", os.path.join(HERE, "drag_source.py"), str(point[0]), str(point[1]), dropped],
+            env=env, capture_output=True, text=True, timeout=60,
+        )
+        assert drag.returncode == 0, drag.stderr
+        expected = [f"enter {dropped}", "over", "leave", f"enter {dropped}", "over", f"drop {dropped}"]
+        got = session.text_becomes("drops", lambda text: text.endswith(f"drop {dropped}"), timeout=10)
+        assert got.splitlines() == expected, got
+        positions = json.loads(driver.find_element(By.ID, "drops").get_attribute("data-positions"))
+        assert all(0 <= x <= rect["width"] and 0 <= y <= rect["height"] for _, x, y in positions), positions
+        driver.execute_script("document.getElementById('drops').scrollIntoView()")
+        session.screenshot(args.shots, "file-drop")
+
+
+def test_alert_does_not_block_the_page(args, env):
+    with Session(args.agent, env) as session:
+        driver = session.driver
+        went_on = driver.execute_script("window.alert('登录失败'); return 'went on';")
+        assert went_on == "went on", went_on
+        try:
+            text = driver.switch_to.alert.text
+            raise AssertionError(f"the web view shows its own alert: {text}")
+        except NoAlertPresentException:
+            pass
+        session.screenshot(args.shots, "alert-native")
 
 
 def test_exit_101_without_display(args, env):

@@ -88,10 +88,11 @@ TEST_F(BridgeFixture, PermissionCheckComesFirst) {
     respond(ok_answer(nullptr));
     return true;
   });
-  bridge_.set_permission_check([](const std::string& name, const CallOrigin& origin) -> std::optional<std::string> {
-    if (origin.local) return std::nullopt;
-    return "Command " + name + " not allowed by ACL";
-  });
+  bridge_.set_permission_check(
+      [](const std::string& name, const CallOrigin& origin) -> std::expected<CallScope, std::string> {
+        if (origin.local) return CallScope{};
+        return std::unexpected("Command " + name + " not allowed by ACL");
+      });
   EXPECT_EQ(call(R"({"cmd":"get_platform"})", CallOrigin{"main", false}),
             R"({"ok":false,"error":"Command get_platform not allowed by ACL"})");
   EXPECT_FALSE(reached);

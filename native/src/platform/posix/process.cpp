@@ -187,10 +187,15 @@ std::expected<void, OsError> start_detached(const ProcessRequest& request) {
   return {};
 }
 
-std::filesystem::path current_executable_dir() {
+std::filesystem::path current_executable() {
   std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::filesystem::current_path(ec);
+  return std::filesystem::read_symlink("/proc/self/exe", ec);
+}
+
+std::filesystem::path current_executable_dir() {
+  const auto exe = current_executable();
+  std::error_code ec;
+  if (exe.empty()) return std::filesystem::current_path(ec);
   return exe.parent_path();
 }
 

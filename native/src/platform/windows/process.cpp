@@ -140,11 +140,13 @@ std::expected<void, OsError> start_detached(const ProcessRequest& request) {
   return {};
 }
 
-std::filesystem::path current_executable_dir() {
+std::filesystem::path current_executable() {
   std::wstring buffer(32768, L'\0');
   const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
   buffer.resize(length);
-  return std::filesystem::path(buffer).parent_path();
+  return std::filesystem::path(buffer);
 }
+
+std::filesystem::path current_executable_dir() { return current_executable().parent_path(); }
 
 }  // namespace mireval::platform

@@ -10,6 +10,7 @@
 
 #include "webview/application.hpp"
 #include "webview/gtk/app_scheme.hpp"
+#include "webview/gtk/desktop.hpp"
 #include "webview/gtk/file_drop.hpp"
 #include "webview/gtk/guard.hpp"
 #include "webview/injected_script.hpp"
@@ -89,7 +90,8 @@ void drain(Host& host) {
   });
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
   gboolean handled = FALSE;
   guarded("a navigation decision", [&] {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
@@ -99,7 +101,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     // Only the application's own origin, and never a second window: a stray link or file
-    // drop would otherwise take the view away from the page.
+    // drop would otherwise take the view away from the page. A link meant for a new window
+    // is offered to the bridge's rule (the system browser for web addresses) instead.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && uri != nullptr) {
+      static_cast<Host*>(data)->bridge->open_new_window(uri);
+    }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || uri == nullptr || !gtk::is_app_uri(uri)) {
       webkit_policy_decision_ignore(decision);
       handled = TRUE;
@@ -127,6 +133,15 @@ WebKitWebView* make_view(Host& host, bool automation) {
                                             host.content, "is-controlled-by-automation", automation, nullptr));
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &host);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &host);
+  // A new window that got past the policy decision still gets no view.
+  g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+                     guarded("a new window", [&] {
+                       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                       if (uri != nullptr) static_cast<Host*>(data)->bridge->open_new_window(uri);
+                     });
+                     return static_cast<GtkWidget*>(nullptr);
+                   }),
+                   &host);
   // The page, or an automation session, may ask the view to close: the window goes with it.
   g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
                      guarded("closing the view", [&] {
@@ -231,6 +246,8 @@ std::expected<int, std::string> run_application(const ApplicationSettings& setti
   auto& host = *new Host;
   host.settings = &settings;
   host.bridge = &bridge;
+  auto& desktop = *new gtk::GtkDesktop([&host] { return host.window == nullptr ? nullptr : GTK_WINDOW(host.window); });
+  bridge.set_desktop(&desktop);
 
   const std::string data_dir = settings.data_dir.string();
   const std::string cache_dir = (settings.data_dir / "cache").string();
@@ -265,7 +282,7 @@ std::expected<int, std::string> run_application(const ApplicationSettings& setti
     load_page(host);
   }
   gtk_main();
-  return 0;
+  return desktop.exit_code();
 }
 
 }  // namespace mireval::webview

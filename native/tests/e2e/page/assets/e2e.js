@@ -98,6 +98,69 @@ async function bench(config) {
   };
 }
 
+// Shows the four file-drop events of the window "main" as lines "type paths", consecutive
+// "over" events as one line; their positions go to data-positions.
+async function recordFileDrops(output) {
+  const lines = [];
+  const positions = [];
+  for (const [event, type] of [
+    ['mireval://drag-enter', 'enter'],
+    ['mireval://drag-over', 'over'],
+    ['mireval://drag-drop', 'drop'],
+    ['mireval://drag-leave', 'leave'],
+  ]) {
+    const callback = native.transformCallback(({ payload }) => {
+      if (payload && payload.position) positions.push([type, payload.position.x, payload.position.y]);
+      if (type === 'over' && lines[lines.length - 1] === 'over') return;
+      lines.push(payload && payload.paths ? `${type} ${payload.paths.join('|')}` : type);
+      output.textContent = lines.join('\n');
+      output.dataset.positions = JSON.stringify(positions);
+    });
+    await invoke('plugin:event|listen', { event, target: { kind: 'Window', label: 'main' }, handler: callback });
+  }
+}
+
+function plugins(root) {
+  root.append(
+    ...row('refused plug-in call', 'acl', async () => JSON.stringify(await invoke('plugin:window|set_title', { value: 'x' }))),
+  );
+  root.append(
+    ...row('folder dialog', 'folder', async () =>
+      JSON.stringify(await invoke('plugin:dialog|open', { options: { directory: true, multiple: false } })),
+    ),
+  );
+  root.append(
+    ...row('clipboard', 'clipboard', async () => {
+      const text = 'echo 剪贴板 ' + Date.now();
+      await invoke('plugin:clipboard-manager|write_text', { text });
+      const back = await invoke('plugin:clipboard-manager|read_text', {});
+      return back === text ? 'round trip ok' : `read back ${JSON.stringify(back)} for ${JSON.stringify(text)}`;
+    }),
+  );
+  root.append(...row('version', 'version', async () => await invoke('plugin:app|version', {})));
+  const link = document.createElement('a');
+  link.id = 'blank-link';
+  link.href = 'https://shop.example.com/buy?from=e2e';
+  link.target = '_blank';
+  link.textContent = 'shop (new window)';
+  const fileLink = document.createElement('a');
+  fileLink.id = 'blank-file-link';
+  fileLink.href = 'file:///etc/passwd';
+  fileLink.target = '_blank';
+  fileLink.textContent = 'a file (new window)';
+  const opener = document.createElement('button');
+  opener.id = 'window-open';
+  opener.textContent = 'window.open';
+  // As a terminal link opens its address.
+  opener.addEventListener('click', () => window.open('http://127.0.0.1:9/from-script'));
+  root.append(link, ' ', fileLink, ' ', opener);
+  const drops = document.createElement('pre');
+  drops.id = 'drops';
+  drops.style.cssText = 'min-height: 200px; border: 1px dashed gray;';
+  root.append(drops);
+  recordFileDrops(drops).then(() => (drops.dataset.ready = 'yes'));
+}
+
 function show() {
   const root = document.getElementById('root');
   const title = document.createElement('h1');
@@ -111,6 +174,7 @@ function show() {
   stored.id = 'stored';
   stored.textContent = localStorage.getItem('e2e-key') ?? '(nothing stored)';
   root.append(stored);
+  plugins(root);
   root.append(
     ...row('store', 'store', async () => {
       const value = 'stored at ' + new Date().toISOString();

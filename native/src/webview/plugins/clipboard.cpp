@@ -1,0 +1,33 @@
+#include "webview/plugins/clipboard.hpp"
+
+#include "webview/bridge.hpp"
+#include "webview/plugins/plugin_args.hpp"
+
+namespace mireval::webview {
+
+bool ClipboardPlugin::handle(PluginCall& call) {
+  if (call.command != "read_text" && call.command != "write_text") return false;
+  Desktop* desktop = call.bridge.desktop();
+  if (call.command == "write_text") {
+    auto text = text_arg(call.payload, "text", "write_text");
+    if (!text) {
+      call.respond(error_answer(text.error()));
+    } else if (desktop == nullptr) {
+      call.respond(error_answer("no clipboard without a window"));
+    } else {
+      desktop->write_clipboard_text(*text);
+      call.respond(ok_answer(nullptr));
+    }
+    return true;
+  }
+  if (desktop == nullptr) {
+    call.respond(error_answer("no clipboard without a window"));
+    return true;
+  }
+  desktop->read_clipboard_text([respond = call.respond](std::optional<std::string> text) {
+    respond(text ? ok_answer(Json(*text)) : error_answer("the clipboard contains no text"));
+  });
+  return true;
+}
+
+}  // namespace mireval::webview
