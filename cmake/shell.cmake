@@ -34,9 +34,21 @@ std::span<const std::uint8_t> window_icon_rgba() { return kPixels; }
 target_sources(mireval_core PRIVATE ${generated}/window_icon.cpp)
 
 # --- the page embedding tool ---
-find_library(MIREVAL_SODIUM_LIBRARY sodium REQUIRED)
-add_executable(mireval-embed ${PROJECT_SOURCE_DIR}/native/tools/embed/main.cpp)
-target_link_libraries(mireval-embed PRIVATE mireval_webview ${MIREVAL_SODIUM_LIBRARY})
+# It runs during the build, so a cross build takes one built for the build machine.
+if(CMAKE_CROSSCOMPILING)
+  set(MIREVAL_HOST_EMBED "" CACHE FILEPATH "mireval-embed built for the build machine (cross builds only)")
+  if(NOT MIREVAL_HOST_EMBED)
+    message(FATAL_ERROR "A cross build needs -DMIREVAL_HOST_EMBED=<mireval-embed of a native build>")
+  endif()
+  set(embed_tool ${MIREVAL_HOST_EMBED})
+  set(embed_tool_target "")
+else()
+  find_library(MIREVAL_SODIUM_LIBRARY sodium REQUIRED)
+  add_executable(mireval-embed ${PROJECT_SOURCE_DIR}/native/tools/embed/main.cpp)
+  target_link_libraries(mireval-embed PRIVATE mireval_webview ${MIREVAL_SODIUM_LIBRARY})
+  set(embed_tool mireval-embed)
+  set(embed_tool_target mireval-embed)
+endif()
 
 # Embeds the files of ROOT (and the extra "/KEY=FILE" pairs) as generated/NAME.{hpp,cpp},
 # in a static library TARGET. DEPENDS: what the folder is made from.
@@ -44,8 +56,8 @@ function(mireval_embed_page target name root)
   cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "EXTRA;DEPENDS")
   add_custom_command(
     OUTPUT ${generated}/${name}.cpp ${generated}/${name}.hpp
-    COMMAND mireval-embed ${generated} ${name} ${root} ${arg_EXTRA}
-    DEPENDS mireval-embed ${arg_DEPENDS}
+    COMMAND ${embed_tool} ${generated} ${name} ${root} ${arg_EXTRA}
+    DEPENDS ${embed_tool_target} ${arg_DEPENDS}
     COMMENT "Embedding the page files of ${root}"
     VERBATIM)
   add_library(${target} STATIC ${generated}/${name}.cpp)
