@@ -44,31 +44,6 @@ webview::WindowSettings main_window() {
 
 }  // namespace
 
-std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
-  SemanticVersion version;
-  if (const std::size_t plus = text.find('+'); plus != std::string_view::npos) {
-    version.build = std::string(text.substr(plus + 1));
-    if (version.build.empty()) return std::nullopt;
-    text = text.substr(0, plus);
-  }
-  if (const std::size_t dash = text.find('-'); dash != std::string_view::npos) {
-    version.pre_release = std::string(text.substr(dash + 1));
-    if (version.pre_release.empty()) return std::nullopt;
-    text = text.substr(0, dash);
-  }
-  const std::size_t first = text.find('.');
-  const std::size_t second = first == std::string_view::npos ? first : text.find('.', first + 1);
-  if (second == std::string_view::npos) return std::nullopt;
-  auto major = number(text.substr(0, first));
-  auto minor = number(text.substr(first + 1, second - first - 1));
-  auto patch = number(text.substr(second + 1));
-  if (!major || !minor || !patch) return std::nullopt;
-  version.major = *major;
-  version.minor = *minor;
-  version.patch = *patch;
-  return version;
-}
-
 ApplicationContext build_generated_context(webview::EmbeddedPageTable page) {
   ApplicationContext context;
   context.product_name = "MirevalAgent助手";
@@ -83,8 +58,8 @@ ApplicationContext build_generated_context(webview::EmbeddedPageTable page) {
                        "icons/icon.ico"};
   nlohmann::ordered_json updater = nlohmann::ordered_json::object();
   updater["active"] = true;
-  updater["endpoints"] = nlohmann::ordered_json::array({platform::setting_value(settings::UPDATER_ENDPOINT)});
-  updater["pubkey"] = platform::setting_value(settings::UPDATER_PUBKEY);
+  updater["endpoints"] = nlohmann::ordered_json::array({platform::setting_value(settings::UPDATE_ENDPOINT)});
+  updater["pubkey"] = platform::setting_value(settings::UPDATE_PUBKEY);
   context.plugin_settings = nlohmann::ordered_json::object();
   context.plugin_settings["updater"] = std::move(updater);
   context.page = std::move(page);

@@ -99,6 +99,7 @@ int run(webview::EmbeddedPageTable page, const StartupOptions& options, const Ru
   }
   // Handed over for good: the framework reads it to the end of the process.
   const auto& kept_context = keep_forever<ApplicationContext>(std::move(*context));
+  bridge.plugins().setup(kept_context.plugin_settings, kept_context.version);
   const auto& settings = keep_forever<webview::ApplicationSettings>(application_settings(kept_context, options));
   auto result = run_application(settings, bridge);
   if (!result) {

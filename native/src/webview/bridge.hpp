@@ -84,13 +84,15 @@ class Bridge {
 
   CommandHandler command_handler_;
   PermissionCheck permission_check_;
-  PluginTable plugins_;
   ResourceTable resources_;
   OutgoingQueue queue_;
 
   std::mutex listeners_mutex_;
   std::map<std::string, std::vector<Listener>, std::less<>> listeners_;
   std::int64_t next_listener_id_ = 1;
+  // Declared last, so destroyed first: plug-ins wait for their own threads, which still
+  // answer through the queue and use the resources.
+  PluginTable plugins_;
 };
 
 }  // namespace mireval::webview
