@@ -1,27 +1,17 @@
 #include "app/application_context.hpp"
 
-#include <charconv>
 #include <stdexcept>
 
 #include "platform/build_settings.hpp"
+#include "platform/url.hpp"
 
 namespace mireval::app {
 namespace {
 
-std::optional<std::uint64_t> number(std::string_view text) {
-  if (text.empty() || (text.size() > 1 && text.front() == '0')) return std::nullopt;
-  std::uint64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
+// The development server: plain http on this machine, with a port.
 bool is_loopback_http_url(std::string_view url) {
-  const std::string_view prefix = "http://localhost:";
-  if (url.substr(0, prefix.size()) != prefix) return false;
-  const std::string_view rest = url.substr(prefix.size());
-  const std::size_t slash = rest.find('/');
-  return slash != std::string_view::npos && number(rest.substr(0, slash)).has_value();
+  const auto parts = platform::parse_url(url);
+  return parts && parts->scheme == "http" && parts->host == "localhost" && !parts->port.empty();
 }
 
 webview::WindowSettings main_window() {

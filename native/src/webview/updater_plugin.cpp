@@ -90,7 +90,7 @@ std::expected<std::string, std::string> fetch_package(const UpdateOffer& offer, 
   if (!key) return std::unexpected(key.error());
   const auto signature_file = platform::base64_decode(offer.signature);
   if (!signature_file) return std::unexpected(std::string("the update's signature is not base64 text"));
-  if (auto refusal = https_only(offer.url)) return std::unexpected("the update package must be fetched over https: " + offer.url);
+  if (https_only(offer.url)) return std::unexpected("the update package must be fetched over https: " + offer.url);
 
   platform::HttpRequest request;
   request.url = offer.url;
@@ -112,7 +112,10 @@ std::expected<std::string, std::string> fetch_package(const UpdateOffer& offer, 
         return true;
       },
       [&](std::string_view piece) {
-        if (bytes.size() + piece.size() > kMaxPackageBytes) return !(too_large = true);
+        if (bytes.size() + piece.size() > kMaxPackageBytes) {
+          too_large = true;
+          return false;
+        }
         bytes.append(piece);
         channel.send(Json{{"event", "Progress"}, {"data", {{"chunkLength", piece.size()}}}});
         return true;

@@ -154,6 +154,19 @@ TEST_F(UpdaterPluginTest, ABuildWithoutAPublicKeyFindsUpdatesButInstallsNone) {
   EXPECT_EQ(server.count("/pkg"), 0);
 }
 
+TEST_F(UpdaterPluginTest, FetchesPackagesOverHttpsOnly) {
+  start(endpoint(), keys->public_key_base64());
+  const std::string key = std::string(platform::update_target()) + "-" + std::string(platform::update_arch());
+  const std::string plain = "http://127.0.0.1:" + std::to_string(server.plain().port()) + "/pkg";
+  const Json manifest{{"version", "0.5.0"},
+                      {"platforms", {{key, {{"url", plain}, {"signature", platform::base64_encode(keys->sign(kPackage))}}}}}};
+  server.route(platform_path, reply(200, manifest.dump()));
+  auto check = driver.call("plugin:updater|check", Json::object());
+  ASSERT_TRUE(check.ok) << check.value;
+  EXPECT_EQ(download(check.value["rid"]).value, "the update package must be fetched over https: " + plain);
+  EXPECT_EQ(server.count("/pkg"), 0);
+}
+
 TEST_F(UpdaterPluginTest, RefusesCallsWithoutTheirResources) {
   start(endpoint(), keys->public_key_base64());
   EXPECT_EQ(driver.call("plugin:updater|download", {{"rid", 1}}).value,
