@@ -75,7 +75,6 @@ bool is_passed_over(const Transfer& t, long status) {
   return location && !location->empty();
 }
 
-// The end of a response head: hands the final one to the caller.
 // A redirect about to be followed: the caller may refuse where it leads.
 bool redirect_allowed(Transfer& t, const char* current_url) {
   if (!t.request->check_redirect) return true;
@@ -91,6 +90,8 @@ bool redirect_allowed(Transfer& t, const char* current_url) {
   return true;
 }
 
+// The end of a response head: hands the final one to the caller; a redirect that libcurl
+// will follow is first put to the caller's check.
 bool end_of_head(Transfer& t) {
   long status = 0;
   curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
