@@ -5,12 +5,13 @@
 set(src ${PROJECT_SOURCE_DIR}/native/src)
 set(generated ${MIREVAL_GENERATED_DIR}/generated)
 
-# --- the framework's core: assets, bridge, outgoing queue (no engine, no GTK) ---
+# --- the framework's core: assets, bridge, outgoing queue, plug-ins (no engine, no GTK) ---
 pkg_check_modules(MIREVAL_BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
 mireval_glob_flat(webview_sources ${src}/webview/*.cpp ${src}/webview/plugins/*.cpp)
 add_library(mireval_webview STATIC ${webview_sources})
 target_include_directories(mireval_webview PUBLIC ${src} ${MIREVAL_GENERATED_DIR})
-target_link_libraries(mireval_webview PUBLIC Threads::Threads fmt::fmt nlohmann_json::nlohmann_json PkgConfig::MIREVAL_BROTLI)
+target_link_libraries(mireval_webview PUBLIC Threads::Threads fmt::fmt nlohmann_json::nlohmann_json PkgConfig::MIREVAL_BROTLI
+                      mireval_platform)
 target_link_libraries(mireval_core PUBLIC mireval_webview)
 
 # --- the window icon: the 32-pixel RGBA pixels drawn by scripts/draw-icons ---

@@ -1,27 +1,17 @@
 #include "app/application_context.hpp"
 
-#include <charconv>
 #include <stdexcept>
 
 #include "platform/build_settings.hpp"
+#include "platform/url.hpp"
 
 namespace mireval::app {
 namespace {
 
-std::optional<std::uint64_t> number(std::string_view text) {
-  if (text.empty() || (text.size() > 1 && text.front() == '0')) return std::nullopt;
-  std::uint64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
+// The development server: plain http on this machine, with a port.
 bool is_loopback_http_url(std::string_view url) {
-  const std::string_view prefix = "http://localhost:";
-  if (url.substr(0, prefix.size()) != prefix) return false;
-  const std::string_view rest = url.substr(prefix.size());
-  const std::size_t slash = rest.find('/');
-  return slash != std::string_view::npos && number(rest.substr(0, slash)).has_value();
+  const auto parts = platform::parse_url(url);
+  return parts && parts->scheme == "http" && parts->host == "localhost" && !parts->port.empty();
 }
 
 webview::WindowSettings main_window() {
@@ -44,31 +34,6 @@ webview::WindowSettings main_window() {
 
 }  // namespace
 
-std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
-  SemanticVersion version;
-  if (const std::size_t plus = text.find('+'); plus != std::string_view::npos) {
-    version.build = std::string(text.substr(plus + 1));
-    if (version.build.empty()) return std::nullopt;
-    text = text.substr(0, plus);
-  }
-  if (const std::size_t dash = text.find('-'); dash != std::string_view::npos) {
-    version.pre_release = std::string(text.substr(dash + 1));
-    if (version.pre_release.empty()) return std::nullopt;
-    text = text.substr(0, dash);
-  }
-  const std::size_t first = text.find('.');
-  const std::size_t second = first == std::string_view::npos ? first : text.find('.', first + 1);
-  if (second == std::string_view::npos) return std::nullopt;
-  auto major = number(text.substr(0, first));
-  auto minor = number(text.substr(first + 1, second - first - 1));
-  auto patch = number(text.substr(second + 1));
-  if (!major || !minor || !patch) return std::nullopt;
-  version.major = *major;
-  version.minor = *minor;
-  version.patch = *patch;
-  return version;
-}
-
 ApplicationContext build_generated_context(webview::EmbeddedPageTable page) {
   ApplicationContext context;
   context.product_name = "MirevalAgent助手";
@@ -83,8 +48,8 @@ ApplicationContext build_generated_context(webview::EmbeddedPageTable page) {
                        "icons/icon.ico"};
   nlohmann::ordered_json updater = nlohmann::ordered_json::object();
   updater["active"] = true;
-  updater["endpoints"] = nlohmann::ordered_json::array({platform::setting_value(settings::UPDATER_ENDPOINT)});
-  updater["pubkey"] = platform::setting_value(settings::UPDATER_PUBKEY);
+  updater["endpoints"] = nlohmann::ordered_json::array({platform::setting_value(settings::UPDATE_ENDPOINT)});
+  updater["pubkey"] = platform::setting_value(settings::UPDATE_PUBKEY);
   context.plugin_settings = nlohmann::ordered_json::object();
   context.plugin_settings["updater"] = std::move(updater);
   context.page = std::move(page);

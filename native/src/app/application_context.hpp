@@ -14,17 +14,11 @@
 #include "app/permission_list.hpp"
 #include "webview/application.hpp"
 #include "webview/asset_table.hpp"
+#include "webview/semantic_version.hpp"
 
 namespace mireval::app {
 
-struct SemanticVersion {
-  std::uint64_t major = 0;
-  std::uint64_t minor = 0;
-  std::uint64_t patch = 0;
-  std::string pre_release;
-  std::string build;
-  bool operator==(const SemanticVersion&) const = default;
-};
+using webview::SemanticVersion;
 
 // The record through which the framework reports the application's name and version.
 struct PackageInfo {
@@ -57,8 +51,7 @@ struct ApplicationContext {
 // does not parse (the version, the development address): a fault of the build.
 ApplicationContext build_generated_context(webview::EmbeddedPageTable page);
 
-// Parses "MAJOR.MINOR.PATCH[-PRE][+BUILD]".
-std::optional<SemanticVersion> parse_semantic_version(std::string_view text);
+using webview::parse_semantic_version;
 
 // The 32-pixel application icon as RGBA pixels (generated from icons/32x32.rgba).
 std::span<const std::uint8_t> window_icon_rgba();

@@ -1,5 +1,7 @@
 #include "app/plugins.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -8,6 +10,8 @@
 #include "platform/environment.hpp"
 #include "platform/process.hpp"
 #include "platform/system_open.hpp"
+#include "webview/http_plugin.hpp"
+#include "webview/updater_plugin.hpp"
 #include "webview/plugins/clipboard.hpp"
 #include "webview/plugins/dialog.hpp"
 #include "webview/plugins/process.hpp"
@@ -33,6 +37,19 @@ std::expected<void, std::string> record_url(const std::filesystem::path& log, co
   return {};
 }
 
+// The page's HTTP scope: every http and https address (the permission list's scope of the
+// plug-in's commands).
+webview::HttpScope page_http_scope() {
+  return webview::HttpScope{{webview::Json{{"url", "https://**"}}, webview::Json{{"url", "http://**"}}}, {}};
+}
+
+// Once the system's installer has the update, the application ends at once so that the
+// installer can replace its files; nothing is stopped or saved.
+void end_for_update() {
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
 webview::InstanceStarter instance_starter(std::vector<std::string> arguments) {
   return [arguments = std::move(arguments)]() -> std::expected<void, std::string> {
     platform::ProcessRequest request;
@@ -52,6 +69,8 @@ std::unique_ptr<webview::Plugin> make_plugin(std::string_view name, const std::v
   if (name == "dialog") return std::make_unique<webview::DialogPlugin>(seams.folder_choice);
   if (name == "process") return std::make_unique<webview::ProcessPlugin>(instance_starter(arguments));
   if (name == "clipboard-manager") return std::make_unique<webview::ClipboardPlugin>();
+  if (name == "http") return std::make_unique<webview::HttpPlugin>(page_http_scope());
+  if (name == "updater") return std::make_unique<webview::UpdaterPlugin>(end_for_update);
   // "store" is registered and permitted, but the page keeps its state in local storage.
   return std::make_unique<EmptyPlugin>(name);
 }

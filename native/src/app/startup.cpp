@@ -108,6 +108,7 @@ int run(webview::EmbeddedPageTable page, const StartupOptions& options, const Ru
                                                                  const webview::CallOrigin& origin) {
     return permit_page_call(list, name, origin);
   });
+  bridge.plugins().setup(kept_context.plugin_settings, kept_context.version);
   const auto& settings = keep_forever<webview::ApplicationSettings>(application_settings(kept_context, options));
   auto result = run_application(settings, bridge);
   if (!result) {

@@ -1,6 +1,7 @@
 // The HTTP client: requests with streamed response bodies, default headers, a total timeout
 // per request, redirects (http and https only, at most 10) and the proxy of the environment.
-// Only http and https addresses are fetched, the first one included.
+// Only http and https addresses are fetched, the first one included. A test build may trust the
+// certificate authorities of the TEST_CA_BUNDLE setting in place of the system's.
 #pragma once
 
 #include <chrono>
@@ -26,6 +27,12 @@ struct HttpRequest {
   // The whole request, from connecting to the last body byte; none: no limit.
   std::optional<std::chrono::milliseconds> total_timeout;
   bool follow_redirects = true;
+  // Asked before a redirect is followed, with the address it leads to: a text refuses it, and
+  // the request then fails with that text.
+  std::function<std::optional<std::string>(const std::string& url)> check_redirect;
+  // Polled while the request runs (at least about once a second): true stops it, and the
+  // request fails with "the request was cancelled".
+  std::function<bool()> cancelled;
 };
 
 struct HttpResponseHead {

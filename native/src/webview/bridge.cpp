@@ -7,32 +7,7 @@
 namespace mireval::webview {
 namespace {
 
-// Deeper documents are refused before parsing: the JSON parser and writer recurse.
-constexpr int kMaxDepth = 128;
-
 std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
-bool too_deep(const std::string& text) {
-  int depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxDepth) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
 
 // Event names as the page may use them: letters, digits, "-", "/", ":" and "_".
 bool valid_event_name(const std::string& name) {
@@ -62,6 +37,28 @@ std::optional<std::int64_t> integer_member(const Json& object, const char* key) 
 
 }  // namespace
 
+bool json_too_deep(std::string_view text) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 Answer ok_answer(const Json& value) { return Answer{true, dump(value)}; }
 Answer error_answer(const std::string& text) { return Answer{false, dump(Json(text))}; }
 
@@ -78,7 +75,7 @@ void Bridge::handle_message(const std::string& text, const CallOrigin& origin, s
   Responder responder = [this, shared_reply](Answer answer) {
     queue_.post([shared_reply, text = reply_text(answer)] { (*shared_reply)(text); });
   };
-  if (too_deep(text)) {
+  if (json_too_deep(text)) {
     responder(error_answer("invalid bridge message: nested too deeply"));
     return;
   }

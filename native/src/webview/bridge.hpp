@@ -103,7 +103,6 @@ class Bridge {
   CommandHandler command_handler_;
   PermissionCheck permission_check_;
   NewWindowHandler new_window_handler_;
-  PluginTable plugins_;
   PluginTable core_services_;
   Desktop* desktop_ = nullptr;
   ResourceTable resources_;
@@ -112,6 +111,9 @@ class Bridge {
   std::mutex listeners_mutex_;
   std::map<std::string, std::vector<Listener>, std::less<>> listeners_;
   std::int64_t next_listener_id_ = 1;
+  // Declared last, so destroyed first: plug-ins wait for their own threads, which still
+  // answer through the queue and use the resources.
+  PluginTable plugins_;
 };
 
 }  // namespace mireval::webview

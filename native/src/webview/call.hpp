@@ -4,6 +4,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mireval::webview {
@@ -19,6 +20,10 @@ struct Answer {
 
 // Called exactly once per call, from any thread.
 using Responder = std::function<void(Answer)>;
+
+// Deeper JSON documents are refused before parsing: the JSON parser and writer recurse.
+inline constexpr int kMaxJsonDepth = 128;
+bool json_too_deep(std::string_view text);
 
 Answer ok_answer(const Json& value);
 Answer error_answer(const std::string& text);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 #include "app/application_context.hpp"
+#include "platform/build_settings.hpp"
+#include "platform/environment.hpp"
+
 
 namespace {
 
@@ -60,27 +62,12 @@ TEST(ApplicationContext, OnlyTheUpdaterHasPluginSettings) {
   EXPECT_TRUE(endpoint.starts_with("https://")) << endpoint;
   EXPECT_TRUE(endpoint.ends_with("/updates/{{target}}/{{arch}}/{{current_version}}")) << endpoint;
 
-  // The public key: base64 of a minisign public-key file whose key line holds "Ed", the key
-  // id and the 32-byte key.
-  const std::string pubkey = updater["pubkey"].get<std::string>();
-  EXPECT_EQ(pubkey.size(), 152u);
-  ASSERT_GE(sodium_init(), 0);
-  std::vector<unsigned char> file(pubkey.size());
-  std::size_t file_size = 0;
-  ASSERT_EQ(sodium_base642bin(file.data(), file.size(), pubkey.data(), pubkey.size(), nullptr, &file_size, nullptr,
-                              sodium_base64_VARIANT_ORIGINAL),
-            0);
-  const std::string text(file.begin(), file.begin() + static_cast<long>(file_size));
-  ASSERT_TRUE(text.starts_with("untrusted comment: minisign public key ")) << text;
-  const std::string key_line = text.substr(text.find('\n') + 1, 56);
-  unsigned char key[42];
-  std::size_t key_size = 0;
-  ASSERT_EQ(sodium_base642bin(key, sizeof key, key_line.data(), key_line.size(), nullptr, &key_size, nullptr,
-                              sodium_base64_VARIANT_ORIGINAL),
-            0);
-  EXPECT_EQ(key_size, 42u);
-  EXPECT_EQ(key[0], 'E');
-  EXPECT_EQ(key[1], 'd');
+  // The public key is the build's setting, which has no default: an unset key stays empty
+  // (the updater then installs nothing), and a set one is carried as it is.
+  EXPECT_EQ(updater["pubkey"].get<std::string>(), mireval::platform::setting_value(mireval::settings::UPDATE_PUBKEY));
+  mireval::platform::env_store::set("MIREVAL_UPDATE_PUBKEY", "a-key");
+  EXPECT_EQ(build_generated_context({}).plugin_settings["updater"]["pubkey"], "a-key");
+  mireval::platform::env_store::remove("MIREVAL_UPDATE_PUBKEY");
 }
 
 TEST(ApplicationContext, WindowIconIsTheDrawnMark) {

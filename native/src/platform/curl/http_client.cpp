@@ -10,7 +10,9 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/build_settings.hpp"
 #include "platform/curl/env_proxy.hpp"
+#include "platform/url.hpp"
 
 namespace mireval::platform {
 namespace {
@@ -54,11 +56,13 @@ struct Transfer {
   bool follow_redirects = true;
   const HttpHeadHandler* on_head = nullptr;
   const HttpBodySink* sink = nullptr;
+  const HttpRequest* request = nullptr;
 
   HttpResponseHead head;  // the response being received; the final one once delivered
   bool saw_response = false;
   bool head_delivered = false;
   bool stopped_by_caller = false;
+  bool cancelled = false;
   std::optional<std::string> callback_failure;
 };
 
@@ -71,13 +75,29 @@ bool is_passed_over(const Transfer& t, long status) {
   return location && !location->empty();
 }
 
-// The end of a response head: hands the final one to the caller.
+// A redirect about to be followed: the caller may refuse where it leads.
+bool redirect_allowed(Transfer& t, const char* current_url) {
+  if (!t.request->check_redirect) return true;
+  auto next = resolve_url(current_url != nullptr ? current_url : "", t.head.header("location").value_or(""));
+  if (!next) {
+    t.callback_failure = next.error();
+    return false;
+  }
+  if (auto refusal = t.request->check_redirect(*next)) {
+    t.callback_failure = *refusal;
+    return false;
+  }
+  return true;
+}
+
+// The end of a response head: hands the final one to the caller; a redirect that libcurl
+// will follow is first put to the caller's check.
 bool end_of_head(Transfer& t) {
   long status = 0;
   curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
-  if (is_passed_over(t, status)) return true;
   char* effective_url = nullptr;
   curl_easy_getinfo(t.curl, CURLINFO_EFFECTIVE_URL, &effective_url);
+  if (is_passed_over(t, status)) return status / 100 != 3 || redirect_allowed(t, effective_url);
   t.head.status = static_cast<int>(status);
   t.head.reason = reason_phrase(t.head.status);
   t.head.final_url = effective_url != nullptr ? effective_url : "";
@@ -135,6 +155,16 @@ std::size_t on_body_piece(char* data, std::size_t size, std::size_t count, void*
   return 0;
 }
 
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& t = *static_cast<Transfer*>(user);
+  try {
+    if (t.request->cancelled && t.request->cancelled()) t.cancelled = true;
+  } catch (...) {
+    t.cancelled = true;
+  }
+  return t.cancelled ? 1 : 0;
+}
+
 HttpPhase failed_phase(const Transfer& t) {
   if (t.head_delivered) return HttpPhase::Body;
   curl_off_t pretransfer_us = 0;
@@ -190,6 +220,15 @@ std::expected<HeaderList, std::string> configure(CURL* curl, const HttpRequest& 
     set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
 
+  if constexpr (settings::kOverridesEnabled) {
+    const std::string ca_bundle = setting_value(settings::TEST_CA_BUNDLE);
+    if (!ca_bundle.empty()) set(CURLOPT_CAINFO, ca_bundle.c_str());
+  }
+  if (request.cancelled) {
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, &on_progress);
+    set(CURLOPT_XFERINFODATA, &transfer);
+  }
   set(CURLOPT_HEADERFUNCTION, &on_header_line);
   set(CURLOPT_HEADERDATA, &transfer);
   set(CURLOPT_WRITEFUNCTION, &on_body_piece);
@@ -211,6 +250,7 @@ std::expected<HttpResponseHead, HttpError> http_stream(const HttpRequest& reques
   transfer.follow_redirects = request.follow_redirects;
   transfer.on_head = &on_head;
   transfer.sink = &sink;
+  transfer.request = &request;
   char error_buffer[CURL_ERROR_SIZE] = {};
   const ProxyChoice proxy = proxy_from_environment(request.url, env_store::snapshot());
   auto headers = configure(curl.get(), request, transfer, error_buffer, proxy);
@@ -218,6 +258,7 @@ std::expected<HttpResponseHead, HttpError> http_stream(const HttpRequest& reques
 
   const CURLcode rc = curl_easy_perform(curl.get());
   if (transfer.callback_failure) return std::unexpected(HttpError{failed_phase(transfer), *transfer.callback_failure});
+  if (transfer.cancelled) return std::unexpected(HttpError{failed_phase(transfer), "the request was cancelled"});
   if (transfer.stopped_by_caller) return transfer.head;
   if (rc != CURLE_OK) {
     std::string message = error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(rc));
