@@ -240,6 +240,26 @@ def test_exit_101_without_display(args, env):
     assert "Failed to setup app: " in run.stderr, run.stderr
 
 
+def run_tests(tests, selected, run_one, label):
+    """Runs each test (or those named in `selected`) in a fresh temporary folder, reports each,
+    and answers the exit code: 1 when any failed."""
+    if selected:
+        tests = [test for test in tests if test.__name__ in selected]
+    failed = 0
+    for test in tests:
+        with tempfile.TemporaryDirectory() as root:
+            start = time.monotonic()
+            try:
+                run_one(test, root)
+                print(f"PASS {test.__name__} ({time.monotonic() - start:.1f} s)", flush=True)
+            except Exception:
+                failed += 1
+                print(f"FAIL {test.__name__}", flush=True)
+                traceback.print_exc()
+    print(f"{len(tests) - failed} of {len(tests)} {label} passed", flush=True)
+    return 1 if failed else 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--agent", required=True, help="the application")
@@ -248,22 +268,7 @@ def main():
     parser.add_argument("tests", nargs="*", help="names of tests to run (default: all)")
     args = parser.parse_args()
     tests = [value for name, value in globals().items() if name.startswith("test_")]
-    if args.tests:
-        tests = [test for test in tests if test.__name__ in args.tests]
-    failed = 0
-    for test in tests:
-        with tempfile.TemporaryDirectory() as root:
-            start = time.monotonic()
-            try:
-                test(args, sandbox_env(root))
-                print(f"PASS {test.__name__} ({time.monotonic() - start:.1f} s)", flush=True)
-            except Exception:
-                failed += 1
-                print(f"FAIL {test.__name__}", flush=True)
-                traceback.print_exc()
-    print(f"{len(tests) - failed} of {len(tests)} end-to-end tests passed", flush=True)
-    return 1 if failed else 0
-
+    return run_tests(tests, args.tests, lambda test, root: test(args, sandbox_env(root)), "end-to-end tests")
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -12,15 +12,13 @@ import os
 import re
 import shutil
 import sys
-import tempfile
 import time
-import traceback
 
 from selenium.common.exceptions import TimeoutException, WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-from run_e2e import Session, sandbox_env
+from run_e2e import Session, run_tests, sandbox_env
 
 ORIGIN = "app://localhost"
 NAV = 'nav[aria-label="Primary navigation"]'
@@ -253,22 +251,7 @@ def main():
     parser.add_argument("tests", nargs="*", help="names of tests to run (default: all)")
     args = parser.parse_args()
     tests = [value for name, value in globals().items() if name.startswith("test_")]
-    if args.tests:
-        tests = [test for test in tests if test.__name__ in args.tests]
-    failed = 0
-    for test in tests:
-        with tempfile.TemporaryDirectory() as root:
-            start = time.monotonic()
-            try:
-                test(args, page_env(root))
-                print(f"PASS {test.__name__} ({time.monotonic() - start:.1f} s)", flush=True)
-            except Exception:
-                failed += 1
-                print(f"FAIL {test.__name__}", flush=True)
-                traceback.print_exc()
-    print(f"{len(tests) - failed} of {len(tests)} page end-to-end tests passed", flush=True)
-    return 1 if failed else 0
-
+    return run_tests(tests, args.tests, lambda test, root: test(args, page_env(root)), "page end-to-end tests")
 
 if __name__ == "__main__":
     sys.exit(main())
