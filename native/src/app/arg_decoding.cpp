@@ -123,26 +123,26 @@ std::string describe_found(const Json& value) {
 std::expected<Args, std::string> decode_args(const CommandRow& row, const Payload& payload) {
   std::vector<Args::Value> values;
   values.reserve(row.args.size());
-  for (const auto& spec : row.args) {
+  for (const auto& arg : row.args) {
     auto reject = [&](const std::string& detail) {
-      return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", spec.key, row.name, detail));
+      return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", arg.key, row.name, detail));
     };
     if (std::holds_alternative<std::vector<std::uint8_t>>(payload)) {
       return reject(fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
-                                row.name, spec.key));
+                                row.name, arg.key));
     }
     const Json& object = std::get<Json>(payload);
     const Json* value = nullptr;
     if (object.is_object()) {
-      auto it = object.find(spec.key);
+      auto it = object.find(arg.key);
       if (it != object.end()) value = &*it;
     }
-    if (is_optional(spec.kind) && (value == nullptr || value->is_null())) {
+    if (is_optional(arg.kind) && (value == nullptr || value->is_null())) {
       values.emplace_back(std::monostate{});
       continue;
     }
-    if (value == nullptr) return reject(fmt::format("command {} missing required key {}", row.name, spec.key));
-    auto converted = convert(*value, spec.kind);
+    if (value == nullptr) return reject(fmt::format("command {} missing required key {}", row.name, arg.key));
+    auto converted = convert(*value, arg.kind);
     if (!converted) return reject(converted.error());
     values.push_back(std::move(*converted));
   }

@@ -42,9 +42,9 @@ def compress(method, data):
 
 
 def main():
-    spec = json.load(sys.stdin)
+    layout = json.load(sys.stdin)
     body, directory = b"", b""
-    for entry in spec["entries"]:
+    for entry in layout["entries"]:
         name = entry["name"].encode("utf-8")
         data = entry.get("data", "").encode("utf-8")
         method = entry.get("method", "stored")
@@ -59,7 +59,7 @@ def main():
         attributes = MODES[kind] << 16 | (0x10 if kind == "dir" else 0)
         directory += (b"PK\x01\x02" + struct.pack("<H", 3 << 8 | 63) + common +
                       struct.pack("<HHHHII", 0, 0, 0, 0, attributes, offset) + name)
-    count = len(spec["entries"])
+    count = len(layout["entries"])
     end = b"PK\x05\x06" + struct.pack("<HHHHIIH", 0, 0, count, count, len(directory), len(body), 0)
     with open(sys.argv[1], "wb") as out:
         out.write(body + directory + end)

@@ -8,14 +8,14 @@
 namespace mireval::test {
 
 void make_zip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries) {
-  nlohmann::json spec{{"entries", nlohmann::json::array()}};
+  nlohmann::json layout{{"entries", nlohmann::json::array()}};
   for (const auto& entry : entries) {
-    spec["entries"].push_back({{"name", entry.name}, {"data", entry.data}, {"method", entry.method}, {"kind", entry.kind}});
+    layout["entries"].push_back({{"name", entry.name}, {"data", entry.data}, {"method", entry.method}, {"kind", entry.kind}});
   }
   platform::Environment env;
   env.set("PATH", "/usr/bin:/bin");
   const auto script = std::filesystem::path(MIREVAL_TESTS_SOURCE_DIR) / "commands" / "skills" / "make_zip.py";
-  const Run made = run("python3", {script.string(), path.string()}, env, spec.dump());
+  const Run made = run("python3", {script.string(), path.string()}, env, layout.dump());
   if (made.exit_code != 0) throw std::runtime_error("make_zip.py failed: " + made.err);
 }
 

@@ -55,23 +55,23 @@ bool parse(int argc, char** argv, Options& options) {
       options.command = text;
       return true;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     for (const OptionSpec& candidate : kOptions) {
-      if (::strcasecmp(argv[i], candidate.name) == 0) spec = &candidate;
+      if (::strcasecmp(argv[i], candidate.name) == 0) option = &candidate;
     }
-    if (spec == nullptr) {
+    if (option == nullptr) {
       std::fprintf(stderr, "powershell stand-in: unsupported argument \"%s\"\n", argv[i]);
       return false;
     }
     std::string value;
-    if (spec->takes_value) {
+    if (option->takes_value) {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "powershell stand-in: %s needs a value\n", spec->name);
+        std::fprintf(stderr, "powershell stand-in: %s needs a value\n", option->name);
         return false;
       }
       value = argv[++i];
     }
-    spec->apply(options, value);
+    option->apply(options, value);
   }
   return true;
 }
