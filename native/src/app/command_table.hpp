@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -73,6 +74,18 @@ struct CommandContext {
 
 using CommandResult = std::expected<Json, std::string>;
 using CommandBody = std::function<CommandResult(CommandContext&, const Args&)>;
+
+// A body's outcome as the command's answer: null for a body without a result, else its value;
+// an error text stays the rejection.
+template <typename T>
+CommandResult answer_of(const std::expected<T, std::string>& outcome) {
+  if (!outcome) return std::unexpected(outcome.error());
+  if constexpr (std::is_void_v<T>) {
+    return Json(nullptr);
+  } else {
+    return Json(*outcome);
+  }
+}
 
 struct CommandRow {
   std::string name;

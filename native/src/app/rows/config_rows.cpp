@@ -7,26 +7,21 @@ namespace mireval::app {
 namespace {
 
 // Null on success, the error text otherwise.
-CommandResult null_or_error(const std::expected<void, std::string>& result) {
-  if (!result) return std::unexpected(result.error());
-  return Json();
-}
-
 const CommandRegistrar kRows{
     {"set_mirror", {{"tool", ArgKind::Text}, {"url", ArgKind::Text}}, Mode::Sync,
-     [](CommandContext&, const Args& a) { return null_or_error(config::set_mirror(a.text(0), a.text(1))); }},
+     [](CommandContext&, const Args& a) { return answer_of(config::set_mirror(a.text(0), a.text(1))); }},
     {"set_all_mirrors", {{"url", ArgKind::Text}}, Mode::Sync,
-     [](CommandContext&, const Args& a) { return null_or_error(config::set_all_mirrors(a.text(0))); }},
+     [](CommandContext&, const Args& a) { return answer_of(config::set_all_mirrors(a.text(0))); }},
     {"get_current_mirrors", {}, Mode::Sync,
      [](CommandContext&, const Args&) -> CommandResult { return config::get_current_mirrors().to_json(); }},
     {"get_agent_configs", {}, Mode::Sync,
      [](CommandContext&, const Args&) -> CommandResult { return config::get_agent_configs(); }},
     {"apply_agent_config", {{"agent", ArgKind::Text}, {"apiKey", ArgKind::Text}, {"model", ArgKind::Text}}, Mode::Sync,
      [](CommandContext&, const Args& a) {
-       return null_or_error(config::apply_agent_config(a.text(0), a.text(1), a.text(2)));
+       return answer_of(config::apply_agent_config(a.text(0), a.text(1), a.text(2)));
      }},
     {"clear_agent_config", {{"agent", ArgKind::Text}}, Mode::Sync,
-     [](CommandContext&, const Args& a) { return null_or_error(config::clear_agent_config(a.text(0))); }},
+     [](CommandContext&, const Args& a) { return answer_of(config::clear_agent_config(a.text(0))); }},
 };
 
 }  // namespace

@@ -8,17 +8,12 @@
 namespace mireval::app {
 namespace {
 
-CommandResult text_answer(const std::expected<std::string, std::string>& answer) {
-  if (!answer) return std::unexpected(answer.error());
-  return Json(*answer);
-}
-
 const CommandRegistrar kRows{
     {"install_software",
      {{"software", ArgKind::Text}},
      Mode::Sync,
      [](CommandContext&, const Args& args) -> CommandResult {
-       return text_answer(env::install_software(args.text(0)));
+       return answer_of(env::install_software(args.text(0)));
      }},
     {"install_all_software",
      {{"force", ArgKind::OptionalBoolean}},
@@ -32,7 +27,7 @@ const CommandRegistrar kRows{
      {{"software", ArgKind::Text}},
      Mode::Sync,
      [](CommandContext&, const Args& args) -> CommandResult {
-       return text_answer(env::upgrade_agent_software(args.text(0)));
+       return answer_of(env::upgrade_agent_software(args.text(0)));
      }},
 };
 

@@ -8,23 +8,18 @@
 namespace mireval::app {
 namespace {
 
-CommandResult null_or_error(const std::expected<void, std::string>& outcome) {
-  if (!outcome) return std::unexpected(outcome.error());
-  return Json(nullptr);
-}
-
 const CommandRegistrar kRows{
     {"open_terminal_in_path",
      {{"path", ArgKind::Text}, {"command", ArgKind::Text}, {"agent", ArgKind::OptionalText}},
      Mode::Sync,
      [](CommandContext&, const Args& args) -> CommandResult {
-       return null_or_error(launchers::open_terminal_in_path(args.text(0), args.text(1), args.optional_text(2)));
+       return answer_of(launchers::open_terminal_in_path(args.text(0), args.text(1), args.optional_text(2)));
      }},
     {"launch_desktop_service",
      {{"name", ArgKind::Text}, {"path", ArgKind::Text}},
      Mode::Sync,
      [](CommandContext&, const Args& args) -> CommandResult {
-       return null_or_error(launchers::launch_desktop_service(args.text(0), args.text(1)));
+       return answer_of(launchers::launch_desktop_service(args.text(0), args.text(1)));
      }},
     // The three package commands wait for PowerShell (and a download) in their own task.
     {"codex_desktop_status",
@@ -39,13 +34,13 @@ const CommandRegistrar kRows{
      {},
      Mode::Async,
      [](CommandContext&, const Args&) -> CommandResult {
-       return null_or_error(codex_desktop::install_codex_desktop());
+       return answer_of(codex_desktop::install_codex_desktop());
      }},
     {"launch_codex_desktop",
      {},
      Mode::Async,
      [](CommandContext&, const Args&) -> CommandResult {
-       return null_or_error(codex_desktop::launch_codex_desktop());
+       return answer_of(codex_desktop::launch_codex_desktop());
      }},
 };
 

@@ -9,11 +9,6 @@ namespace {
 
 namespace sh = session_history;
 
-CommandResult text_list(const std::expected<std::vector<std::string>, std::string>& list) {
-  if (!list) return std::unexpected(list.error());
-  return Json(*list);
-}
-
 const CommandRegistrar kRows{
     {"list_session_history",
      {{"provider", ArgKind::Text}},
@@ -37,13 +32,13 @@ const CommandRegistrar kRows{
      {{"provider", ArgKind::Text}, {"projectPath", ArgKind::Text}, {"pinned", ArgKind::Boolean}},
      Mode::Sync,
      [](CommandContext&, const Args& args) -> CommandResult {
-       return text_list(sh::set_session_project_pinned(args.text(0), args.text(1), args.boolean(2)));
+       return answer_of(sh::set_session_project_pinned(args.text(0), args.text(1), args.boolean(2)));
      }},
     {"list_pinned_session_projects",
      {{"provider", ArgKind::Text}},
      Mode::Sync,
      [](CommandContext&, const Args& args) -> CommandResult {
-       return text_list(sh::list_pinned_session_projects(args.text(0)));
+       return answer_of(sh::list_pinned_session_projects(args.text(0)));
      }},
 };
 

@@ -8,11 +8,6 @@ namespace {
 
 using terminal::TerminalState;
 
-CommandResult null_or_error(const std::expected<void, std::string>& outcome) {
-  if (!outcome) return std::unexpected(outcome.error());
-  return Json(nullptr);
-}
-
 const CommandRegistrar kRows{
     {"spawn_terminal",
      {{"cwd", ArgKind::Text},
@@ -31,20 +26,20 @@ const CommandRegistrar kRows{
      {{"id", ArgKind::U64}, {"data", ArgKind::Text}},
      Mode::Sync,
      [](CommandContext& ctx, const Args& args) -> CommandResult {
-       return null_or_error(terminal::write_terminal(ctx.state.get<TerminalState>(), args.u64(0), args.text(1)));
+       return answer_of(terminal::write_terminal(ctx.state.get<TerminalState>(), args.u64(0), args.text(1)));
      }},
     {"resize_terminal",
      {{"id", ArgKind::U64}, {"cols", ArgKind::U16}, {"rows", ArgKind::U16}},
      Mode::Sync,
      [](CommandContext& ctx, const Args& args) -> CommandResult {
-       return null_or_error(
+       return answer_of(
            terminal::resize_terminal(ctx.state.get<TerminalState>(), args.u64(0), args.u16(1), args.u16(2)));
      }},
     {"kill_terminal",
      {{"id", ArgKind::U64}},
      Mode::Sync,
      [](CommandContext& ctx, const Args& args) -> CommandResult {
-       return null_or_error(terminal::kill_terminal(ctx.state.get<TerminalState>(), args.u64(0)));
+       return answer_of(terminal::kill_terminal(ctx.state.get<TerminalState>(), args.u64(0)));
      }},
     {"terminal_has_exited",
      {{"id", ArgKind::U64}},
