@@ -6,7 +6,8 @@
 
 namespace mireval::platform {
 
-// Windows: the user profile. Linux: HOME (unset or empty: none).
+// Windows: the user profile. Linux: HOME (unset or empty: none). A Windows test build takes
+// MIREVAL_TEST_PROFILE_DIR and MIREVAL_TEST_ROAMING_DIR instead when they are set.
 std::optional<std::filesystem::path> home_dir();
 // Windows: roaming application data. Linux: XDG_CONFIG_HOME, else HOME/.config.
 std::optional<std::filesystem::path> roaming_app_data_dir();

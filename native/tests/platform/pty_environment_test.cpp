@@ -35,10 +35,14 @@ TEST(PtyEnvironment, LaysMachineThenUserValuesOverTheOwnEnvironment) {
       {"USERNAME", "REG_SZ", "user-name"},
   };
   const Environment env = compose_pty_environment(own, machine, user);
-  EXPECT_EQ(env.get("PATH"), "/usr/bin:/bin:/h/tools:/opt/a;b:/opt/c");
+  // Where PATH is ";"-separated the registry's entries are appended as they stand; elsewhere
+  // they are split by the Windows rules and joined with ":".
+  EXPECT_EQ(env.get("PATH"), kPathListSeparator == ';' ? "/usr/bin:/bin;/h/tools;\"/opt/a;b\";;/opt/c"
+                                                       : "/usr/bin:/bin:/h/tools:/opt/a;b:/opt/c");
   EXPECT_EQ(env.get("KEEP"), "own");
   EXPECT_EQ(env.get("Shared"), "user");  // a later value replaces an earlier one whatever its case
-  EXPECT_FALSE(env.get("shared"));
+  // One variable under the first spelling of its name; only Windows finds it by another case.
+  EXPECT_EQ(env.get("shared"), kEnvNamesIgnoreCase ? std::optional<std::string>("user") : std::nullopt);
   EXPECT_FALSE(env.get("Number"));
   EXPECT_EQ(env.get("Trailing"), "t");
   EXPECT_EQ(env.get("Raw"), "%HOME%");
@@ -49,7 +53,7 @@ TEST(PtyEnvironment, LaysMachineThenUserValuesOverTheOwnEnvironment) {
 TEST(PtyEnvironment, MachinePathReplacesAndAUserPathAloneIsTakenAlone) {
   const Environment own(Environment::Pairs{{"PATH", "/usr/bin"}});
   const Environment both = compose_pty_environment(own, {{"Path", "REG_SZ", "/m1;/m2"}}, {{"PATH", "REG_SZ", "/u"}});
-  EXPECT_EQ(both.get("PATH"), "/m1:/m2:/u");
+  EXPECT_EQ(both.get("PATH"), kPathListSeparator == ';' ? "/m1;/m2;/u" : "/m1:/m2:/u");
   const Environment alone = compose_pty_environment(Environment(), {}, {{"Path", "REG_SZ", "/u"}});
   EXPECT_EQ(alone.get("Path"), "/u");
 }

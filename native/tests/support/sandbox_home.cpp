@@ -15,8 +15,8 @@ class SandboxHome : public ::testing::Environment {
     dir_ = std::make_unique<mireval::test::TempDir>();
     namespace fs = std::filesystem;
     fs::create_directories(dir_->path() / "home");
-    mireval::platform::env_store::set("HOME", (dir_->path() / "home").string());
-    mireval::platform::env_store::set("XDG_CONFIG_HOME", (dir_->path() / "home" / ".config").string());
+    mireval::platform::env_store::set(mireval::test::kHomeVariable, (dir_->path() / "home").string());
+    mireval::platform::env_store::set(mireval::test::kRoamingVariable, (dir_->path() / "home" / ".config").string());
     mireval::platform::env_store::set("MIREVAL_REG_STORE", (dir_->path() / "registry.json").string());
   }
   void TearDown() override { dir_.reset(); }

@@ -84,13 +84,22 @@ std::string system_path() {
 #endif
 }
 
+std::string path_list(const std::vector<std::string>& folders) {
+  std::string joined;
+  for (const auto& folder : folders) {
+    if (!joined.empty()) joined.push_back(platform::kPathListSeparator);
+    joined += folder;
+  }
+  return joined;
+}
+
 platform::Environment sandbox_env(const fs::path& root, const std::string& path_value) {
   fs::create_directories(root / "home");
   fs::create_directories(root / "tmp");
   platform::Environment env;
   env.set("PATH", path_value);
-  env.set("HOME", (root / "home").string());
-  env.set("XDG_CONFIG_HOME", (root / "home" / ".config").string());
+  env.set(kHomeVariable, (root / "home").string());
+  env.set(kRoamingVariable, (root / "home" / ".config").string());
   env.set("TMPDIR", (root / "tmp").string());
   env.set("MIREVAL_REG_STORE", (root / "registry.json").string());
 #ifdef _WIN32

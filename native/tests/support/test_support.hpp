@@ -40,9 +40,23 @@ void write_script(const std::filesystem::path& path, const std::string& body);
 // Windows folder.
 std::string system_path();
 
-// An environment for child processes rooted in `root`: HOME=root/home, XDG_CONFIG_HOME,
-// TMPDIR, MIREVAL_REG_STORE inside it (on Windows TEMP and TMP too), no proxy for loopback, and
-// PATH as given (the system folders by default).
+// The variables that place the home and roaming folders of the code under test: HOME and
+// XDG_CONFIG_HOME on Linux; on Windows the test build's stand-ins for the known folders.
+#ifdef _WIN32
+inline constexpr const char* kHomeVariable = "MIREVAL_TEST_PROFILE_DIR";
+inline constexpr const char* kRoamingVariable = "MIREVAL_TEST_ROAMING_DIR";
+#else
+inline constexpr const char* kHomeVariable = "HOME";
+inline constexpr const char* kRoamingVariable = "XDG_CONFIG_HOME";
+#endif
+
+// Joins folders into a PATH value with the platform's separator.
+std::string path_list(const std::vector<std::string>& folders);
+
+// An environment for child processes rooted in `root`: the home folder root/home and the
+// roaming folder root/home/.config (kHomeVariable, kRoamingVariable), TMPDIR and
+// MIREVAL_REG_STORE inside it (on Windows TEMP and TMP too), no proxy for loopback, and PATH as
+// given (the system folders by default).
 platform::Environment sandbox_env(const std::filesystem::path& root, const std::string& path_value = system_path());
 
 struct Run {

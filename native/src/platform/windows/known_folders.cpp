@@ -4,6 +4,10 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include "mireval/build_settings.hpp"
+#include "platform/environment.hpp"
+#include "platform/path_text.hpp"
+
 namespace mireval::platform {
 namespace {
 
@@ -20,11 +24,28 @@ std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
   return path;
 }
 
+// The test build lets a variable stand in for a known folder, as HOME and XDG_CONFIG_HOME do on
+// Linux, so each test (and each program it starts) gets folders of its own: set, it is the
+// folder; set but empty, the folder cannot be found. Release builds always ask the system.
+std::optional<std::optional<std::filesystem::path>> test_folder(const char* variable) {
+  if constexpr (!settings::kOverridesEnabled) return std::nullopt;
+  auto value = env_store::get(variable);
+  if (!value) return std::nullopt;
+  if (value->empty()) return std::optional<std::filesystem::path>();
+  return std::optional<std::filesystem::path>(path_from_text(*value));
+}
+
 }  // namespace
 
-std::optional<std::filesystem::path> home_dir() { return known_folder(FOLDERID_Profile); }
+std::optional<std::filesystem::path> home_dir() {
+  if (auto folder = test_folder("MIREVAL_TEST_PROFILE_DIR")) return *folder;
+  return known_folder(FOLDERID_Profile);
+}
 
-std::optional<std::filesystem::path> roaming_app_data_dir() { return known_folder(FOLDERID_RoamingAppData); }
+std::optional<std::filesystem::path> roaming_app_data_dir() {
+  if (auto folder = test_folder("MIREVAL_TEST_ROAMING_DIR")) return *folder;
+  return known_folder(FOLDERID_RoamingAppData);
+}
 
 std::filesystem::path temp_dir() {
   wchar_t buffer[MAX_PATH + 2];

@@ -174,14 +174,14 @@ TEST_F(AgentConfig, CodexEnvFile) {
 
 TEST_F(AgentConfig, OpenCodeApplyAndClear) {
   test::write_file(opencode, R"({"x": 1, "model": "old", "provider": {"openai": {"options": {"timeout": 5}}}})");
-  const auto store_before = fs::exists(box.store());
+  const auto variables_before = box.user_variables();
   ASSERT_EQ(box.error_of("apply_agent_config", apply_args("opencode", "sk-o", "gpt-5")), "");
   EXPECT_EQ(nlohmann::json::parse(test::read_file(opencode)),
             nlohmann::json::parse(R"({"x": 1, "model": "openai/gpt-5", "provider": {"openai": {"options":
               {"timeout": 5, "apiKey": "sk-o", "baseURL": "https://relay.example.com"}}}})"));
   ASSERT_EQ(box.error_of("apply_agent_config", apply_args("opencode", "sk-o", "a/b")), "");
   EXPECT_EQ(nlohmann::json::parse(test::read_file(opencode))["model"], "a/b");
-  EXPECT_EQ(fs::exists(box.store()), store_before);  // no user variable for OpenCode
+  EXPECT_EQ(box.user_variables(), variables_before);  // no user variable for OpenCode
 
   ASSERT_EQ(box.error_of("clear_agent_config", agent_args("opencode")), "");
   EXPECT_EQ(test::read_file(opencode),

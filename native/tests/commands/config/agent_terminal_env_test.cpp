@@ -14,11 +14,11 @@ using Pairs = config::EnvPairs;
 class AgentTerminalEnv : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_home_ = platform::env_store::get("HOME");
-    platform::env_store::set("HOME", dir_.path().string());
+    saved_home_ = platform::env_store::get(test::kHomeVariable);
+    platform::env_store::set(test::kHomeVariable, dir_.path().string());
   }
   void TearDown() override {
-    if (saved_home_) platform::env_store::set("HOME", *saved_home_);
+    if (saved_home_) platform::env_store::set(test::kHomeVariable, *saved_home_);
     for (const auto& name : own_variables_) platform::env_store::remove(name);
   }
   // A variable of the application's own environment, removed after the test.

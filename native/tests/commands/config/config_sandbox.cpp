@@ -3,14 +3,42 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "platform/registry.hpp"
 
 namespace mireval::test {
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+namespace {
+
+// The user's environment values as the commands left them, one line each.
+std::vector<platform::RegistryValue> user_environment() {
+  auto values = platform::read_environment_values(platform::RegistryHive::CurrentUser);
+  if (!values) throw std::runtime_error("cannot read HKCU\\Environment: " + values.error().text());
+  return *values;
+}
+
+}  // namespace
+#endif
+
 ConfigSandbox::ConfigSandbox() {
-  env = sandbox_env(dir_.path(), bin().string() + ":/usr/bin:/bin");
+  env = sandbox_env(dir_.path(), path_list({bin().string(), system_path()}));
   fs::create_directories(bin());
+#ifdef _WIN32
+  // The commands run the system's reg on the one user registry: each sandbox starts from an
+  // empty environment key, as a fresh store does on Linux. Only a registry that is thrown away
+  // afterwards may be emptied.
+  if (platform::env_store::get("MIREVAL_DISPOSABLE_REGISTRY") != "1") {
+    throw std::runtime_error("changes the user's registry: runs only in a throw-away registry (MIREVAL_DISPOSABLE_REGISTRY=1)");
+  }
+  for (const auto& value : user_environment()) {
+    Run r = run("reg", {"delete", "HKCU\\Environment", "/v", value.name, "/f"}, env);
+    if (r.exit_code != 0) throw std::runtime_error("cannot delete " + value.name + ": " + r.out + r.err);
+  }
+#endif
 }
 
 std::string ConfigSandbox::call(const std::string& name, const std::string& json) {
@@ -30,15 +58,37 @@ std::string ConfigSandbox::error_of(const std::string& name, const std::string& 
 }
 
 std::optional<std::string> ConfigSandbox::user_variable(const std::string& name) const {
+#ifdef _WIN32
+  auto value = platform::read_environment_value(platform::RegistryHive::CurrentUser, name);
+  if (!value) throw std::runtime_error("cannot read " + name + ": " + value.error().text());
+  if (!*value) return std::nullopt;
+  return (*value)->data;
+#else
   if (!fs::exists(store())) return std::nullopt;
   auto data = nlohmann::json::parse(read_file(store()));
   auto key = data.find("HKEY_CURRENT_USER\\Environment");
   if (key == data.end() || !key->contains(name)) return std::nullopt;
   return (*key)[name]["data"].get<std::string>();
+#endif
+}
+
+std::string ConfigSandbox::user_variables() const {
+#ifdef _WIN32
+  std::string listing;
+  for (const auto& value : user_environment()) listing += value.name + " " + value.type + " " + value.data + "\n";
+  return listing;
+#else
+  return fs::exists(store()) ? read_file(store()) : "";
+#endif
 }
 
 void ConfigSandbox::set_user_variable(const std::string& name, const std::string& value) {
-  Run r = run(standin("reg").string(), {"add", "HKCU\\Environment", "/v", name, "/t", "REG_SZ", "/d", value, "/f"}, env);
+#ifdef _WIN32
+  const std::string reg = "reg";
+#else
+  const std::string reg = standin("reg").string();
+#endif
+  Run r = run(reg, {"add", "HKCU\\Environment", "/v", name, "/t", "REG_SZ", "/d", value, "/f"}, env);
   ASSERT_EQ(r.exit_code, 0) << r.err;
 }
 
@@ -48,6 +98,7 @@ std::map<std::string, std::string> ConfigSandbox::snapshot() const {
     if (!entry.is_regular_file() || entry.path().string().ends_with(".lock")) continue;
     files[fs::relative(entry.path(), dir_.path()).string()] = read_file(entry.path());
   }
+  files["(user variables)"] = user_variables();
   return files;
 }
 

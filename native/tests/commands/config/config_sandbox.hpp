@@ -1,6 +1,6 @@
 // A sandbox for the configuration commands run through the harness: a home folder, roaming
-// folder and registry store in a temporary folder, fakes first on PATH, and helpers to look at
-// what the commands left behind.
+// folder and registry store in a temporary folder (on Windows the user registry, emptied
+// first), fakes first on PATH, and helpers to look at what the commands left behind.
 #pragma once
 
 #include <filesystem>
@@ -25,11 +25,14 @@ class ConfigSandbox {
   // The error text of a rejection, or "" for a success.
   std::string error_of(const std::string& name, const std::string& json);
 
-  // A user variable's stored value in the registry stand-in, none when it is not there.
+  // A user variable's stored value in the registry, none when it is not there.
   std::optional<std::string> user_variable(const std::string& name) const;
+  // All user variables as stored, in one text ("" when there are none).
+  std::string user_variables() const;
   void set_user_variable(const std::string& name, const std::string& value);
 
-  // Every file below the sandbox (home and registry store) with its content.
+  // Every file below the sandbox (home and registry store) with its content, and the user
+  // variables under "(user variables)".
   std::map<std::string, std::string> snapshot() const;
   // The names in `folder` that begin with `prefix`.
   std::vector<std::string> names_with_prefix(const std::filesystem::path& folder, const std::string& prefix) const;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "support/test_support.hpp"
 
 namespace {
@@ -11,7 +13,7 @@ class PinnedProjects : public ::testing::Test {
  protected:
   test::TempDir dir;
   platform::Environment env = test::sandbox_env(dir.path());
-  fs::path settings = fs::path(*env.get("XDG_CONFIG_HOME")) / "quillfen" / "session-history.json";
+  fs::path settings = fs::path(*env.get(test::kRoamingVariable)) / "quillfen" / "session-history.json";
 
   std::vector<std::string> run(const std::string& script) {
     auto r = test::invoke_script(env, script);
@@ -78,7 +80,10 @@ TEST_F(PinnedProjects, SettingsFilesThatAreRefused) {
         run("list_pinned_session_projects {\"provider\":\"codex\"}\n"
             "set_session_project_pinned {\"provider\":\"codex\",\"projectPath\":\"p\",\"pinned\":true}\n");
     ASSERT_EQ(lines.size(), 2u);
-    for (const auto& line : lines) EXPECT_TRUE(line.starts_with("err \"" + c.error_start)) << line;
+    for (const auto& line : lines) {
+      ASSERT_TRUE(line.starts_with("err ")) << line;
+      EXPECT_TRUE(nlohmann::json::parse(line.substr(4)).get<std::string>().starts_with(c.error_start)) << line;
+    }
     EXPECT_EQ(test::read_file(settings), c.content);  // a refused file is left as it was
   }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "commands/session_history/session_fixtures.hpp"
 
 namespace {
@@ -12,13 +14,13 @@ TEST(SessionHistoryRows, ListThenDeleteThroughTheCommands) {
   auto env = test::sandbox_env(dir.path());
   const fs::path log = dir / "home" / ".claude" / "projects" / "-p" / "k1.jsonl";
   test::write_log(log, test::claude_meta("k1", "/p/一"), 1'700'000'000);
-  const std::string shown = log.string();
+  const std::string shown = nlohmann::json(log.string()).dump();  // quoted and escaped
 
   auto r = test::invoke_script(env,
                                "list_session_history {\"provider\":\"Claude\"}\n"
-                               "delete_session_history {\"provider\":\"claude\",\"sessionId\":\"k1\",\"jsonlPath\":\"" +
+                               "delete_session_history {\"provider\":\"claude\",\"sessionId\":\"k1\",\"jsonlPath\":" +
                                    shown +
-                                   "\"}\n"
+                                   "}\n"
                                    "list_session_history {\"provider\":\"claude\"}\n"
                                    "delete_session_history {\"provider\":\"claude\",\"sessionId\":\"k1\"}\n");
   ASSERT_EQ(r.lines.size(), 4u) << r.err;
@@ -26,8 +28,8 @@ TEST(SessionHistoryRows, ListThenDeleteThroughTheCommands) {
   // Members in their fixed order; the creation time depends on the file system.
   const std::string head =
       "ok [{\"provider\":\"claude\",\"session_id\":\"k1\",\"project_path\":\"/p/一\",\"project_name\":"
-      "\"一\",\"title\":\"Untitled Claude Session\",\"jsonl_path\":\"" +
-      shown + "\",\"created_at\":";
+      "\"一\",\"title\":\"Untitled Claude Session\",\"jsonl_path\":" +
+      shown + ",\"created_at\":";
   EXPECT_TRUE(first.starts_with(head)) << first;
   EXPECT_TRUE(first.ends_with(",\"updated_at\":1700000000000}]")) << first;
   EXPECT_EQ(r.lines[1], "ok null");
@@ -42,8 +44,9 @@ TEST(SessionHistoryRows, ListThenDeleteThroughTheCommands) {
 TEST(SessionHistoryRows, NoHomeFolder) {
   test::TempDir dir;
   auto env = test::sandbox_env(dir.path());
-  env.remove("HOME");
-  env.remove("XDG_CONFIG_HOME");
+  // Empty: the folders cannot be found.
+  env.set(test::kHomeVariable, "");
+  env.set(test::kRoamingVariable, "");
   auto r = test::invoke_script(
       env,
       "list_session_history {\"provider\":\"gemini\"}\n"
