@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/authenticode.hpp"
 #include "platform/installer_verification.hpp"
 #include "platform/sha256.hpp"
+#include "support/platform_fixtures.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -19,7 +21,7 @@ TEST(Sha256File, DigestsTheWholeFile) {
             "2287d207f24a941ff3b56c04c8a25ad56b63e3023207b3bb5b4ac0c9869d74be");
   auto missing = platform::sha256_file_hex(dir / "missing");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().text(), "No such file or directory (os error 2)");
+  EXPECT_EQ(missing.error().text(), test::not_found_text());
 }
 
 TEST(VerifyInstaller, ChecksThePinAndRefusesWhatCannotBeChecked) {
@@ -28,13 +30,17 @@ TEST(VerifyInstaller, ChecksThePinAndRefusesWhatCannotBeChecked) {
   struct Case {
     std::string file, pin, error;  // error empty: passes
   };
+  // Where Authenticode exists, an unsigned file fails even with the right pin, and a missing pin
+  // is no gap.
+  const bool signed_only = platform::authenticode_available();
+  const std::string unsigned_error = signed_only ? "no valid Authenticode signature" : "";
   const Case cases[] = {
-      {"setup.exe", kAbcSha256, ""},
-      {"setup.exe", "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD", ""},
+      {"setup.exe", kAbcSha256, unsigned_error},
+      {"setup.exe", "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD", unsigned_error},
       {"setup.exe", std::string(64, '0'), "SHA-256 mismatch"},
       {"setup.exe", "not hex", "SHA-256 mismatch"},
-      {"setup.exe", "", "no pinned SHA-256 on this platform"},
-      {"missing.exe", kAbcSha256, "No such file or directory (os error 2)"},
+      {"setup.exe", "", signed_only ? unsigned_error : "no pinned SHA-256 on this platform"},
+      {"missing.exe", kAbcSha256, test::not_found_text()},
   };
   for (const auto& c : cases) {
     auto verified = platform::verify_installer(dir / c.file, {c.pin, "Some Signer"});
@@ -45,7 +51,9 @@ TEST(VerifyInstaller, ChecksThePinAndRefusesWhatCannotBeChecked) {
       EXPECT_EQ(verified.error(), c.error);
     }
   }
-  EXPECT_EQ(platform::installer_trust_gap({"", "Some Signer"}), "no pinned SHA-256 on this platform");
+  const std::optional<std::string> no_pin_gap =
+      signed_only ? std::nullopt : std::optional<std::string>("no pinned SHA-256 on this platform");
+  EXPECT_EQ(platform::installer_trust_gap({"", "Some Signer"}), no_pin_gap);
   EXPECT_EQ(platform::installer_trust_gap({kAbcSha256, "Some Signer"}), std::nullopt);
 }
 

@@ -8,13 +8,11 @@
 #include <string>
 #include <thread>
 
+#include "support/platform_fixtures.hpp"
+
 namespace {
 
-// Wine's ntdll exports wine_get_version; Windows' does not.
-bool under_wine() {
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
+using mireval::test::under_wine;
 
 // A pseudo console with cmd.exe running `command` in it; answers what the console printed within
 // a few seconds. Closing the console ends the reading.

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/text.hpp"
+#include "platform/path_text.hpp"
 #include "platform/win_path.hpp"
 
 namespace mireval::skills {
@@ -35,13 +35,10 @@ std::expected<std::filesystem::path, std::string> sanitize_archive_path(std::str
 }
 
 std::string path_text(const std::filesystem::path& path, bool generic) {
-  try {
-    const std::u8string text = generic ? path.generic_u8string() : path.u8string();
-    return platform::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
-  } catch (const std::exception&) {
-    // Only a Windows name with a lone surrogate cannot be converted at all.
-    return "\uFFFD";
-  }
+  if (!generic) return platform::path_text(path);
+  // The generic form in the native character type needs no conversion, so nothing in it is lost
+  // before the lossy step.
+  return platform::path_text(std::filesystem::path(path.generic_string<std::filesystem::path::value_type>()));
 }
 
 std::expected<std::vector<std::filesystem::path>, std::string> resolve_skill_dirs(

@@ -6,6 +6,7 @@
 
 #include "commands/session_history/session_fixtures.hpp"
 #include "commands/session_history/session_listing.hpp"
+#include "support/platform_fixtures.hpp"
 
 namespace {
 
@@ -21,7 +22,7 @@ class SessionDelete : public ::testing::Test {
     test::write_log(outside, test::codex_meta("c1", "/p"), 1'700'000'000);
     test::write_log(upper, test::codex_meta("c1", "/p"), 1'700'000'000);
     test::write_log(unparsable, "{\"no\":\"meta\"}\n", 1'700'000'000);
-    fs::create_symlink(outside, codex_root / "link.jsonl");
+    if (!test::no_symlinks_reason()) test::make_symlink(outside, link);
   }
 
   // Every file below the temporary folder with its content (links as what they point to).
@@ -46,6 +47,7 @@ class SessionDelete : public ::testing::Test {
   fs::path outside = dir / "outside.jsonl";
   fs::path upper = codex_root / "b.JSONL";
   fs::path unparsable = codex_root / "c.jsonl";
+  fs::path link = codex_root / "link.jsonl";  // to `outside`, where links can be made
 };
 
 TEST_F(SessionDelete, RefusalsLeaveEveryFileInPlace) {
@@ -59,10 +61,8 @@ TEST_F(SessionDelete, RefusalsLeaveEveryFileInPlace) {
       {"codex", "c1", lookalike.string(), "会话文件不在当前 Agent 的会话目录中"},
       {"codex", "c1", root + "/../sessions-old/a.jsonl", "会话文件不在当前 Agent 的会话目录中"},
       {"codex", "c1", root + "/2026/../../../../outside.jsonl", "会话文件不在当前 Agent 的会话目录中"},
-      {"codex", "c1", root + "/link.jsonl", "会话文件不在当前 Agent 的会话目录中"},
       {"codex", "k1", claude_log.string(), "会话文件不在当前 Agent 的会话目录中"},
-      {"codex", "c1", root + "/missing.jsonl",
-       "会话文件不存在 " + root + "/missing.jsonl: No such file or directory (os error 2)"},
+      {"codex", "c1", root + "/missing.jsonl", "会话文件不存在 " + root + "/missing.jsonl: " + test::not_found_text()},
       {"codex", "c1", unparsable.string(), "无法解析会话文件，已取消删除"},
       {"codex", "c1 ", codex_log.string(), "会话文件与要删除的会话不匹配"},
       {"codex", "C1", codex_log.string(), "会话文件与要删除的会话不匹配"},
@@ -80,8 +80,17 @@ TEST_F(SessionDelete, MissingLogRootIsReportedBeforeTheExtension) {
   const fs::path bare = dir / "bare";
   auto outcome = session_history::delete_session_in(bare, "claude", "k1", "x.txt");
   ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error(), "无法定位会话目录 " + (bare / ".claude" / "projects").string() +
-                                 ": No such file or directory (os error 2)");
+  EXPECT_EQ(outcome.error(),
+            "无法定位会话目录 " + (bare / ".claude" / "projects").string() + ": " + test::folder_not_found_text());
+}
+
+TEST_F(SessionDelete, RefusesALinkToALogOutsideTheFolder) {
+  if (auto why = test::no_symlinks_reason()) GTEST_SKIP() << *why;
+  const auto before = files();
+  auto outcome = session_history::delete_session_in(home, "codex", "c1", link.string());
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), "会话文件不在当前 Agent 的会话目录中");
+  EXPECT_EQ(files(), before);
 }
 
 TEST_F(SessionDelete, RemovesOnlyItsLog) {

@@ -4,6 +4,7 @@
 
 #include "commands/session_history/session_fixtures.hpp"
 #include "platform/file_times.hpp"
+#include "support/platform_fixtures.hpp"
 
 namespace {
 
@@ -144,12 +145,13 @@ TEST_F(SessionListing, MissingFoldersGiveEmptyListsAndProvidersAreChecked) {
 
 // A link to a folder is not walked into; a link named *.jsonl is read like a file.
 TEST_F(SessionListing, LinksInTheLogFolder) {
+  if (auto why = test::no_symlinks_reason()) GTEST_SKIP() << *why;
   const fs::path sessions = home / ".codex" / "sessions";
   const fs::path outside = dir / "outside";
   test::write_log(outside / "o.jsonl", test::codex_meta("o", "/o"), 1'700'000'000);
   fs::create_directories(sessions);
-  fs::create_directory_symlink(outside, sessions / "linked-folder");
-  fs::create_symlink(outside / "o.jsonl", sessions / "linked.jsonl");
+  test::make_symlink(outside, sessions / "linked-folder");
+  test::make_symlink(outside / "o.jsonl", sessions / "linked.jsonl");
 
   auto items = session_history::list_sessions_in(home, "codex");
   ASSERT_TRUE(items);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/platform_fixtures.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -30,7 +31,7 @@ TEST(Sha256File, ReportsAFileThatCannotBeOpened) {
   test::TempDir dir;
   auto digest = skills::sha256_file(dir / "missing");
   ASSERT_FALSE(digest);
-  EXPECT_EQ(digest.error(), "Failed to open download: No such file or directory (os error 2)");
+  EXPECT_EQ(digest.error(), "Failed to open download: " + test::not_found_text());
 }
 
 }  // namespace

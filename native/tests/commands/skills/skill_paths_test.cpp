@@ -69,7 +69,16 @@ TEST(ResolveSkillDirs, TheFirstUnsafeEntryEndsIt) {
 }
 
 TEST(PathText, ReplacesWhatIsNotUtf8) {
-  EXPECT_EQ(skills::path_text(fs::path("a/\xff/b")), "a/\xEF\xBF\xBD/b");
+#ifdef _WIN32
+  // Windows names are UTF-16 and may hold a lone surrogate.
+  const fs::path odd(std::wstring{L'a', L'\\', static_cast<wchar_t>(0xD800), L'\\', L'b'});
+  EXPECT_EQ(skills::path_text(odd), "a\\\xEF\xBF\xBD\\b");
+#else
+  // POSIX names are bytes and need not be UTF-8.
+  const fs::path odd("a/\xff/b");
+  EXPECT_EQ(skills::path_text(odd), "a/\xEF\xBF\xBD/b");
+#endif
+  EXPECT_EQ(skills::path_text(odd, true), "a/\xEF\xBF\xBD/b");
 }
 
 }  // namespace
