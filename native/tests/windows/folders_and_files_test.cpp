@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cwctype>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
@@ -25,7 +28,28 @@ bool same_folder(const std::optional<fs::path>& a, const std::optional<std::stri
   return a && b && !b->empty() && folder_key(a->wstring()) == folder_key(fs::path(*b).wstring());
 }
 
-TEST(WindowsKnownFolders, ProfileRoamingAndTemporaryFolders) {
+// The test process has its own home and roaming folders through the test build's stand-ins:
+// these are put aside so that the system's own lookup is seen, then brought back.
+class WindowsKnownFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {test::kHomeVariable, test::kRoamingVariable}) {
+      saved_.emplace_back(name, platform::env_store::get(name));
+      platform::env_store::remove(name);
+    }
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) platform::env_store::set(name, *value);
+      else platform::env_store::remove(name);
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST_F(WindowsKnownFolders, ProfileRoamingAndTemporaryFolders) {
   EXPECT_TRUE(same_folder(platform::home_dir(), platform::env_store::get("USERPROFILE")));
   EXPECT_TRUE(same_folder(platform::roaming_app_data_dir(), platform::env_store::get("APPDATA")));
   // Taken from TMP, then TEMP; GetTempPathW ends it with a separator.
@@ -33,6 +57,13 @@ TEST(WindowsKnownFolders, ProfileRoamingAndTemporaryFolders) {
   EXPECT_TRUE(temp.wstring().ends_with(L"\\")) << temp.string();
   const auto variable = platform::env_store::get("TMP").value_or(platform::env_store::get("TEMP").value_or(""));
   EXPECT_TRUE(same_folder(temp, variable)) << temp.string() << " against " << variable;
+}
+
+TEST_F(WindowsKnownFolders, TestBuildStandInsReplaceTheLookup) {
+  platform::env_store::set(test::kHomeVariable, "C:\\sandbox\\用户");
+  platform::env_store::set(test::kRoamingVariable, "");
+  EXPECT_EQ(platform::home_dir(), fs::path(L"C:\\sandbox\\\u7528\u6237"));
+  EXPECT_EQ(platform::roaming_app_data_dir(), std::nullopt);  // empty: not found
 }
 
 TEST(WindowsOsError, SystemMessageWithoutLineEndAndCode) {

@@ -57,14 +57,19 @@ TEST(PruneBackups, OnlyFilesWithTheExactPrefixCount) {
   for (int s = 3; s <= 6; ++s) EXPECT_TRUE(names.contains("settings.json.bak." + stamp(s))) << s;
 }
 
-TEST(PruneBackups, UnreadableFolderAndFailedDeletion) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX error texts and read-only folders (Windows lets files in them be deleted)";
-#else
+TEST(PruneBackups, MissingFolder) {
   test::TempDir dir;
   auto missing = config::prune_backups(dir / "absent", "x.bak.");
   ASSERT_FALSE(missing);
+  // std::filesystem reports errno values, with their texts, on Windows too.
   EXPECT_EQ(missing.error(), "读取备份目录失败: No such file or directory (os error 2)");
+}
+
+TEST(PruneBackups, UnreadableFolderAndFailedDeletion) {
+#ifdef _WIN32
+  GTEST_SKIP() << "read-only folders (Windows lets files in them be deleted)";
+#else
+  test::TempDir dir;
 
   if (::geteuid() == 0) GTEST_SKIP() << "root deletes files in read-only folders";
   for (int s = 1; s <= 7; ++s) test::write_file(dir / ("x.bak." + stamp(s)), "x");
