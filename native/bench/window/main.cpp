@@ -49,6 +49,7 @@ std::string listed(const std::vector<double>& values, int decimals) {
 struct Painted {
   WindowProcess window;
   double paint_ms = 0;  // from process start to the first contentful paint
+  double page_ms = 0;   // from the page's navigation start to the first contentful paint
 };
 
 Painted start_painted(Page page) {
@@ -56,17 +57,21 @@ Painted start_painted(Page page) {
   if (!window) fail(window.error());
   const auto paint = wait_for_paint(*window, kPaintTimeout);
   if (!paint) fail(paint.error());
-  return {*window, *paint - window->started_ms};
+  return {*window, paint->wall_ms - window->started_ms, paint->page_ms};
 }
 
 void first_paint() {
   std::map<Page, std::vector<double>> runs;
+  std::map<Page, std::vector<double>> page_runs;
   // One run of each first, not counted: it fills the disk cache and the sandbox's data folder.
   for (int run = -1; run < kPaintRuns; ++run) {
     for (const Page page : kPages) {
       Painted painted = start_painted(page);
       stop_window(painted.window);
-      if (run >= 0) runs[page].push_back(painted.paint_ms);
+      if (run >= 0) {
+        runs[page].push_back(painted.paint_ms);
+        page_runs[page].push_back(painted.page_ms);
+      }
     }
   }
   const double app = median(runs[Page::App]);
@@ -77,6 +82,12 @@ void first_paint() {
                         .c_str());
   std::printf("%s", fmt::format("  runs: application page {} ms; plain test page {} ms\n",
                                 listed(runs[Page::App], 0), listed(runs[Page::Plain], 0))
+                        .c_str());
+  // The share of the page itself (its scripts, style, layout and first paint): the rest, up to
+  // the navigation's start, is the process, the toolkit and the engine's own processes.
+  std::printf("%s", fmt::format("  for information, the page's navigation start to first contentful paint, median: "
+                                "application page {:.0f} ms; plain test page {:.0f} ms\n",
+                                median(page_runs[Page::App]), median(page_runs[Page::Plain]))
                         .c_str());
 }
 

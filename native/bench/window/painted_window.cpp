@@ -18,12 +18,13 @@ namespace {
 // interval only delays the report, never changes it.
 constexpr guint kAskEveryMs = 20;
 
-// The paint as wall-clock milliseconds, or "" while the view still shows the blank document
-// before the page or the page has not painted yet.
+// "EPOCH_MS PAGE_MS": the paint as wall-clock milliseconds and as milliseconds after the
+// page's navigation started, or "" while the view still shows the blank document before the
+// page or the page has not painted yet.
 constexpr const char* kPaintQuery = R"((() => {
   if (location.protocol !== 'app:') return '';
   const paint = performance.getEntriesByName('first-contentful-paint')[0];
-  return paint ? String(performance.timeOrigin + paint.startTime) : '';
+  return paint ? `${performance.timeOrigin + paint.startTime} ${paint.startTime}` : '';
 })())";
 
 struct Watch {

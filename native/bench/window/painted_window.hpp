@@ -8,9 +8,10 @@ namespace mireval::bench {
 
 enum class Page { App, Plain };
 
-// Runs the window as the application does and writes "painted MS\n" to `report_fd` once the
-// page has its first contentful paint, MS being that moment in milliseconds since the Unix
-// epoch. Ends the process as the application does.
+// Runs the window as the application does and writes "painted MS PAGE_MS\n" to `report_fd`
+// once the page has its first contentful paint, MS being that moment in milliseconds since
+// the Unix epoch and PAGE_MS in milliseconds after the page's navigation started. Ends the
+// process as the application does.
 [[noreturn]] void run_painted_window(Page page, int report_fd, char* program);
 
 }  // namespace mireval::bench

@@ -111,7 +111,7 @@ std::expected<WindowProcess, std::string> start_window(Page page) {
   return window;
 }
 
-std::expected<double, std::string> wait_for_paint(const WindowProcess& window, std::chrono::seconds timeout) {
+std::expected<PaintReport, std::string> wait_for_paint(const WindowProcess& window, std::chrono::seconds timeout) {
   std::string text;
   using std::chrono::steady_clock;
   const auto deadline = steady_clock::now() + timeout;
@@ -126,13 +126,17 @@ std::expected<double, std::string> wait_for_paint(const WindowProcess& window, s
     if (got <= 0) return std::unexpected("the window ended before it painted");
     text.append(chunk, static_cast<std::size_t>(got));
   }
-  double paint_ms = 0;
   constexpr std::string_view kPrefix = "painted ";
-  if (!text.starts_with(kPrefix) ||
-      std::from_chars(text.data() + kPrefix.size(), text.data() + text.size(), paint_ms).ec != std::errc{}) {
-    return std::unexpected("the window's report is unreadable: " + text);
+  const auto unreadable = [&text] { return std::unexpected("the window's report is unreadable: " + text); };
+  if (!text.starts_with(kPrefix)) return unreadable();
+  PaintReport report;
+  const char* const end = text.data() + text.size();
+  const auto wall = std::from_chars(text.data() + kPrefix.size(), end, report.wall_ms);
+  if (wall.ec != std::errc{} || wall.ptr == end || *wall.ptr != ' ' ||
+      std::from_chars(wall.ptr + 1, end, report.page_ms).ec != std::errc{}) {
+    return unreadable();
   }
-  return paint_ms;
+  return report;
 }
 
 std::vector<ProcessMemory> memory_of_tree(pid_t root) {

@@ -32,8 +32,13 @@ struct ProcessMemory {
 // Starts this program as the painted window showing `page`.
 std::expected<WindowProcess, std::string> start_window(Page page);
 
-// Waits for the window's paint report: the paint's wall-clock time in milliseconds.
-std::expected<double, std::string> wait_for_paint(const WindowProcess& window, std::chrono::seconds timeout);
+struct PaintReport {
+  double wall_ms = 0;  // the paint's wall-clock time
+  double page_ms = 0;  // the paint after the page's navigation started
+};
+
+// Waits for the window's paint report.
+std::expected<PaintReport, std::string> wait_for_paint(const WindowProcess& window, std::chrono::seconds timeout);
 
 // The window's process and every process below it (the engine's web and network processes).
 std::vector<ProcessMemory> memory_of_tree(pid_t root);
