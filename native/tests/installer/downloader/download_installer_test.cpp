@@ -254,7 +254,8 @@ TEST_F(DownloadInstaller, CacheFolderThatCannotBeCreated) {
   test::write_file(dir / "blocker", "a file where a folder should be");
   auto path = download_installer(git_installer_sources(kVersion), dir / "blocker" / "cache");
   ASSERT_FALSE(path);
-  EXPECT_EQ(path.error(), "Failed to create cache directory: Not a directory (os error 20)");
+  EXPECT_EQ(path.error(), "Failed to create cache directory: " +
+                              platform::os_error(std::make_error_code(std::errc::not_a_directory)).text());
   EXPECT_TRUE(server.requests().empty());
 }
 
