@@ -224,10 +224,14 @@ TEST(ProxyFromEnvironment, FollowsTheSchemeOfTheAddress) {
     Environment::Pairs env;
     std::string proxy;
   };
+  // Upper case HTTP_PROXY is settable by a CGI request, and is passed over where names keep their
+  // case; where they do not (Windows) it is the one variable http_proxy.
   const Case cases[] = {
       {"http://a/", {{"http_proxy", "http://p1"}}, "http://p1"},
-      {"http://a/", {{"HTTP_PROXY", "http://p1"}}, ""},  // upper case is settable by a CGI request
-      {"http://a/", {{"HTTP_PROXY", "http://p1"}, {"ALL_PROXY", "http://p2"}}, "http://p2"},
+      {"http://a/", {{"HTTP_PROXY", "http://p1"}}, kEnvNamesIgnoreCase ? "http://p1" : ""},
+      {"http://a/",
+       {{"HTTP_PROXY", "http://p1"}, {"ALL_PROXY", "http://p2"}},
+       kEnvNamesIgnoreCase ? "http://p1" : "http://p2"},
       {"HTTPS://a/", {{"HTTPS_PROXY", "http://p3"}, {"http_proxy", "http://p1"}}, "http://p3"},
       {"https://a/", {{"https_proxy", "http://p4"}, {"HTTPS_PROXY", "http://p3"}}, "http://p4"},
       {"https://a/", {{"https_proxy", ""}, {"all_proxy", "socks5://p5"}}, "socks5://p5"},

@@ -1,13 +1,20 @@
 #include "support/local_http_server.hpp"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <mutex>
 #include <stdexcept>
 
 #include "platform/http_client.hpp"
@@ -15,27 +22,102 @@
 namespace mireval::test {
 namespace {
 
+// The few socket calls the server makes, on Winsock or on POSIX sockets. A socket travels as
+// an intptr_t: Winsock's SOCKET is pointer-sized, and its INVALID_SOCKET converts to -1.
+// Clients are served on non-blocking sockets, waited on in short slices, so that a stopping
+// server never hangs on a peer that went away (wine's blocking send does not notice a reset).
+#ifdef _WIN32
+using NativeSocket = SOCKET;
+using IoSize = int;
+constexpr int kSendFlags = 0;  // Winsock raises no signal on a closed peer
+
+NativeSocket native(std::intptr_t s) { return static_cast<NativeSocket>(s); }
+
+void start_sockets() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("WSAStartup failed");
+  });
+}
+
+// Not inherited: the tests start child processes, which must not hold connections open.
+std::intptr_t open_listener() {
+  return static_cast<std::intptr_t>(
+      WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
+}
+std::intptr_t accept_client(std::intptr_t listener) {
+  const SOCKET client = ::accept(native(listener), nullptr, nullptr);
+  u_long non_blocking = 1;
+  if (client != INVALID_SOCKET && ::ioctlsocket(client, FIONBIO, &non_blocking) != 0) {
+    ::closesocket(client);
+    return -1;
+  }
+  return static_cast<std::intptr_t>(client);
+}
+int poll_one(pollfd& entry, int timeout_ms) { return WSAPoll(&entry, 1, timeout_ms); }
+bool would_block() { return WSAGetLastError() == WSAEWOULDBLOCK; }
+void close_socket(std::intptr_t s) { ::closesocket(native(s)); }
+#else
+using NativeSocket = int;
+using IoSize = ssize_t;
+constexpr int kSendFlags = MSG_NOSIGNAL;
+
+NativeSocket native(std::intptr_t s) { return static_cast<NativeSocket>(s); }
+void start_sockets() {}
+std::intptr_t open_listener() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+std::intptr_t accept_client(std::intptr_t listener) {
+  return ::accept4(native(listener), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+}
+int poll_one(pollfd& entry, int timeout_ms) { return ::poll(&entry, 1, timeout_ms); }
+bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+void close_socket(std::intptr_t s) { ::close(native(s)); }
+#endif
+
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
 }
 
-bool send_all(int fd, std::string_view bytes) {
+// Until the socket is ready for `events` (or failed, which the next call reports); false once
+// the server stops.
+bool wait_ready(std::intptr_t s, short events, const std::atomic<bool>& stopping) {
+  while (!stopping) {
+    pollfd entry{native(s), events, 0};
+    const int n = poll_one(entry, 20);
+    if (n != 0) return n > 0;
+  }
+  return false;
+}
+
+bool send_all(std::intptr_t s, std::string_view bytes, const std::atomic<bool>& stopping) {
   while (!bytes.empty()) {
-    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (!wait_ready(s, POLLOUT, stopping)) return false;
+    const auto size = static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20));
+    const IoSize n = ::send(native(s), bytes.data(), size, kSendFlags);
+    if (n < 0 && would_block()) continue;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
 }
 
+// Some bytes into `buffer`; 0 or less at the end of the stream, on an error or once stopping.
+IoSize receive(std::intptr_t s, char (&buffer)[8192], const std::atomic<bool>& stopping) {
+  for (;;) {
+    if (!wait_ready(s, POLLIN, stopping)) return -1;
+    const IoSize n = ::recv(native(s), buffer, sizeof buffer, 0);
+    if (n >= 0 || !would_block()) return n;
+  }
+}
+
 // Reads one request: the head, then a body of Content-Length bytes.
-bool read_request(int fd, RecordedRequest& request) {
+bool read_request(std::intptr_t s, RecordedRequest& request, const std::atomic<bool>& stopping) {
   std::string data;
   char buffer[8192];
   std::size_t head_end = std::string::npos;
   while ((head_end = data.find("\r\n\r\n")) == std::string::npos) {
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    const IoSize n = receive(s, buffer, stopping);
     if (n <= 0) return false;
     data.append(buffer, static_cast<std::size_t>(n));
   }
@@ -62,7 +144,7 @@ bool read_request(int fd, RecordedRequest& request) {
   const std::size_t wanted = length.empty() ? 0 : std::stoul(length);
   request.body = data.substr(head_end + 4);
   while (request.body.size() < wanted) {
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    const IoSize n = receive(s, buffer, stopping);
     if (n <= 0) return false;
     request.body.append(buffer, static_cast<std::size_t>(n));
   }
@@ -79,18 +161,20 @@ std::string RecordedRequest::header(const std::string& lower_case_name) const {
 }
 
 LocalHttpServer::LocalHttpServer() {
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listen_fd_ < 0) throw std::runtime_error("socket failed");
+  start_sockets();
+  listen_socket_ = open_listener();
+  if (listen_socket_ < 0) throw std::runtime_error("socket failed");
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;
-  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listen_fd_, 64) != 0) {
-    ::close(listen_fd_);
+  if (::bind(native(listen_socket_), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(native(listen_socket_), 64) != 0) {
+    close_socket(listen_socket_);
     throw std::runtime_error("bind or listen failed");
   }
   socklen_t size = sizeof address;
-  ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &size);
+  ::getsockname(native(listen_socket_), reinterpret_cast<sockaddr*>(&address), &size);
   port_ = ntohs(address.sin_port);
   acceptor_ = std::thread([this] { accept_loop(); });
 }
@@ -103,7 +187,7 @@ LocalHttpServer::~LocalHttpServer() {
   stop_signal_.notify_all();
   acceptor_.join();
   for (auto& worker : workers_) worker.join();
-  ::close(listen_fd_);
+  close_socket(listen_socket_);
 }
 
 void LocalHttpServer::route(const std::string& path, ScriptedResponse response) {
@@ -133,21 +217,21 @@ bool LocalHttpServer::wait_unless_stopped(std::chrono::milliseconds delay) {
 
 void LocalHttpServer::accept_loop() {
   while (!stopping_) {
-    pollfd poll_fd{listen_fd_, POLLIN, 0};
-    if (::poll(&poll_fd, 1, 20) <= 0) continue;
-    const int client = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    pollfd poll_fd{native(listen_socket_), POLLIN, 0};
+    if (poll_one(poll_fd, 20) <= 0) continue;
+    const std::intptr_t client = accept_client(listen_socket_);
     if (client < 0) continue;
     std::lock_guard lock(mutex_);
     workers_.emplace_back([this, client] {
       serve(client);
-      ::close(client);
+      close_socket(client);
     });
   }
 }
 
-void LocalHttpServer::serve(int client) {
+void LocalHttpServer::serve(std::intptr_t client) {
   RecordedRequest request;
-  if (!read_request(client, request)) return;
+  if (!read_request(client, request, stopping_)) return;
   ScriptedResponse response;
   response.status = 404;
   {
@@ -161,9 +245,9 @@ void LocalHttpServer::serve(int client) {
   for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
   head += "Content-Length: " + std::to_string(response.content_length.value_or(response.body.size())) + "\r\n";
   head += "Connection: close\r\n\r\n";
-  if (!send_all(client, head)) return;
+  if (!send_all(client, head, stopping_)) return;
   if (!wait_unless_stopped(response.stall_after_head)) return;
-  if (request.method != "HEAD") send_all(client, response.body);
+  if (request.method != "HEAD") send_all(client, response.body, stopping_);
 }
 
 }  // namespace mireval::test

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -77,10 +78,10 @@ class LocalHttpServer {
 
  private:
   void accept_loop();
-  void serve(int client);
+  void serve(std::intptr_t client);
   bool wait_unless_stopped(std::chrono::milliseconds delay);
 
-  int listen_fd_ = -1;
+  std::intptr_t listen_socket_ = -1;  // a socket of either platform
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;

@@ -4,7 +4,7 @@ set(mireval_posix_only_tests
   "platform/folders_and_files_test.cpp|Linux folder variables (HOME, XDG_CONFIG_HOME, TMPDIR), execute bits, POSIX file modes"
   "platform/process_test.cpp|its fake programs are /bin/sh scripts, and POSIX exit statuses and signals"
   "tools/standins_test.cpp|the Linux stand-ins for cmd and reg (the real programs are tested under windows/)"
-  "commands/codex_desktop/codex_desktop_test.cpp|serves its test data from the POSIX test HTTP server"
+  "commands/codex_desktop/codex_desktop_test.cpp|its fake powershell is a /bin/sh script"
   "commands/config/user_env_test.cpp|its fake tools are /bin/sh scripts run through the Linux stand-ins"
   "commands/env/environment_check_test.cpp|its fake tools are /bin/sh scripts run through the Linux stand-ins"
   "commands/env/install_all_software_test.cpp|its fake tools are /bin/sh scripts run through the Linux stand-ins"
@@ -14,21 +14,18 @@ set(mireval_posix_only_tests
   "commands/launchers/desktop_service_test.cpp|its fake tools are /bin/sh scripts run through the Linux stand-ins"
   "commands/launchers/open_terminal_test.cpp|its fake powershell and tools are /bin/sh scripts"
   "commands/skills/skill_archive_test.cpp|ZIP fixtures are written by a python3 script"
-  "commands/skills/skill_install_test.cpp|serves its test data from the POSIX test HTTP server"
+  "commands/skills/skill_install_test.cpp|its ZIP fixtures are written by a python3 script and their digests by sha256sum"
   "commands/skills/zip_fixture.cpp|ZIP fixtures are written by a python3 script"
   "commands/terminal/terminal_session_test.cpp|the Linux pseudo terminal and a POSIX shell; ConPTY is tested under windows/"
   "commands/terminal/terminal_spawn_test.cpp|the Linux pseudo terminal and a POSIX shell; ConPTY is tested under windows/"
-  "installer/downloader/download_installer_test.cpp|serves its test data from the POSIX test HTTP server"
-  "platform/http_client_test.cpp|serves its test data from the POSIX test HTTP server"
   "platform/minisign_test.cpp|keys and signatures are made with Debian's minisign"
   "platform/pty_test.cpp|the Linux pseudo terminal and a POSIX shell; ConPTY is tested under windows/"
-  "support/local_http_server.cpp|the test HTTP server uses POSIX sockets"
   "support/minisign_keys.cpp|keys and signatures are made with Debian's minisign"
-  "support/tls_server.cpp|the TLS test server is a python3 front with POSIX sockets"
+  "support/tls_server.cpp|the TLS test server is a python3 front"
   "tools/powershell_standin_test.cpp|the Linux powershell stand-in"
-  "webview/http_plugin_test.cpp|serves its test data from the POSIX test HTTP server"
+  "webview/http_plugin_test.cpp|serves its test data from the TLS test server, a python3 front"
   "webview/plugins/shell_test.cpp|records opened addresses through POSIX fakes"
-  "webview/updater_plugin_test.cpp|serves its test data from the POSIX test HTTP server")
+  "webview/updater_plugin_test.cpp|the TLS test server is a python3 front; keys and signatures are made with Debian's minisign")
 
 foreach(entry IN LISTS mireval_posix_only_tests)
   string(FIND "${entry}" "|" bar)

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "installer/downloader/download_installer.hpp"
+#include "platform/authenticode.hpp"
 #include "platform/environment.hpp"
+#include "platform/os_error.hpp"
 #include "platform/sha256.hpp"
 #include "support/local_http_server.hpp"
 #include "support/test_support.hpp"
@@ -23,6 +26,19 @@ const std::string kMirrorPath = "/mirror/git-for-windows/v2.54.0.windows.1/Git-2
 const std::string kOfficialPath =
     "/official/git-for-windows/git/releases/download/v2.54.0.windows.1/Git-2.54.0-64-bit.exe";
 const std::string kGenuine = "MZ genuine installer bytes";
+
+// Where Authenticode is checked (Windows), a genuine installer must also carry a valid signature.
+// No file these tests serve has one, so what is accepted elsewhere is refused there.
+const bool kSignatureRequired = mireval::platform::authenticode_available();
+const std::string kUnsigned = "Installer verification failed for " + kFile + ": no valid Authenticode signature";
+// The system's error for creating a file where a folder is: ERROR_ACCESS_DENIED on Windows.
+#ifdef _WIN32
+constexpr int kFolderInTheWay = 5;
+#else
+constexpr int kFolderInTheWay = EISDIR;
+#endif
+const char* const kNeedsASignedFile =
+    "accepting an installer here needs a valid Authenticode signature, and no test file has one";
 
 std::string sha256_of(const std::string& bytes) {
   test::TempDir dir;
@@ -53,6 +69,20 @@ class DownloadInstaller : public ::testing::Test {
   fs::path cache() const { return dir.path() / "cache"; }
   fs::path target() const { return cache() / kFile; }
   fs::path partial() const { return cache() / (kFile + ".part"); }
+
+  // The genuine bytes are the cached installer; where a signature is required the unsigned
+  // download is refused instead, and nothing stays in the cache.
+  void expect_genuine(const std::expected<fs::path, std::string>& path) const {
+    if (kSignatureRequired) {
+      ASSERT_FALSE(path);
+      EXPECT_EQ(path.error(), kUnsigned);
+      EXPECT_FALSE(fs::exists(target()));
+      return;
+    }
+    ASSERT_TRUE(path) << path.error();
+    EXPECT_EQ(*path, target());
+    EXPECT_EQ(test::read_file(target()), kGenuine);
+  }
 
   test::TempDir dir;
   test::LocalHttpServer server;
@@ -90,6 +120,7 @@ TEST(InstallerSources, MirrorFirstOfficialSecond) {
 }
 
 TEST_F(DownloadInstaller, TakesTheMirrorWhenItServes) {
+  if (kSignatureRequired) GTEST_SKIP() << kNeedsASignedFile;
   server.route(kMirrorPath, reply(200, kGenuine));
   auto path = download();
   ASSERT_TRUE(path) << path.error();
@@ -143,8 +174,7 @@ TEST_F(DownloadInstaller, FallsBackToTheOfficialSiteOrNamesItsError) {
     fs::remove_all(cache());
     auto path = download();
     if (c.expected_error.empty()) {
-      ASSERT_TRUE(path) << path.error();
-      EXPECT_EQ(test::read_file(target()), kGenuine);
+      expect_genuine(path);
     } else {
       ASSERT_FALSE(path);
       EXPECT_EQ(path.error().substr(0, c.expected_error.size()), c.expected_error) << path.error();
@@ -155,6 +185,7 @@ TEST_F(DownloadInstaller, FallsBackToTheOfficialSiteOrNamesItsError) {
 }
 
 TEST_F(DownloadInstaller, UsesAGenuineCachedFileWithoutAnyRequest) {
+  if (kSignatureRequired) GTEST_SKIP() << kNeedsASignedFile;
   test::write_file(target(), kGenuine);
   auto path = download();
   ASSERT_TRUE(path) << path.error();
@@ -165,13 +196,12 @@ TEST_F(DownloadInstaller, UsesAGenuineCachedFileWithoutAnyRequest) {
 TEST_F(DownloadInstaller, FetchesAgainACachedFileThatFailsVerification) {
   test::write_file(target(), "truncated");
   server.route(kMirrorPath, reply(200, kGenuine));
-  auto path = download();
-  ASSERT_TRUE(path) << path.error();
-  EXPECT_EQ(test::read_file(target()), kGenuine);
+  expect_genuine(download());
   EXPECT_EQ(server.count(kMirrorPath), 1);
 }
 
 TEST_F(DownloadInstaller, AnEmptyGenuineFileIsCachedAndReused) {
+  if (kSignatureRequired) GTEST_SKIP() << kNeedsASignedFile;
   set("MIREVAL_GIT_INSTALLER_SHA256", sha256_of(""));
   server.route(kMirrorPath, reply(200, ""));
   ASSERT_TRUE(download());
@@ -183,8 +213,7 @@ TEST_F(DownloadInstaller, AnEmptyGenuineFileIsCachedAndReused) {
 TEST_F(DownloadInstaller, ReplacesOrRemovesAStalePartialFile) {
   test::write_file(partial(), "left by an interrupted run, longer than the installer itself");
   server.route(kMirrorPath, reply(200, kGenuine));
-  ASSERT_TRUE(download());
-  EXPECT_EQ(test::read_file(target()), kGenuine);
+  expect_genuine(download());
   EXPECT_FALSE(fs::exists(partial()));
 
   fs::remove(target());
@@ -196,6 +225,7 @@ TEST_F(DownloadInstaller, ReplacesOrRemovesAStalePartialFile) {
 }
 
 TEST_F(DownloadInstaller, PinIsCaseInsensitiveHex) {
+  if (kSignatureRequired) GTEST_SKIP() << kNeedsASignedFile;
   std::string pin = sha256_of(kGenuine);
   for (char& ch : pin) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   set("MIREVAL_GIT_INSTALLER_SHA256", pin);
@@ -203,21 +233,29 @@ TEST_F(DownloadInstaller, PinIsCaseInsensitiveHex) {
   EXPECT_TRUE(download());
 }
 
-TEST_F(DownloadInstaller, RefusesAnInstallerWithoutPinWhereThereIsNoAuthenticode) {
+TEST_F(DownloadInstaller, WithoutAPinOnlyAuthenticodeCanAcceptAnInstaller) {
   set("MIREVAL_GIT_INSTALLER_SHA256", "");
   test::write_file(target(), kGenuine);
   server.route(kMirrorPath, reply(200, kGenuine));
   auto path = download();
   ASSERT_FALSE(path);
-  EXPECT_EQ(path.error(), "Installer verification failed for " + kFile + ": no pinned SHA-256 on this platform");
-  EXPECT_TRUE(server.requests().empty()) << "nothing is fetched that could not be accepted";
+  if (kSignatureRequired) {
+    // The signature alone decides: the unsigned cached file is dropped and fetched anew, in vain.
+    EXPECT_EQ(path.error(), kUnsigned);
+    EXPECT_EQ(server.count(kMirrorPath), 1);
+    EXPECT_FALSE(fs::exists(target()));
+  } else {
+    EXPECT_EQ(path.error(), "Installer verification failed for " + kFile + ": no pinned SHA-256 on this platform");
+    EXPECT_TRUE(server.requests().empty()) << "nothing is fetched that could not be accepted";
+  }
 }
 
 TEST_F(DownloadInstaller, CacheFolderThatCannotBeCreated) {
   test::write_file(dir / "blocker", "a file where a folder should be");
   auto path = download_installer(git_installer_sources(kVersion), dir / "blocker" / "cache");
   ASSERT_FALSE(path);
-  EXPECT_EQ(path.error(), "Failed to create cache directory: Not a directory (os error 20)");
+  EXPECT_EQ(path.error(), "Failed to create cache directory: " +
+                              platform::os_error(std::make_error_code(std::errc::not_a_directory)).text());
   EXPECT_TRUE(server.requests().empty());
 }
 
@@ -228,18 +266,19 @@ TEST_F(DownloadInstaller, APartialFileThatCannotBeCreatedFailsTheAttempt) {
   auto path = download();
   ASSERT_FALSE(path);
   EXPECT_EQ(path.error(), "Failed to download " + kFile + " from all sources. Last error: Failed to create file " +
-                              partial().string() + ": Is a directory (os error 21)");
+                              partial().string() + ": " + platform::os_error(kFolderInTheWay).text());
   EXPECT_EQ(server.count(kOfficialPath), 1);
 }
 
 TEST_F(DownloadInstaller, AFailedMoveEndsTheDownloadAndKeepsThePartialFile) {
+  if (kSignatureRequired) GTEST_SKIP() << kNeedsASignedFile;
   fs::create_directories(target() / "occupied");  // a folder that cannot be replaced by a file
   server.route(kMirrorPath, reply(200, kGenuine));
   server.route(kOfficialPath, reply(200, kGenuine));
   auto path = download();
   ASSERT_FALSE(path);
   EXPECT_EQ(path.error(), "Failed to move completed download " + partial().string() + " to " + target().string() +
-                              ": Is a directory (os error 21)");
+                              ": " + platform::os_error(EISDIR).text());
   EXPECT_EQ(server.count(kOfficialPath), 0);
   EXPECT_EQ(test::read_file(partial()), kGenuine);
 }
