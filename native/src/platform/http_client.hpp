@@ -1,5 +1,6 @@
 // The HTTP client: requests with streamed response bodies, default headers, a total timeout
-// per request, redirects (http and https only, at most 10) and the proxy of the environment.
+// per request, redirects (http and https only, at most 10) and the proxy of the environment,
+// else of the system's settings.
 // Only http and https addresses are fetched, the first one included. A test build may trust the
 // certificate authorities of the TEST_CA_BUNDLE setting in place of the system's.
 #pragma once

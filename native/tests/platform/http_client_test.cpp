@@ -241,4 +241,38 @@ TEST(ProxyFromEnvironment, FollowsTheSchemeOfTheAddress) {
   EXPECT_EQ(proxy_from_environment("http://a/", Environment(Environment::Pairs{{"NO_PROXY", "a,b"}})).no_proxy, "a,b");
 }
 
+TEST(ProxyFromSystemSettings, ServerForTheSchemeElseForAllAndTheBypassList) {
+  struct Case {
+    std::string url, server, bypass;
+    std::string proxy, no_proxy;
+  };
+  const Case cases[] = {
+      {"http://a/", "10.0.0.1:8080", "", "http://10.0.0.1:8080", ""},
+      {"https://a/", "10.0.0.1:8080", "", "http://10.0.0.1:8080", ""},
+      {"https://a/", "http=h:1; HTTPS = s:2 ;ftp=f:3", "", "http://s:2", ""},
+      {"http://a/", "http=h:1;https=s:2", "", "http://h:1", ""},
+      {"https://a/", "http=h:1", "", "", ""},  // no server for https: direct
+      {"https://a/", "socks=k:1;all:9", "", "http://all:9", ""},
+      {"http://a/", "https://secure:3", "", "https://secure:3", ""},
+      {"http://a/", "p:1", "*.corp.example; intranet ;<local>;10.*;", "http://p:1", ".corp.example,intranet"},
+  };
+  for (const auto& c : cases) {
+    const ProxyChoice choice = proxy_from_system_settings(c.url, {c.server, c.bypass});
+    EXPECT_EQ(choice.proxy, c.proxy) << c.url << " " << c.server;
+    EXPECT_EQ(choice.no_proxy, c.no_proxy) << c.bypass;
+  }
+}
+
+TEST(ChooseProxy, TheEnvironmentBeforeTheSystem) {
+  const SystemProxySettings system{"sys:1", "inner"};
+  const Environment none;
+  const Environment env(Environment::Pairs{{"http_proxy", "http://env:2"}, {"no_proxy", "a"}});
+  const Environment only_no_proxy(Environment::Pairs{{"no_proxy", "127.0.0.1"}});
+  EXPECT_EQ(choose_proxy("http://x/", none, std::nullopt).proxy, "");
+  EXPECT_EQ(choose_proxy("http://x/", none, system).proxy, "http://sys:1");
+  EXPECT_EQ(choose_proxy("http://x/", env, system).proxy, "http://env:2");
+  EXPECT_EQ(choose_proxy("http://x/", env, system).no_proxy, "a");
+  EXPECT_EQ(choose_proxy("http://x/", only_no_proxy, system).no_proxy, "inner,127.0.0.1");
+}
+
 }  // namespace

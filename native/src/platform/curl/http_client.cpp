@@ -1,8 +1,7 @@
 // The HTTP client on libcurl.
 //
 // The same code serves a Windows build, whose libcurl is built with Schannel (TLS through the
-// system certificate store); the Windows build adds the system proxy settings in place of the
-// environment's.
+// system certificate store). The proxy is the environment's, else the system's settings.
 #include "platform/http_client.hpp"
 
 #include <curl/curl.h>
@@ -252,7 +251,7 @@ std::expected<HttpResponseHead, HttpError> http_stream(const HttpRequest& reques
   transfer.sink = &sink;
   transfer.request = &request;
   char error_buffer[CURL_ERROR_SIZE] = {};
-  const ProxyChoice proxy = proxy_from_environment(request.url, env_store::snapshot());
+  const ProxyChoice proxy = choose_proxy(request.url, env_store::snapshot(), system_proxy_settings());
   auto headers = configure(curl.get(), request, transfer, error_buffer, proxy);
   if (!headers) return std::unexpected(HttpError{HttpPhase::Setup, headers.error()});
 
