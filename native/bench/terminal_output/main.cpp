@@ -19,6 +19,7 @@
 #include "platform/environment.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/pty.hpp"
+#include "webview/json_text.hpp"
 
 namespace {
 
@@ -95,7 +96,7 @@ class EventQueue {
       auto [name, payload] = std::move(queue_.front());
       queue_.pop_front();
       lock.unlock();
-      const std::string text = payload.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+      const std::string text = webview::json_text(payload);
       lock.lock();
       if (name.rfind("terminal-exit-", 0) == 0) {
         exited_ = true;

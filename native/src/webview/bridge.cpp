@@ -4,10 +4,12 @@
 
 #include <exception>
 
+#include "webview/json_text.hpp"
+
 namespace mireval::webview {
 namespace {
 
-std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string dump(const Json& value) { return json_text(value); }
 
 // Event names as the page may use them: letters, digits, "-", "/", ":" and "_".
 bool valid_event_name(const std::string& name) {
