@@ -8,6 +8,7 @@
 #include <cerrno>
 #endif
 
+#include "platform/environment.hpp"
 #include "platform/os_error.hpp"
 #include "support/test_support.hpp"
 
@@ -93,6 +94,11 @@ std::optional<std::string> no_symlinks_reason() {
     }
   }();
   return reason;
+}
+
+std::optional<std::string> registry_kept_reason() {
+  if (platform::env_store::get("MIREVAL_DISPOSABLE_REGISTRY") == "1") return std::nullopt;
+  return "changes the user's registry: runs only in a throw-away registry (MIREVAL_DISPOSABLE_REGISTRY=1)";
 }
 
 }  // namespace mireval::test

@@ -25,6 +25,10 @@ void set_modified_time(const std::filesystem::path& path, std::chrono::sys_time<
 std::string not_found_text();
 std::string folder_not_found_text();
 
+// Why a test must leave the user's registry alone, or none where it is thrown away afterwards
+// (scripts/windows-check says so with MIREVAL_DISPOSABLE_REGISTRY=1).
+std::optional<std::string> registry_kept_reason();
+
 // Whether the tests run under wine rather than on Windows itself (false off Windows).
 bool under_wine();
 

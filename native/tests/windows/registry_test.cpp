@@ -5,6 +5,7 @@
 
 #include "platform/environment.hpp"
 #include "platform/registry.hpp"
+#include "support/platform_fixtures.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -14,9 +15,7 @@ using namespace mireval;
 class Registry : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (platform::env_store::get("MIREVAL_DISPOSABLE_REGISTRY") != "1") {
-      GTEST_SKIP() << "changes the user's registry: runs only in a throw-away registry (MIREVAL_DISPOSABLE_REGISTRY=1)";
-    }
+    if (auto reason = test::registry_kept_reason()) GTEST_SKIP() << *reason;
   }
   test::Run reg(const std::vector<std::string>& args) { return test::run("reg", args, env); }
 

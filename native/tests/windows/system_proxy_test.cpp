@@ -6,6 +6,7 @@
 #include "platform/http_client.hpp"
 #include "platform/system_proxy.hpp"
 #include "support/local_http_server.hpp"
+#include "support/platform_fixtures.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -18,9 +19,7 @@ const std::string kInternetSettings = "HKCU\\Software\\Microsoft\\Windows\\Curre
 class SystemProxy : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (platform::env_store::get("MIREVAL_DISPOSABLE_REGISTRY") != "1") {
-      GTEST_SKIP() << "changes the user's registry: runs only in a throw-away registry (MIREVAL_DISPOSABLE_REGISTRY=1)";
-    }
+    if (auto reason = test::registry_kept_reason()) GTEST_SKIP() << *reason;
     // The test server itself stays reachable without the proxy.
     platform::env_store::set("no_proxy", "127.0.0.1,localhost");
   }

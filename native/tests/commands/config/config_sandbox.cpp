@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/registry.hpp"
+#include "support/platform_fixtures.hpp"
 
 namespace mireval::test {
 
@@ -31,9 +32,7 @@ ConfigSandbox::ConfigSandbox() {
   // The commands run the system's reg on the one user registry: each sandbox starts from an
   // empty environment key, as a fresh store does on Linux. Only a registry that is thrown away
   // afterwards may be emptied.
-  if (platform::env_store::get("MIREVAL_DISPOSABLE_REGISTRY") != "1") {
-    throw std::runtime_error("changes the user's registry: runs only in a throw-away registry (MIREVAL_DISPOSABLE_REGISTRY=1)");
-  }
+  if (auto reason = registry_kept_reason()) throw std::runtime_error(*reason);
   for (const auto& value : user_environment()) {
     Run r = run("reg", {"delete", "HKCU\\Environment", "/v", value.name, "/f"}, env);
     if (r.exit_code != 0) throw std::runtime_error("cannot delete " + value.name + ": " + r.out + r.err);
@@ -95,7 +94,8 @@ void ConfigSandbox::set_user_variable(const std::string& name, const std::string
 std::map<std::string, std::string> ConfigSandbox::snapshot() const {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
-    if (!entry.is_regular_file() || entry.path().string().ends_with(".lock")) continue;
+    // The registry store comes in once, below, as the user variables.
+    if (!entry.is_regular_file() || entry.path().string().ends_with(".lock") || entry.path() == store()) continue;
     files[fs::relative(entry.path(), dir_.path()).string()] = read_file(entry.path());
   }
   files["(user variables)"] = user_variables();

@@ -31,8 +31,8 @@ class ConfigSandbox {
   std::string user_variables() const;
   void set_user_variable(const std::string& name, const std::string& value);
 
-  // Every file below the sandbox (home and registry store) with its content, and the user
-  // variables under "(user variables)".
+  // Every file below the sandbox with its content, and the user variables (the registry) under
+  // "(user variables)".
   std::map<std::string, std::string> snapshot() const;
   // The names in `folder` that begin with `prefix`.
   std::vector<std::string> names_with_prefix(const std::filesystem::path& folder, const std::string& prefix) const;
