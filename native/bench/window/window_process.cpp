@@ -35,16 +35,20 @@ std::string read_text(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The parent's pid from /proc/PID/stat; the program's name there may hold spaces and
-// parentheses, so the fields are counted after its last ')'.
-pid_t parent_of(pid_t pid) {
+// The fields of /proc/PID/stat after the program's name, which may hold spaces and
+// parentheses: from its last ')' on (") S PPID ..."); empty when the process is gone.
+std::string stat_after_name(pid_t pid) {
   const std::string stat = read_text(fmt::format("/proc/{}/stat", pid));
   const auto close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
+  return close == std::string::npos ? std::string() : stat.substr(close);
+}
+
+pid_t parent_of(pid_t pid) {
+  const std::string fields = stat_after_name(pid);
+  const std::size_t field = fields.find_first_of("0123456789", 4);  // after ") S "
+  if (fields.empty() || field == std::string::npos) return 0;
   pid_t parent = 0;
-  const std::size_t field = stat.find_first_of("0123456789", close + 4);  // after ") S "
-  if (field == std::string::npos) return 0;
-  std::from_chars(stat.data() + field, stat.data() + stat.size(), parent);
+  std::from_chars(fields.data() + field, fields.data() + fields.size(), parent);
   return parent;
 }
 
@@ -82,9 +86,8 @@ std::string program_of(pid_t pid) {
 }
 
 bool is_gone(pid_t pid) {
-  const std::string stat = read_text(fmt::format("/proc/{}/stat", pid));
-  const auto close = stat.rfind(')');
-  return close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
+  const std::string fields = stat_after_name(pid);
+  return fields.empty() || fields.starts_with(") Z");
 }
 
 }  // namespace
