@@ -149,5 +149,22 @@ if(MIREVAL_BUILD_TESTS)
                      --agent $<TARGET_FILE:mireval-agent> --shots ${CMAKE_BINARY_DIR}/e2e-shots)
     set_tests_properties(e2e.page PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
                          ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    # Each e2e_<name>.py is the entry e2e.<name>. Their services listen on free loopback ports
+    # and reach the page through the test build's page settings, so they run side by side; a
+    # window with its engine's processes is weighed as two processors.
+    # Each starts looking for a free display at a number of its own: xvfb-run -a alone can hand
+    # two runs started at once the same display.
+    file(GLOB page_e2e_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/native/tests/e2e/e2e_*.py)
+    set(display 200)
+    foreach(file IN LISTS page_e2e_files)
+      get_filename_component(stem ${file} NAME_WE)
+      string(REGEX REPLACE "^e2e_" "" name ${stem})
+      math(EXPR display "${display} + 20")
+      add_test(NAME e2e.${name}
+               COMMAND xvfb-run -a -n ${display} -s "-screen 0 1600x1000x24" /usr/bin/python3 ${file}
+                       --agent $<TARGET_FILE:mireval-agent> --shots ${CMAKE_BINARY_DIR}/e2e-shots)
+      set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 900 PROCESSORS 2
+                           ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    endforeach()
   endif()
 endif()

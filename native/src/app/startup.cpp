@@ -13,6 +13,7 @@
 #include "app/command_surface.hpp"
 #include "app/command_table.hpp"
 #include "app/managed_state.hpp"
+#include "app/page_settings.hpp"
 #include "app/permission_list.hpp"
 #include "app/plugins.hpp"
 #include "platform/known_folders.hpp"
@@ -49,6 +50,7 @@ webview::ApplicationSettings application_settings(const ApplicationContext& cont
   settings.page = &context.page;
   settings.data_dir = webview_data_dir(context.identifier);
   settings.automation = options.automation;
+  settings.first_script = page_settings_script();
   return settings;
 }
 

@@ -45,6 +45,8 @@ struct ApplicationSettings {
   std::filesystem::path data_dir;
   // Automation (WebDriver) is allowed only when set; the session then creates the view.
   bool automation = false;
+  // Run in the page's own origin before any of its scripts (empty: none).
+  std::string first_script;
 };
 
 // Opens the window and runs the event loop on the calling thread until the window closes.

@@ -6,11 +6,8 @@ Runs under a display (ctest wraps it in xvfb-run). Every test gets a fresh tempo
 the home folder, the registry store and a PATH of fake tools; screenshots go to --shots.
 Exit code 0 when every test passed.
 """
-import argparse
 import json
-import os
 import re
-import shutil
 import sys
 import time
 
@@ -18,10 +15,8 @@ from selenium.common.exceptions import TimeoutException, WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-from run_e2e import Session, run_tests, sandbox_env
-
-ORIGIN = "app://localhost"
-NAV = 'nav[aria-label="Primary navigation"]'
+from page_support import NAV, ORIGIN, page_env, page_main, path_of, wait_for_shell
+from run_e2e import Session
 
 # The navigation entries in the order the shell draws them: path, label, hint.
 ENTRIES = [
@@ -53,32 +48,12 @@ FAKE_TOOLS = {
 EXPECTED_INSTALLED = ["node", "npm", "codex"]  # in the order of the environment status
 
 
-def page_env(root):
-    """The sandbox of run_e2e with PATH holding only the fake tools (and the driver to start)."""
-    env = sandbox_env(root)
-    bin_dir = os.path.join(root, "bin")
-    os.makedirs(bin_dir)
-    for name, body in FAKE_TOOLS.items():
-        path = os.path.join(bin_dir, name)
-        with open(path, "w") as script:
-            script.write(f"#!/bin/sh\n{body}\n")
-        os.chmod(path, 0o755)
-    # The driver is started by name and passes its environment on to the application.
-    driver = shutil.which("WebKitWebDriver")
-    assert driver, "WebKitWebDriver is not on PATH"
-    os.symlink(driver, os.path.join(bin_dir, "WebKitWebDriver"))
-    env["PATH"] = bin_dir
-    return env
+def fake_tool_env(root):
+    return page_env(root, FAKE_TOOLS)
 
 
 def shot_name(path):
     return "page-" + (path.strip("/").replace("/", "-") or "root")
-
-
-def path_of(driver):
-    url = driver.current_url
-    assert url.startswith(ORIGIN + "/"), url
-    return url[len(ORIGIN):]
 
 
 def visible_nav(driver):
@@ -86,10 +61,6 @@ def visible_nav(driver):
     navs = [nav for nav in driver.find_elements(By.CSS_SELECTOR, NAV) if nav.is_displayed()]
     assert len(navs) == 1, f"{len(navs)} navigation regions shown"
     return navs[0]
-
-
-def wait_for_shell(session):
-    WebDriverWait(session.driver, 20).until(lambda d: d.find_elements(By.CSS_SELECTOR, NAV))
 
 
 def entry_links(driver):
@@ -245,13 +216,8 @@ def test_narrow_layout_below_64rem(args, env):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--agent", required=True, help="the application")
-    parser.add_argument("--shots", required=True, help="folder for screenshots")
-    parser.add_argument("tests", nargs="*", help="names of tests to run (default: all)")
-    args = parser.parse_args()
-    tests = [value for name, value in globals().items() if name.startswith("test_")]
-    return run_tests(tests, args.tests, lambda test, root: test(args, page_env(root)), "page end-to-end tests")
+    return page_main(globals(), "page end-to-end tests", fake_tool_env)
+
 
 if __name__ == "__main__":
     sys.exit(main())

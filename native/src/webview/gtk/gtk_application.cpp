@@ -228,6 +228,7 @@ void add_scripts(Host& host) {
     webkit_user_content_manager_add_script(host.content, script);
     webkit_user_script_unref(script);
   };
+  if (!host.settings->first_script.empty()) add(host.settings->first_script);
   add(std::string(injected_script()));
   for (const auto& plugin : host.bridge->plugins().all()) {
     if (std::string script = plugin->page_script(); !script.empty()) add(script);

@@ -1,0 +1,67 @@
+"""What the end-to-end tests of the application's page share: the sandbox with a PATH of fake
+tools, the shell's landmarks, and the main of a test file.
+
+A test file `e2e_<name>.py` in this folder becomes the ctest entry `e2e.<name>`, run under
+xvfb-run with `--agent PROGRAM --shots FOLDER [TEST ...]`; its tests are the functions whose
+names begin with "test_", each called as test(args, root) with a fresh temporary folder.
+"""
+import argparse
+import os
+import shutil
+import stat
+
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+from run_e2e import run_tests, sandbox_env
+
+ORIGIN = "app://localhost"
+NAV = 'nav[aria-label="Primary navigation"]'
+
+
+def write_tool(bin_dir, name, body):
+    """A fake tool: a /bin/sh script named `name` in `bin_dir` with `body` after its first line."""
+    os.makedirs(bin_dir, exist_ok=True)
+    path = os.path.join(bin_dir, name)
+    with open(path, "w") as script:
+        script.write(f"#!/bin/sh\n{body}\n")
+    os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
+    return path
+
+
+def page_env(root, tools):
+    """The sandbox of run_e2e (home, registry store, temporary folder under `root`) with PATH
+    holding only the fake tools `tools` (name -> script body) and the driver to start."""
+    env = sandbox_env(root)
+    bin_dir = os.path.join(root, "bin")
+    os.makedirs(bin_dir)
+    for name, body in tools.items():
+        write_tool(bin_dir, name, body)
+    # The driver is started by name and passes its environment on to the application.
+    driver = shutil.which("WebKitWebDriver")
+    assert driver, "WebKitWebDriver is not on PATH"
+    os.symlink(driver, os.path.join(bin_dir, "WebKitWebDriver"))
+    env["PATH"] = bin_dir
+    return env
+
+
+def path_of(driver):
+    url = driver.current_url
+    assert url.startswith(ORIGIN + "/"), url
+    return url[len(ORIGIN):]
+
+
+def wait_for_shell(session):
+    WebDriverWait(session.driver, 20).until(lambda d: d.find_elements(By.CSS_SELECTOR, NAV))
+
+
+def page_main(namespace, label, prepare=lambda root: root):
+    """The main of a page test file: `namespace` is its globals(); each test is called as
+    test(args, prepare(root)) (by default with the temporary folder itself)."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--agent", required=True, help="the application")
+    parser.add_argument("--shots", required=True, help="folder for screenshots")
+    parser.add_argument("tests", nargs="*", help="names of tests to run (default: all)")
+    args = parser.parse_args()
+    tests = [value for name, value in namespace.items() if name.startswith("test_") and callable(value)]
+    return run_tests(tests, args.tests, lambda test, root: test(args, prepare(root)), label)

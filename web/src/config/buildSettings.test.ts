@@ -1,0 +1,37 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+type Overrides = Record<string, string>;
+
+async function settingsWith(overrides: Overrides | undefined) {
+  vi.resetModules();
+  if (overrides) (globalThis as { __MIREVAL_PAGE_SETTINGS__?: Overrides }).__MIREVAL_PAGE_SETTINGS__ = overrides;
+  return import("./buildSettings");
+}
+
+afterEach(() => {
+  delete (globalThis as { __MIREVAL_PAGE_SETTINGS__?: Overrides }).__MIREVAL_PAGE_SETTINGS__;
+});
+
+describe("build settings", () => {
+  it("uses the built-in values when the native side hands over none", async () => {
+    const settings = await settingsWith(undefined);
+    expect(settings.RELAY_BASE_URL).toBe("https://relay.example.com/");
+    expect(settings.AGENT_SERVICE_URL).toBe("https://agent.example.com");
+    expect(settings.NPM_MIRRORS[0]).toBe("https://registry.npmmirror.com");
+  });
+
+  it("prefers the values handed over for this run, with the same rules", async () => {
+    const settings = await settingsWith({
+      RELAY_BASE_URL: "https://127.0.0.1:4431",
+      AGENT_SERVICE_URL: "https://127.0.0.1:4432",
+      SHOP_URL: "https://127.0.0.1:4433/shop/",
+      PYPI_INDEX_MIRRORS: " https://127.0.0.1:1/simple ; ;https://127.0.0.1:2/simple",
+    });
+    expect(settings.RELAY_BASE_URL).toBe("https://127.0.0.1:4431/");
+    expect(settings.AGENT_SERVICE_URL).toBe("https://127.0.0.1:4432");
+    expect(settings.SHOP_URL).toBe("https://127.0.0.1:4433/shop");
+    expect(settings.PYPI_MIRRORS).toEqual(["https://127.0.0.1:1/simple", "https://127.0.0.1:2/simple"]);
+    // Settings that were not handed over keep their built-in values.
+    expect(settings.NPM_MIRRORS[0]).toBe("https://registry.npmmirror.com");
+  });
+});
