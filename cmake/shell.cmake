@@ -122,6 +122,10 @@ if(TARGET bench-shell)
   target_sources(bench-shell PRIVATE ${PROJECT_SOURCE_DIR}/native/tests/e2e/program/e2e_rows.cpp)
   target_link_libraries(bench-shell PRIVATE mireval_webview_gtk mireval_test_page)
 endif()
+# Terminal output into a listener of the bridge test page, through the real window.
+if(TARGET bench-terminal_output)
+  target_link_libraries(bench-terminal_output PRIVATE mireval_webview_gtk mireval_test_page)
+endif()
 # The start-up benchmarks run the window with the application's page and with the test page.
 if(TARGET bench-window)
   target_link_libraries(bench-window PRIVATE mireval_webview_gtk mireval_page mireval_test_page)

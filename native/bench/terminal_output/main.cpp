@@ -1,182 +1,168 @@
-// 50 MB of output through a terminal session (reader thread, UTF-8 stream decoding, the output
-// buffer and one event per piece, queued and serialised on another thread as the window does),
-// against `cat` of the same file through a bare pseudo console read into nothing.
-// Prints both throughputs, their ratio, and the memory one session holds afterwards.
+// bench-terminal_output: terminal output through the real window into a page listener, against
+// `cat` of the same file through a bare pseudo console read into nothing, paired in one loop.
+// The window shows the bridge test page, which finds the benchmark's commands: for each pair
+// it starts a terminal session (a stand-in shell that waits for one line, then prints the
+// file), listens to its output events, sends the line and counts the characters and sequence
+// numbers that arrive until the session's end; then it asks for the bare run. Run it through
+// run-bench beside it (display, sandbox home).
+#include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
+#include <vector>
 
-#include "commands/terminal/spawn_terminal.hpp"
-#include "commands/terminal/terminal_commands.hpp"
+#include "app/command_table.hpp"
+#include "app/startup.hpp"
+#include "generated/test_page.hpp"
 #include "platform/environment.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/pty.hpp"
-#include "webview/json_text.hpp"
 
+namespace mireval::app {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace mireval;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kBytes = 50u * 1024 * 1024;
+constexpr std::size_t kBytes = 100u * 1024 * 1024;
+constexpr int kPairs = 5;
 
-std::string shell_line(const fs::path& file) { return "stty -opost; cat '" + file.string() + "'"; }
+struct Sample {
+  fs::path file;
+  std::size_t bytes = 0;
+  std::size_t utf16_units = 0;  // what the page counts in its strings
+};
 
-void write_sample(const fs::path& file) {
-  const std::string line = "中文输出 terminal output line, 终端输出测试 0123456789\n";
-  std::ofstream out(file, std::ios::binary);
-  for (std::size_t written = 0; written < kBytes; written += line.size()) out << line;
+Sample& sample() {
+  static Sample s;
+  return s;
 }
 
-// cat through a bare console: the reads alone.
-double bare_seconds(const fs::path& file) {
+// Chinese and Latin text, as agents print it; every character is in the basic plane.
+Sample write_sample(const fs::path& file) {
+  const std::string line = "中文输出 terminal output line, 终端输出测试 0123456789\n";
+  std::size_t line_units = 0;  // code points of the line: its bytes that begin a character
+  for (const char c : line) line_units += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  Sample s{file, 0, 0};
+  std::ofstream out(file, std::ios::binary);
+  while (s.bytes < kBytes) {
+    out << line;
+    s.bytes += line.size();
+    s.utf16_units += line_units;
+  }
+  return s;
+}
+
+std::string cat_line(const fs::path& file) { return "stty -opost -echo; cat '" + file.string() + "'"; }
+
+// `cat` of the file through a bare pseudo console, read into nothing; milliseconds.
+std::expected<double, std::string> bare_run() {
   auto console = platform::open_pseudo_console({24, 80});
-  if (!console) throw std::runtime_error(console.error());
+  if (!console) return std::unexpected(console.error());
   const auto begin = Clock::now();
-  auto child = (*console)->spawn({"sh", {"-c", shell_line(file)}, "", platform::env_store::snapshot()});
-  if (!child) throw std::runtime_error(child.error());
+  auto child = (*console)->spawn({"sh", {"-c", cat_line(sample().file)}, "", platform::env_store::snapshot()});
+  if (!child) return std::unexpected(child.error());
   auto reader = (*console)->take_reader();
+  if (!reader) return std::unexpected(reader.error());
   char buffer[8192];
   std::size_t total = 0;
-  while (true) {
+  for (;;) {
     auto n = (*reader)->read(buffer, sizeof buffer);
     if (!n || *n == 0) break;
     total += *n;
   }
-  const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-  if (total < kBytes) throw std::runtime_error("bare run lost output");
-  return seconds;
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+  if (total < sample().bytes) return std::unexpected(fmt::format("the bare run read {} of {} bytes", total, sample().bytes));
+  return ms;
 }
 
-struct SessionRun {
-  double seconds = 0;
-  std::size_t events = 0;
-  std::size_t event_bytes = 0;
-  std::size_t held_text = 0;
-  std::size_t held_chunks = 0;
-  std::size_t held_heap = 0;
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Prints the pairs the page measured and ends the process.
+[[noreturn]] void finish(const std::string& text) {
+  const auto report = nlohmann::json::parse(text, nullptr, false);
+  if (report.is_discarded() || !report.value("ok", false) || report["pairs"].empty()) {
+    std::fprintf(stderr, "bench-terminal_output: the benchmark failed: %s\n", text.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  const double mib = static_cast<double>(sample().bytes) / (1024 * 1024);
+  std::vector<double> window_rates;
+  std::vector<double> ratios;
+  std::string pairs;
+  for (const auto& pair : report["pairs"]) {
+    const double window = mib / pair["windowMs"].get<double>() * 1000;
+    const double bare = mib / pair["bareMs"].get<double>() * 1000;
+    window_rates.push_back(window);
+    ratios.push_back(window / bare);
+    pairs += fmt::format("{}{:.1f}/{:.1f}", pairs.empty() ? "" : ", ", window, bare);
+  }
+  const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+  const auto [slowest, fastest] = std::minmax_element(window_rates.begin(), window_rates.end());
+  std::printf("%s", fmt::format("terminal output into a page listener, {:.0f} MiB, {} pairs: {:.1f} MiB/s median "
+                                "(min {:.1f}, max {:.1f})\n",
+                                mib, ratios.size(), median(window_rates), *slowest, *fastest)
+                        .c_str());
+  std::printf("%s", fmt::format("  ratio to the baseline, a bare pty cat of the same file: median {:.2f}, min {:.2f}, "
+                                "max {:.2f}\n",
+                                median(ratios), *low, *high)
+                        .c_str());
+  std::printf("  pairs, window/bare MiB/s: %s\n", pairs.c_str());
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+const CommandRegistrar kRows{
+    {"bench_config", {}, Mode::Sync,
+     [](CommandContext&, const Args&) -> CommandResult {
+       return Json{{"terminalOutput", {{"units", sample().utf16_units}, {"pairs", kPairs}}}};
+     }},
+    {"bench_bare_pty", {}, Mode::Sync,
+     [](CommandContext&, const Args&) -> CommandResult {
+       auto ms = bare_run();
+       if (!ms) return std::unexpected(ms.error());
+       return Json(*ms);
+     }},
+    {"bench_report", {{"report", ArgKind::Text}}, Mode::Sync,
+     [](CommandContext&, const Args& args) -> CommandResult { finish(args.text(0)); }},
 };
 
-// Stands in for the window's event queue: emitting only queues the payload; another thread
-// (the window's main loop there) serialises it as the page receives it.
-class EventQueue {
- public:
-  EventQueue() : consumer_([this] { consume(); }) {}
-  ~EventQueue() { consumer_.join(); }
-
-  void push(const std::string& name, const nlohmann::ordered_json& payload) {
-    std::lock_guard lock(mutex_);
-    queue_.emplace_back(name, payload);
-    changed_.notify_all();
+// The sample and the session's shell: a stand-in for powershell, first on PATH, that turns off
+// the console's echo, prints "R" and waits for one line (so the page listens before any output
+// and its line is not echoed), then prints the file.
+void prepare() {
+  std::string pattern = (platform::temp_dir() / "bench-terminal-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+  const fs::path folder = pattern;
+  sample() = write_sample(folder / "output.txt");
+  {
+    std::ofstream script(folder / "powershell");
+    script << "#!/bin/sh\nstty -opost -echo\nprintf R\nIFS= read -r line\nexec cat '" << sample().file.string() << "'\n";
   }
-
-  // Waits until the exit event has been taken off the queue.
-  void wait_for_exit() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return exited_; });
-  }
-
-  std::size_t events = 0;
-  std::size_t bytes = 0;
-
- private:
-  void consume() {
-    std::unique_lock lock(mutex_);
-    while (!exited_) {
-      changed_.wait(lock, [&] { return !queue_.empty(); });
-      auto [name, payload] = std::move(queue_.front());
-      queue_.pop_front();
-      lock.unlock();
-      const std::string text = webview::json_text(payload);
-      lock.lock();
-      if (name.rfind("terminal-exit-", 0) == 0) {
-        exited_ = true;
-        changed_.notify_all();
-      } else {
-        ++events;
-        bytes += text.size();
-      }
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::pair<std::string, nlohmann::ordered_json>> queue_;
-  bool exited_ = false;
-  std::thread consumer_;
-};
-
-SessionRun session_run(const fs::path& folder) {
-  SessionRun run;
-  EventQueue queue;
-  commands::AppHandle app([&](const std::string& name, const nlohmann::ordered_json& payload) { queue.push(name, payload); });
-  auto state = terminal::terminal_state_new();
-  const auto begin = Clock::now();
-  auto id = terminal::spawn_terminal(app, *state, {folder.string(), std::nullopt, std::nullopt, 80, 24});
-  if (!id) throw std::runtime_error(id.error());
-  queue.wait_for_exit();
-  run.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-  (void)state->buffers->with([&](auto& map) {
-    const terminal::TerminalBuffer& buffer = map.at(*id);
-    run.held_text = buffer.total_bytes;
-    run.held_chunks = buffer.chunks.size();
-    run.held_heap = sizeof buffer;
-    for (const auto& chunk : buffer.chunks) run.held_heap += sizeof chunk + chunk.data.capacity();
-  });
-  (void)terminal::kill_terminal(*state, *id);
-  run.events = queue.events;
-  run.event_bytes = queue.bytes;
-  return run;
+  fs::permissions(folder / "powershell", fs::perms::owner_all);
+  platform::env_store::set("PATH", folder.string() + ":" + platform::env_store::get("PATH").value_or("/usr/bin:/bin"));
+  platform::env_store::set("MIREVAL_REG_STORE", (folder / "registry.json").string());
 }
 
 }  // namespace
+}  // namespace mireval::app
 
-int main() {
+int main(int argc, char** argv) {
   try {
-    std::string pattern = (platform::temp_dir() / "bench-terminal-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return 1;
-    const fs::path folder = pattern;
-    const fs::path file = folder / "output.txt";
-    write_sample(file);
-    // The session's shell: a stand-in for powershell that prints the file, first on PATH; the
-    // registry store of this run is its own.
-    {
-      std::ofstream script(folder / "powershell");
-      script << "#!/bin/sh\n" << shell_line(file) << "\n";
-    }
-    fs::permissions(folder / "powershell", fs::perms::owner_all);
-    platform::env_store::set("PATH", folder.string() + ":" + platform::env_store::get("PATH").value_or("/usr/bin:/bin"));
-    platform::env_store::set("MIREVAL_REG_STORE", (folder / "registry.json").string());
-
-    double bare = 1e9;
-    SessionRun best;
-    best.seconds = 1e9;
-    for (int round = 0; round < 3; ++round) {
-      bare = std::min(bare, bare_seconds(file));
-      SessionRun run = session_run(folder);
-      if (run.seconds < best.seconds) best = run;
-    }
-    const double mb = static_cast<double>(kBytes) / (1024 * 1024);
-    std::printf("bare pty (cat):        %8.1f MB/s\n", mb / bare);
-    std::printf("terminal session:      %8.1f MB/s (%zu events, %.1f MB of event JSON)\n", mb / best.seconds, best.events,
-                static_cast<double>(best.event_bytes) / (1024 * 1024));
-    std::printf("throughput ratio session/bare: %.2f\n", bare / best.seconds);
-    std::printf("memory held per session: %zu bytes of text in %zu chunks, %zu bytes of heap (%.2f x the text)\n",
-                best.held_text, best.held_chunks, best.held_heap,
-                static_cast<double>(best.held_heap) / static_cast<double>(best.held_text));
-    fs::remove_all(folder);
-    return 0;
+    mireval::app::prepare();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench-terminal_output: %s\n", e.what());
     return 1;
   }
+  mireval::app::run_and_exit(mireval::generated::test_page(), argc, argv, mireval::webview::run_application);
 }

@@ -118,6 +118,30 @@ def test_worker_events_arrive_in_order(args, env):
         session.screenshot(args.shots, "events")
 
 
+def test_terminal_output_arrives_whole_and_in_order(args, env):
+    # A few megabytes, so that the output travels in several batches while the page asks for
+    # the session's buffer: a stand-in shell that prints "R", waits for a line and prints the file.
+    root = env["TMPDIR"]
+    line = "第 {:06d} 行 terminal output 终端输出\n"
+    text = "".join(line.format(n) for n in range(100_000))
+    output = os.path.join(root, "output.txt")
+    with open(output, "w", encoding="utf-8") as out:
+        out.write(text)
+    tools = os.path.join(root, "tools")
+    os.makedirs(tools)
+    shell = os.path.join(tools, "powershell")
+    with open(shell, "w") as script:
+        script.write(f"#!/bin/sh\nstty -opost -echo\nprintf R\nIFS= read -r line\nexec cat '{output}'\n")
+    os.chmod(shell, 0o755)
+    env = dict(env, PATH=tools + os.pathsep + env.get("PATH", "/usr/bin:/bin"))
+    with Session(args.e2e_agent, env) as session:
+        got = session.click_and_read("terminal-output", timeout=120)
+        count, _, rest = got.partition(" characters, ")
+        assert int(count) == len(text), got
+        assert rest.endswith("faults: none"), got
+        session.screenshot(args.shots, "terminal-output")
+
+
 def test_local_storage_survives_restart(args, env):
     with Session(args.e2e_agent, env) as first:
         stored = first.click_and_read("store")

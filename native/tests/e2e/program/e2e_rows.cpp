@@ -1,5 +1,6 @@
-// Commands that only the end-to-end tests and the bridge benchmark have: an echo, and a
-// worker thread that emits numbered events.
+// Commands that only the end-to-end tests and the bridge benchmark have: an echo, a worker
+// thread that emits numbered events, and a mark: an event and then the answer, which the page
+// must receive in that order.
 #include <cstdint>
 #include <cstdio>
 #include <thread>
@@ -23,6 +24,11 @@ const CommandRegistrar kRows{
          }
        }).detach();
        return Json(nullptr);
+     }},
+    {"e2e_mark", {{"n", ArgKind::U64}}, Mode::Sync,
+     [](CommandContext& ctx, const Args& args) -> CommandResult {
+       ctx.app.emit("e2e-mark", Json(args.u64(0)));
+       return Json(args.u64(0));
      }},
 };
 

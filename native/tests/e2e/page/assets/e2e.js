@@ -98,6 +98,76 @@ async function bench(config) {
   };
 }
 
+// Output of a terminal session whose stand-in shell prints "R", waits for a line and then
+// prints its output: listens first, sends the line once "R" is there, and counts what arrives
+// until the session ends. Every chunk after "R" must come with the next sequence number. With
+// `marks`, it also calls e2e_mark again and again while the output streams: each answer must
+// come after the event that the command emitted before answering.
+async function receiveTerminalOutput(marks) {
+  const id = await invoke('spawn_terminal', { cwd: '', command: null, agent: null, cols: 80, rows: 24 });
+  let received = 0;
+  let lastSeq = 1;
+  let ready = false;
+  let ended = false;
+  const faults = [];
+  let exited;
+  const exit = new Promise((resolve) => (exited = resolve));
+  const unlistenOutput = await listen(`terminal-output-${id}`, ({ payload }) => {
+    if (payload.seq === 1) {
+      ready = true;
+      return;
+    }
+    if (payload.seq !== lastSeq + 1) faults.push(`sequence ${payload.seq} after ${lastSeq}`);
+    lastSeq = payload.seq;
+    received += payload.data.length;
+  });
+  const unlistenExit = await listen(`terminal-exit-${id}`, () => {
+    ended = true;
+    exited();
+  });
+  while (!ready && (await invoke('read_terminal_buffer', { id, afterSeq: 0 })).chunks.length === 0) {
+    await new Promise((resolve) => setTimeout(resolve, 5));
+  }
+  const start = performance.now();
+  await invoke('write_terminal', { id, data: '\n' });
+  let answers = 0;
+  if (marks) {
+    let lastMark = 0;
+    const unlistenMark = await listen('e2e-mark', ({ payload }) => (lastMark = payload));
+    while (!ended) {
+      const n = await invoke('e2e_mark', { n: answers + 1 });
+      if (lastMark !== n) faults.push(`answer ${n} came before its event (last event ${lastMark})`);
+      answers += 1;
+    }
+    await unlistenMark();
+  }
+  await exit;
+  const ms = performance.now() - start;
+  await unlistenOutput();
+  await unlistenExit();
+  return { ms, received, lastSeq, answers, faults };
+}
+
+// The terminal output benchmark: per pair, the output above (the whole file), then the same
+// file through a bare console natively.
+async function terminalOutputRun(units) {
+  const run = await receiveTerminalOutput(false);
+  if (run.faults.length) throw new Error(run.faults[0]);
+  if (run.received !== units) throw new Error(`${run.received} of ${units} characters arrived`);
+  return run.ms;
+}
+
+async function benchTerminalOutput(config) {
+  const pairs = [];
+  // The first pair fills the caches and is not counted.
+  for (let pair = -1; pair < config.pairs; pair += 1) {
+    const windowMs = await terminalOutputRun(config.units);
+    const bareMs = await invoke('bench_bare_pty');
+    if (pair >= 0) pairs.push({ windowMs, bareMs });
+  }
+  return { pairs };
+}
+
 // Shows the four file-drop events of the window "main" as lines "type paths", consecutive
 // "over" events as one line; their positions go to data-positions.
 async function recordFileDrops(output) {
@@ -170,6 +240,12 @@ function show() {
   root.append(...row('missing argument', 'reject', async () => JSON.stringify(await invoke('e2e_echo', {}))));
   root.append(...row('unknown command', 'unknown', async () => JSON.stringify(await invoke('no_such_command'))));
   root.append(...row('events', 'events', () => eventsInOrder(1000)));
+  root.append(
+    ...row('terminal output', 'terminal-output', async () => {
+      const run = await receiveTerminalOutput(true);
+      return `${run.received} characters, last sequence ${run.lastSeq}, ${run.answers} answers, faults: ${run.faults.join('; ') || 'none'}`;
+    }),
+  );
   const stored = document.createElement('output');
   stored.id = 'stored';
   stored.textContent = localStorage.getItem('e2e-key') ?? '(nothing stored)';
@@ -189,7 +265,8 @@ invoke('bench_config').then(
   async (config) => {
     let report;
     try {
-      report = { ok: true, ...(await bench(config)) };
+      const figures = config.terminalOutput ? await benchTerminalOutput(config.terminalOutput) : await bench(config);
+      report = { ok: true, ...figures };
     } catch (error) {
       report = { ok: false, error: String(error) };
     }
