@@ -39,15 +39,35 @@ void OutgoingQueue::push(Item item) {
   if (to_call) to_call();
 }
 
+void OutgoingQueue::batch_done() {
+  Wake to_call;
+  {
+    std::lock_guard lock(mutex_);
+    batch_on_its_way_ = false;
+    // The wake that drain_turn left pending for this moment.
+    if (items_.empty()) {
+      wake_pending_ = false;
+    } else if (wake_) {
+      wake_pending_ = true;
+      to_call = wake_;
+    }
+  }
+  if (to_call) to_call();
+}
+
 void OutgoingQueue::drain_turn(const Evaluate& evaluate) {
-  std::string batch;
+  batch_.clear();
   bool batch_sent = false;
   const auto send_batch = [&] {
-    if (batch.empty()) return;
-    batch.push_back(']');
-    evaluate(batch);
-    batch.clear();
+    if (batch_.empty()) return;
+    batch_.push_back(']');
+    {
+      std::lock_guard lock(mutex_);
+      batch_on_its_way_ = true;
+    }
     batch_sent = true;
+    evaluate(batch_, [this] { batch_done(); });
+    batch_.clear();
   };
   for (;;) {
     std::optional<std::function<void()>> task;
@@ -58,13 +78,14 @@ void OutgoingQueue::drain_turn(const Evaluate& evaluate) {
         break;
       }
       if (auto* delivery = std::get_if<Delivery>(&items_.front())) {
-        // One batch per turn: further deliveries wait for the next turn.
-        if (batch_sent || batch.size() >= kBatchCap) break;
-        batch.append(batch.empty() ? "[[" : ",[");
-        batch.append(std::to_string(delivery->callback));
-        batch.push_back(',');
-        batch.append(delivery->value_json);
-        batch.push_back(']');
+        // One batch per turn, and none while the last is on its way: the deliveries wait, and
+        // so do the tasks behind them. The pending wake is batch_done's to give.
+        if (batch_sent || (batch_on_its_way_ && batch_.empty()) || batch_.size() >= kBatchCap) break;
+        batch_.append(batch_.empty() ? "[[" : ",[");
+        batch_.append(std::to_string(delivery->callback));
+        batch_.push_back(',');
+        batch_.append(delivery->value_json);
+        batch_.push_back(']');
       } else {
         task = std::move(std::get<std::function<void()>>(items_.front()));
       }
@@ -83,15 +104,6 @@ void OutgoingQueue::drain_turn(const Evaluate& evaluate) {
     }
   }
   send_batch();
-  Wake to_call;
-  {
-    std::lock_guard lock(mutex_);
-    if (!items_.empty() && wake_) {
-      wake_pending_ = true;
-      to_call = wake_;
-    }
-  }
-  if (to_call) to_call();
 }
 
 }  // namespace mireval::webview

@@ -2,6 +2,11 @@
 // payloads, channel messages) and answers to calls. It is drained on the main thread, one
 // batch per turn of the main loop, so order is kept across all sources and an emitter never
 // waits for the page.
+//
+// One batch at a time is on its way: the next one is sent only once the page has run the
+// last. While the page is busy, deliveries gather into the next batch, so a stream of output
+// costs the engine a few large batches rather than many small ones, and what waits stays here
+// rather than in the engine's message queues.
 #pragma once
 
 #include <cstddef>
@@ -18,9 +23,12 @@ class OutgoingQueue {
  public:
   // Asks the main loop for one call of drain_turn; thread-safe.
   using Wake = std::function<void()>;
+  // Called on the main thread once the page has run a batch, or once it never will (the view
+  // or its page went away).
+  using BatchDone = std::function<void()>;
   // Runs `window.__MIREVAL_INTERNALS__.deliver(batch)` with `batch_json`, a JSON array of
-  // [callbackId, value] pairs.
-  using Evaluate = std::function<void(const std::string& batch_json)>;
+  // [callbackId, value] pairs, and calls `done` afterwards.
+  using Evaluate = std::function<void(const std::string& batch_json, BatchDone done)>;
 
   // Batches stop growing once they pass this size; the rest goes out next turn.
   static constexpr std::size_t kBatchCap = 1 << 20;
@@ -33,8 +41,10 @@ class OutgoingQueue {
   // Queues a task for the main thread, in order with the deliveries (the answer of a call).
   void post(std::function<void()> task);
 
-  // Main thread: sends at most one batch of deliveries, running queued tasks in their place
-  // in the order; asks for another turn when items remain.
+  // Main thread: runs the queued tasks in their place in the order and sends at most one batch
+  // of the deliveries between them; while the last batch sent is still on its way, only the
+  // tasks before the next delivery run (what they answer is already on its way). Asks for
+  // another turn when items remain that may go now.
   void drain_turn(const Evaluate& evaluate);
 
  private:
@@ -45,11 +55,16 @@ class OutgoingQueue {
   using Item = std::variant<Delivery, std::function<void()>>;
 
   void push(Item item);
+  void batch_done();
 
   std::mutex mutex_;
   std::deque<Item> items_;
   Wake wake_;
   bool wake_pending_ = false;
+  bool batch_on_its_way_ = false;
+  // Main thread only: the text of the batch being built, kept between turns so that its
+  // memory is reused.
+  std::string batch_;
 };
 
 }  // namespace mireval::webview

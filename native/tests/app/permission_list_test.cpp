@@ -130,7 +130,7 @@ TEST(PagePermissionList, TheBridgeRefusesBeforeRouting) {
     std::string answer;
     bridge.handle_message(Json{{"cmd", name}, {"payload", Json::object()}}.dump(), kMain,
                           [&](std::string text) { answer = std::move(text); });
-    bridge.queue().drain_turn([](const std::string&) {});
+    bridge.queue().drain_turn([](const std::string&, const auto& done) { done(); });
     return answer;
   };
   EXPECT_EQ(call("plugin:window|set_title"),

@@ -38,7 +38,7 @@ TEST(Startup, HandsTheWindowAndABridgeWithTheCommandsAndPluginsToTheFramework) {
       answered.notify_all();
     });
     for (int turn = 0; turn < 200 && answer.empty(); ++turn) {
-      bridge.queue().drain_turn([](const std::string&) {});
+      bridge.queue().drain_turn([](const std::string&, const auto& done) { done(); });
       std::unique_lock lock(mutex);
       answered.wait_for(lock, std::chrono::milliseconds(10), [&] { return !answer.empty(); });
     }
@@ -63,7 +63,7 @@ TEST(Startup, ThePageGetsTheAppServiceAndThePermissionListChecksItsPluginCalls) 
       bridge.handle_message(R"({"cmd":")" + name + R"(","payload":{}})", {"main", true},
                             [&](std::string text) { answers.push_back(std::move(text)); });
     }
-    bridge.queue().drain_turn([](const std::string&) {});
+    bridge.queue().drain_turn([](const std::string&, const auto& done) { done(); });
     return std::expected<int, std::string>(0);
   });
   EXPECT_EQ(answers, (std::vector<std::string>{

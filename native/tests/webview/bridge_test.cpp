@@ -22,8 +22,9 @@ class BridgeFixture : public ::testing::Test {
 
   void drain() {
     for (int turn = 0; turn < 4; ++turn) {
-      bridge_.queue().drain_turn([this](const std::string& batch) {
+      bridge_.queue().drain_turn([this](const std::string& batch, const auto& done) {
         for (auto& pair : Json::parse(batch)) delivered_.push_back(pair);
+        done();
       });
     }
   }

@@ -31,7 +31,10 @@ class FakeLoop {
         if (!changed_.wait_for(lock, std::chrono::seconds(2), [&] { return wakes_ > 0; })) return;
         --wakes_;
       }
-      queue_.drain_turn([this](const std::string& batch) { batches.push_back(nlohmann::json::parse(batch)); });
+      queue_.drain_turn([this](const std::string& batch, const OutgoingQueue::BatchDone& done) {
+        batches.push_back(nlohmann::json::parse(batch));
+        done();
+      });
     }
   }
 
@@ -80,7 +83,10 @@ TEST(OutgoingQueue, TasksRunInTheirPlaceBetweenBatches) {
   queue.deliver(1, "\"b\"");
   queue.post([&] { order.push_back("answer"); });
   queue.deliver(2, "\"c\"");
-  const auto evaluate = [&](const std::string& batch) { order.push_back(batch); };
+  const auto evaluate = [&](const std::string& batch, const OutgoingQueue::BatchDone& done) {
+    order.push_back(batch);
+    done();
+  };
   // One batch per turn: the delivery after the task waits for the next turn.
   queue.drain_turn(evaluate);
   EXPECT_EQ(order, (std::vector<std::string>{R"([[1,"a"],[1,"b"]])", "answer"}));
@@ -98,7 +104,10 @@ TEST(OutgoingQueue, CapsBatchesAndWakesForTheRest) {
   std::vector<std::size_t> sizes;
   for (int turn = 0; turn < 10 && sizes.size() < 4; ++turn) {
     // The values hold no brackets: every "[" but the outer one opens a pair.
-    queue.drain_turn([&](const std::string& batch) { sizes.push_back(std::count(batch.begin(), batch.end(), '[') - 1); });
+    queue.drain_turn([&](const std::string& batch, const OutgoingQueue::BatchDone& done) {
+      sizes.push_back(std::count(batch.begin(), batch.end(), '[') - 1);
+      done();
+    });
   }
   std::size_t total = 0;
   for (auto size : sizes) {
@@ -116,8 +125,51 @@ TEST(OutgoingQueue, ItemsQueuedBeforeTheLoopExistsWaitForIt) {
   queue.set_wake([&] { ++wakes; });
   EXPECT_EQ(wakes, 1);
   std::string got;
-  queue.drain_turn([&](const std::string& batch) { got = batch; });
+  queue.drain_turn([&](const std::string& batch, const OutgoingQueue::BatchDone& done) {
+    got = batch;
+    done();
+  });
   EXPECT_EQ(got, "[[7,null]]");
+}
+
+// The page runs batches one at a time: until it has run the last, what follows waits, except
+// answers whose events are all on their way already.
+TEST(OutgoingQueue, SendsTheNextBatchOnceThePageRanTheLast) {
+  OutgoingQueue queue;
+  int wakes = 0;
+  queue.set_wake([&] { ++wakes; });
+  std::vector<std::string> sent;
+  std::vector<OutgoingQueue::BatchDone> running;
+  const auto evaluate = [&](const std::string& batch, OutgoingQueue::BatchDone done) {
+    sent.push_back(batch);
+    running.push_back(std::move(done));
+  };
+  const auto answer = [&](std::string text) { return [&sent, text] { sent.push_back(text); }; };
+
+  queue.deliver(1, "1");
+  queue.drain_turn(evaluate);
+  queue.post(answer("answer to a call made after event 1"));
+  queue.drain_turn(evaluate);
+  EXPECT_EQ(sent, (std::vector<std::string>{"[[1,1]]", "answer to a call made after event 1"}));
+
+  wakes = 0;
+  queue.deliver(1, "2");
+  queue.post(answer("answer after event 2"));
+  queue.deliver(1, "3");
+  queue.drain_turn(evaluate);
+  EXPECT_EQ(sent.size(), 2u);  // event 2 and what follows it wait for the page
+  EXPECT_EQ(wakes, 1);         // and asked for no turn after the first
+
+  running.at(0)();
+  EXPECT_EQ(wakes, 2);
+  queue.drain_turn(evaluate);
+  running.at(1)();
+  queue.drain_turn(evaluate);
+  running.at(2)();
+  queue.drain_turn(evaluate);
+  EXPECT_EQ(sent, (std::vector<std::string>{"[[1,1]]", "answer to a call made after event 1", "[[1,2]]",
+                                            "answer after event 2", "[[1,3]]"}));
+  EXPECT_EQ(running.size(), 3u);
 }
 
 }  // namespace

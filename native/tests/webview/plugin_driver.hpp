@@ -30,8 +30,9 @@ class PluginDriver {
     bridge_.handle_message(message.dump(), {"main", true}, [answer](std::string text) { *answer = std::move(text); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (answer->empty() && std::chrono::steady_clock::now() < deadline) {
-      bridge_.queue().drain_turn([this](const std::string& batch) {
+      bridge_.queue().drain_turn([this](const std::string& batch, const auto& done) {
         for (auto& pair : webview::Json::parse(batch)) delivered.push_back(pair);
+        done();
       });
       if (answer->empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

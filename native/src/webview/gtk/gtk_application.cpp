@@ -30,6 +30,7 @@ struct Host {
   WebKitUserContentManager* content = nullptr;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  std::string script;  // the last batch's script, its memory kept for the next
 };
 
 // A reply of the page's message handler, answered on the main thread. The reply value is
@@ -81,12 +82,26 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   return TRUE;
 }
 
+// Tells the queue that the page has run a batch (or failed to: a page that went away).
+void on_batch_run(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<OutgoingQueue::BatchDone> done(static_cast<OutgoingQueue::BatchDone*>(data));
+  guarded("a batch for the page", [&] {
+    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr)) {
+      g_object_unref(value);
+    }
+    (*done)();
+  });
+}
+
 void drain(Host& host) {
-  host.bridge->queue().drain_turn([&host](const std::string& batch) {
-    if (host.view == nullptr) return;
-    const std::string script = "window.__MIREVAL_INTERNALS__.deliver(" + batch + ")";
-    webkit_web_view_evaluate_javascript(host.view, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
+  host.bridge->queue().drain_turn([&host](const std::string& batch, OutgoingQueue::BatchDone done) {
+    if (host.view == nullptr) return done();
+    // Built in the same buffer each time: a batch can be a megabyte, and fresh memory for it
+    // on every turn costs more than the copy.
+    host.script.assign("window.__MIREVAL_INTERNALS__.deliver(").append(batch).push_back(')');
+    webkit_web_view_evaluate_javascript(host.view, host.script.data(), static_cast<gssize>(host.script.size()),
+                                        nullptr, nullptr, nullptr, on_batch_run,
+                                        new OutgoingQueue::BatchDone(std::move(done)));
   });
 }
 
