@@ -1,11 +1,43 @@
+import { createServer, type Plugin } from "vite";
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 
-// The window embeds the build output folder as it is: one document, one script, one style sheet
-// and the two icons of public/. `npm run build -- --outDir <dir>` writes it elsewhere.
+const ROOT_ELEMENT = '<div id="root"></div>';
+
+/**
+ * Writes the shell's static frame (src/app/staticFrame.tsx) into the page document's root
+ * element, so that the first paint needs no script.
+ */
+function staticFrame(): Plugin {
+  return {
+    name: "mireval-static-frame",
+    apply: "build",
+    async transformIndexHtml(html) {
+      if (!html.includes(ROOT_ELEMENT)) throw new Error(`index.html has no ${ROOT_ELEMENT}`);
+      const server = await createServer({
+        configFile: false,
+        plugins: [react()],
+        logLevel: "silent",
+        appType: "custom",
+        server: { middlewareMode: true, hmr: false, ws: false },
+      });
+      try {
+        const { renderStaticFrame } = await server.ssrLoadModule("/src/app/staticFrame.tsx");
+        return html.replace(ROOT_ELEMENT, `<div id="root">${renderStaticFrame()}</div>`);
+      } finally {
+        await server.close();
+      }
+    },
+  };
+}
+
+// The window embeds the build output folder as it is: the document (with the shell's static
+// frame), the main script with the first page, one script chunk per further page (and the
+// modules they share), one style sheet and the two icons of public/.
+// `npm run build -- --outDir <dir>` writes it elsewhere.
 export default defineConfig({
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), staticFrame()],
   build: {
     outDir: "dist",
     emptyOutDir: true,

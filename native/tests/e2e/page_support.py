@@ -52,7 +52,11 @@ def path_of(driver):
 
 
 def wait_for_shell(session):
-    WebDriverWait(session.driver, 20).until(lambda d: d.find_elements(By.CSS_SELECTOR, NAV))
+    """Waits until the page's script has drawn the shell: the document's own static frame,
+    marked data-static-frame, shows it before."""
+    WebDriverWait(session.driver, 20).until(
+        lambda d: d.find_elements(By.CSS_SELECTOR, NAV) and not d.find_elements(By.CSS_SELECTOR, "[data-static-frame]")
+    )
 
 
 def page_main(namespace, label, prepare=lambda root: root):

@@ -30,13 +30,13 @@ describe("AppShell", () => {
     ["/skills", "技能仓库", "技能仓库"],
     ["/session-history", "历史记录", "历史记录"],
     ["/terminal", "工作台", "工作台"],
-  ])("at %s only its entry is active and its page is drawn", (path, label, title) => {
+  ])("at %s only its entry is active and its page is drawn", async (path, label, title) => {
     renderAt(path);
     const [wide, narrow] = activeLabels();
     expect(wide).toHaveLength(1);
     expect(wide[0]).toContain(label);
     expect(narrow).toEqual([label]);
-    expect(screen.getByRole("heading", { level: 1 }).textContent).toBe(title);
+    expect((await screen.findByRole("heading", { level: 1 })).textContent).toBe(title);
   });
 
   it.each([
@@ -46,10 +46,10 @@ describe("AppShell", () => {
     ["/sub2api/account", "账户信息"],
     ["/sub2api/keys", "API Key"],
     ["/sub2api/models", "可用模型"],
-  ])("at %s the shell is drawn with no entry active", (path, title) => {
+  ])("at %s the shell is drawn with no entry active", async (path, title) => {
     renderAt(path);
     expect(activeLabels()).toEqual([[], []]);
-    expect(screen.getByRole("heading", { level: 1 }).textContent).toBe(title);
+    expect((await screen.findByRole("heading", { level: 1 })).textContent).toBe(title);
   });
 
   it("draws neither shell nor page where no route matches", () => {
@@ -75,11 +75,11 @@ describe("AppShell", () => {
     expect(within(wide).getByText("本地 AI 工作台")).toBeTruthy();
   });
 
-  it("choosing an entry moves to its route", () => {
+  it("choosing an entry moves to its route", async () => {
     renderAt("/");
     const [wide] = screen.getAllByRole("navigation", { name: "Primary navigation" });
     fireEvent.click(within(wide).getByText("技能仓库"));
-    expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("技能仓库");
+    expect((await screen.findByRole("heading", { level: 1, name: "技能仓库" })).textContent).toBe("技能仓库");
     expect(activeLabels()[1]).toEqual(["技能仓库"]);
   });
 });

@@ -1,3 +1,4 @@
+import { Suspense } from "react";
 import { NavLink, Outlet } from "react-router";
 import { navItems, type NavItem } from "./navItems";
 
@@ -79,7 +80,10 @@ export function AppShell() {
         </div>
       </nav>
       <main className="min-w-0 flex-1 p-4 lg:h-screen lg:overflow-y-auto lg:p-8">
-        <Outlet />
+        {/* Pages other than the first load on demand; the frame stays while one arrives. */}
+        <Suspense fallback={null}>
+          <Outlet />
+        </Suspense>
       </main>
     </div>
   );
