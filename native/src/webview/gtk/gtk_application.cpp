@@ -250,6 +250,19 @@ void add_scripts(Host& host) {
   }
 }
 
+// The page names its fonts as families of Windows and macOS first, none of which this system
+// has: the engine would look each of them up for every size and weight before its first paint,
+// only to fall back to the system's own. The page takes these instead where they are set
+// (docs/bridge.md); what it looks like here stays the same.
+void add_system_fonts(Host& host) {
+  const char* allow[] = {"app://localhost/*", nullptr};
+  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+      ":root { --mireval-system-font: sans-serif; --mireval-system-monospace-font: monospace; }",
+      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, allow, nullptr);
+  webkit_user_content_manager_add_style_sheet(host.content, sheet);
+  webkit_user_style_sheet_unref(sheet);
+}
+
 }  // namespace
 
 std::expected<int, std::string> run_application(const ApplicationSettings& settings, Bridge& bridge) {
@@ -279,6 +292,7 @@ std::expected<int, std::string> run_application(const ApplicationSettings& setti
   }
   g_signal_connect(host.content, "script-message-with-reply-received::mireval", G_CALLBACK(on_message), &host);
   add_scripts(host);
+  add_system_fonts(host);
 
   bridge.queue().set_wake([&host] {
     g_idle_add_full(
