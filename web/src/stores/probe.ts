@@ -1,4 +1,5 @@
 import { errorText } from "../bridge";
+import { afterFirstPaint } from "../lib/afterFirstPaint";
 
 export interface ProbeFields {
   checked: boolean;
@@ -15,7 +16,8 @@ export interface ProbeActions {
 
 /**
  * Single-flight loading of one answer into a store. A failure keeps the last good answer, sets
- * `error` and still counts as checked; none of the actions ever rejects.
+ * `error` and still counts as checked; none of the actions ever rejects. A load starts only
+ * after the page's first paint: the probes start native programs, which would compete with it.
  */
 export function probeActions<S extends ProbeFields>(
   set: (partial: Partial<S>) => void,
@@ -26,7 +28,8 @@ export function probeActions<S extends ProbeFields>(
   const refresh = () => {
     if (running) return running;
     set({ loading: true, error: null } as Partial<S>);
-    running = load()
+    running = afterFirstPaint()
+      .then(load)
       .then(
         (answer) => set({ ...answer, checked: true } as Partial<S>),
         (error: unknown) => set({ error: errorText(error), checked: true } as Partial<S>),
