@@ -143,9 +143,21 @@ GdkPixbuf* icon_pixbuf(const Icon& icon) {
   return pixbuf;
 }
 
+// What a single page that never navigates away needs of the engine: no back-forward cache of
+// pages it left, and none of the media, audio, WebGL and DNS prefetching that it never uses
+// (each keeps memory in the web process once it is on).
+WebKitSettings* page_settings() {
+  return webkit_settings_new_with_settings("enable-page-cache", FALSE, "enable-media", FALSE, "enable-mediasource", FALSE,
+                                           "enable-media-stream", FALSE, "enable-encrypted-media", FALSE, "enable-webaudio",
+                                           FALSE, "enable-webgl", FALSE, "enable-dns-prefetching", FALSE, nullptr);
+}
+
 WebKitWebView* make_view(Host& host, bool automation) {
+  WebKitSettings* settings = page_settings();
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", host.context, "user-content-manager",
-                                            host.content, "is-controlled-by-automation", automation, nullptr));
+                                            host.content, "settings", settings, "is-controlled-by-automation",
+                                            automation, nullptr));
+  g_object_unref(settings);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &host);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &host);
   // A new window that got past the policy decision still gets no view.
@@ -284,6 +296,8 @@ std::expected<int, std::string> run_application(const ApplicationSettings& setti
                                                                    "base-cache-directory", cache_dir.c_str(), nullptr);
   host.context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  // One local document that stays: no memory cache of resources and pages to go back to.
+  webkit_web_context_set_cache_model(host.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   gtk::register_app_scheme(host.context, *settings.page);
 
   host.content = webkit_user_content_manager_new();
