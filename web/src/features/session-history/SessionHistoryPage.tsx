@@ -4,10 +4,9 @@ import { groupDeletionKey, resumeKeyOf, sessionDeletionKey, useSessionHistory } 
 
 type History = ReturnType<typeof useSessionHistory>;
 
-const buttonBase =
-  "shrink-0 rounded-lg border border-slate-200 bg-white px-3 py-1.5 text-sm hover:bg-slate-50 disabled:cursor-not-allowed disabled:opacity-50";
-const button = `${buttonBase} text-slate-700`;
-const dangerButton = `${buttonBase} text-red-600`;
+const buttonBase = "shrink-0 rounded-lg border bg-white px-3 py-1.5 text-sm disabled:cursor-not-allowed disabled:opacity-50";
+const button = `${buttonBase} border-slate-200 text-slate-700 hover:bg-slate-50`;
+const dangerButton = `${buttonBase} border-red-200 text-red-600 hover:bg-red-50`;
 
 /**
  * The agents' logged conversations, grouped by project folder: pin folders, delete
@@ -87,7 +86,7 @@ function Header({ history }: { history: History }) {
           className="flex items-center gap-2 text-sm text-slate-700"
         >
           <span
-            className={`relative inline-block h-5 w-9 rounded-full transition-colors ${systemTerminal ? "bg-emerald-500" : "bg-slate-300"}`}
+            className={`relative inline-block h-5 w-9 rounded-full transition-colors ${systemTerminal ? "bg-emerald-600" : "bg-slate-300"}`}
           >
             <span
               className={`absolute top-0.5 size-4 rounded-full bg-white shadow transition-all ${systemTerminal ? "left-4.5" : "left-0.5"}`}
