@@ -172,4 +172,29 @@ TEST(OutgoingQueue, SendsTheNextBatchOnceThePageRanTheLast) {
   EXPECT_EQ(running.size(), 3u);
 }
 
+// A stream of output while the page is busy: every event that queued meanwhile goes in the one
+// next batch, however many turns the loop ran in between.
+TEST(OutgoingQueue, WhatQueuesWhileABatchIsOnItsWayGoesOutAsOneBatch) {
+  OutgoingQueue queue;
+  queue.set_wake([] {});
+  std::vector<std::string> sent;
+  std::vector<OutgoingQueue::BatchDone> running;
+  const auto evaluate = [&](const std::string& batch, OutgoingQueue::BatchDone done) {
+    sent.push_back(batch);
+    running.push_back(std::move(done));
+  };
+  queue.deliver(1, "0");
+  queue.drain_turn(evaluate);
+  std::string expected = "[";
+  for (int n = 1; n <= 50; ++n) {
+    queue.deliver(1, std::to_string(n));
+    queue.drain_turn(evaluate);
+    expected += (n == 1 ? "[1," : ",[1,") + std::to_string(n) + "]";
+  }
+  ASSERT_EQ(sent, std::vector<std::string>{"[[1,0]]"});
+  running.at(0)();
+  queue.drain_turn(evaluate);
+  EXPECT_EQ(sent, (std::vector<std::string>{"[[1,0]]", expected + "]"}));
+}
+
 }  // namespace
