@@ -9,6 +9,10 @@ beforeEach(() => {
 });
 afterEach(cleanup);
 
+// Pages other than the first load their script the first time they are drawn; on a loaded
+// machine the test server's first transform of a page's modules can take seconds.
+const PAGE_LOAD = { timeout: 15000 };
+
 const renderAt = (path: string) =>
   render(
     <MemoryRouter initialEntries={[path]}>
@@ -36,7 +40,7 @@ describe("AppShell", () => {
     expect(wide).toHaveLength(1);
     expect(wide[0]).toContain(label);
     expect(narrow).toEqual([label]);
-    expect((await screen.findByRole("heading", { level: 1 })).textContent).toBe(title);
+    expect((await screen.findByRole("heading", { level: 1 }, PAGE_LOAD)).textContent).toBe(title);
   });
 
   it.each([
@@ -49,7 +53,7 @@ describe("AppShell", () => {
   ])("at %s the shell is drawn with no entry active", async (path, title) => {
     renderAt(path);
     expect(activeLabels()).toEqual([[], []]);
-    expect((await screen.findByRole("heading", { level: 1 })).textContent).toBe(title);
+    expect((await screen.findByRole("heading", { level: 1 }, PAGE_LOAD)).textContent).toBe(title);
   });
 
   it("draws neither shell nor page where no route matches", () => {
@@ -79,7 +83,7 @@ describe("AppShell", () => {
     renderAt("/");
     const [wide] = screen.getAllByRole("navigation", { name: "Primary navigation" });
     fireEvent.click(within(wide).getByText("技能仓库"));
-    expect((await screen.findByRole("heading", { level: 1, name: "技能仓库" })).textContent).toBe("技能仓库");
+    expect((await screen.findByRole("heading", { level: 1, name: "技能仓库" }, PAGE_LOAD)).textContent).toBe("技能仓库");
     expect(activeLabels()[1]).toEqual(["技能仓库"]);
   });
 });
