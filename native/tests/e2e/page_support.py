@@ -10,7 +10,6 @@ import os
 import shutil
 import stat
 
-from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 from run_e2e import run_tests, sandbox_env
@@ -54,8 +53,12 @@ def path_of(driver):
 def wait_for_shell(session):
     """Waits until the page's script has drawn the shell: the document's own static frame,
     marked data-static-frame, shows it before."""
+    # One script, not element look-ups: the driver's handle of a node that the script replaces
+    # while it is being found goes stale.
     WebDriverWait(session.driver, 20).until(
-        lambda d: d.find_elements(By.CSS_SELECTOR, NAV) and not d.find_elements(By.CSS_SELECTOR, "[data-static-frame]")
+        lambda d: d.execute_script(
+            "return !!document.querySelector(arguments[0]) && !document.querySelector('[data-static-frame]')", NAV
+        )
     )
 
 

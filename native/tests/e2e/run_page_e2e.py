@@ -97,8 +97,13 @@ def alpha(colour):
 
 
 def assert_page_drawn(driver):
-    main = driver.find_element(By.TAG_NAME, "main")
-    assert main.find_elements(By.XPATH, "./*"), f"nothing drawn in the outlet at {path_of(driver)}"
+    """Pages other than the first load their script on their first visit: the outlet stays empty
+    until it has arrived."""
+    try:
+        WebDriverWait(driver, 20).until(
+            lambda d: d.find_element(By.TAG_NAME, "main").find_elements(By.XPATH, "./*"))
+    except TimeoutException:
+        raise AssertionError(f"nothing drawn in the outlet at {path_of(driver)}") from None
 
 
 def env_debug(driver):
