@@ -126,9 +126,14 @@ endif()
 if(TARGET bench-terminal_output)
   target_link_libraries(bench-terminal_output PRIVATE mireval_webview_gtk mireval_test_page)
 endif()
-# The start-up benchmarks run the window with the application's page and with the test page.
+# The window benchmarks run the application itself and the same window with the test page,
+# both watched by a GTK module loaded through GTK_MODULES (bin/libbench-window-watch.so).
 if(TARGET bench-window)
-  target_link_libraries(bench-window PRIVATE mireval_webview_gtk mireval_page mireval_test_page)
+  target_link_libraries(bench-window PRIVATE mireval_webview_gtk mireval_test_page)
+  add_library(bench-window-watch MODULE ${PROJECT_SOURCE_DIR}/native/bench/window/gtk_module/window_watch.cpp)
+  set_target_properties(bench-window-watch PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  target_link_libraries(bench-window-watch PRIVATE PkgConfig::MIREVAL_WEBKITGTK)
+  add_dependencies(bench-window bench-window-watch mireval-agent)
 endif()
 
 # --- end-to-end: the real window under Xvfb, driven by WebKitWebDriver through Selenium ---

@@ -1,6 +1,6 @@
-// bench-window: the application's window from process start, with the application's page
-// against the plain test page (the engine's own cost) in the same run, and the terminal view's
-// throughput against a bare console.
+// bench-window: the application (bin/mireval-agent, started with a PATH of fake tools only)
+// from process start, against the same start-up and window with the plain bridge test page (the
+// engine's own cost) in pairs, and the terminal view's throughput against a bare console.
 //   bench-window first-paint      time from process start to the page's first contentful paint
 //   bench-window idle-memory      proportional set size of the idle UI process after the paint
 //   bench-window terminal-output  a session's output drawn by the terminal view, in MB/s
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -55,79 +56,94 @@ struct Painted {
   double page_ms = 0;   // from the page's navigation start to the first contentful paint
 };
 
-Painted start_painted(Page page) {
-  auto window = start_window(page);
+Painted start_painted(Page page, const std::filesystem::path& tools) {
+  auto window = start_window(page, first_paint_query(), tools);
   if (!window) fail(window.error());
   const auto paint = wait_for_paint(*window, kPaintTimeout);
   if (!paint) fail(paint.error());
   return {*window, paint->wall_ms - window->started_ms, paint->page_ms};
 }
 
+std::filesystem::path fake_tools() {
+  return write_installed_tools(std::filesystem::temp_directory_path() / "window-tools");
+}
+
+// "median R (min A, max B)" of the per-pair ratios a[i] / b[i].
+std::string pair_ratios(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) ratios.push_back(a[i] / b[i]);
+  const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+  return fmt::format("median {:.2f} (min {:.2f}, max {:.2f})", median(ratios), *low, *high);
+}
+
+void print(const std::string& text) { std::printf("%s\n", text.c_str()); }
+
 void first_paint() {
+  const auto tools = fake_tools();
   std::map<Page, std::vector<double>> runs;
   std::map<Page, std::vector<double>> page_runs;
-  // One run of each first, not counted: it fills the disk cache and the sandbox's data folder.
-  for (int run = -1; run < kPaintRuns; ++run) {
+  // One pair first, not counted: it fills the disk cache and the sandbox's data folder.
+  for (int pair = -1; pair < kPaintRuns; ++pair) {
     for (const Page page : kPages) {
-      Painted painted = start_painted(page);
+      Painted painted = start_painted(page, tools);
       stop_window(painted.window);
-      if (run >= 0) {
+      if (pair >= 0) {
         runs[page].push_back(painted.paint_ms);
         page_runs[page].push_back(painted.page_ms);
       }
     }
   }
-  const double app = median(runs[Page::App]);
-  const double plain = median(runs[Page::Plain]);
-  std::printf("%s", fmt::format("first contentful paint after process start, median of {}: application page {:.0f} ms; "
-                                "plain test page {:.0f} ms; ratio {:.2f}\n",
-                                kPaintRuns, app, plain, app / plain)
-                        .c_str());
-  std::printf("%s", fmt::format("  runs: application page {} ms; plain test page {} ms\n",
-                                listed(runs[Page::App], 0), listed(runs[Page::Plain], 0))
-                        .c_str());
+  print(fmt::format("first contentful paint after process start, {} pairs, the application against the bridge test "
+                    "page: ratio {}; medians {:.0f} ms and {:.0f} ms",
+                    kPaintRuns, pair_ratios(runs[Page::App], runs[Page::Plain]), median(runs[Page::App]),
+                    median(runs[Page::Plain])));
+  print(fmt::format("  runs: application {} ms; bridge test page {} ms", listed(runs[Page::App], 0),
+                    listed(runs[Page::Plain], 0)));
   // The share of the page itself (its scripts, style, layout and first paint): the rest, up to
   // the navigation's start, is the process, the toolkit and the engine's own processes.
-  std::printf("%s", fmt::format("  for information, the page's navigation start to first contentful paint, median: "
-                                "application page {:.0f} ms; plain test page {:.0f} ms\n",
-                                median(page_runs[Page::App]), median(page_runs[Page::Plain]))
-                        .c_str());
+  print(fmt::format("  the page's own share (navigation start to first contentful paint), median: application "
+                    "{:.0f} ms; bridge test page {:.0f} ms",
+                    median(page_runs[Page::App]), median(page_runs[Page::Plain])));
 }
 
 void idle_memory() {
+  const auto tools = fake_tools();
   std::map<Page, std::vector<double>> ui;
+  std::map<Page, std::vector<double>> total;  // the UI process and every process below it
   // Per page, per program below the UI process (web, network): the sum over its processes.
   std::map<Page, std::map<std::string, std::vector<double>>> others;
-  for (int run = 0; run < kMemoryRuns; ++run) {
+  for (int pair = 0; pair < kMemoryRuns; ++pair) {
     for (const Page page : kPages) {
-      WindowProcess window = start_painted(page).window;
+      WindowProcess window = start_painted(page, tools).window;
       std::this_thread::sleep_for(kIdleTime);
       std::map<std::string, double> per_program;
+      double sum = 0;
       for (const ProcessMemory& process : memory_of_tree(window.pid)) {
+        sum += process.pss_mib;
         if (process.pid == window.pid) {
           ui[page].push_back(process.pss_mib);
         } else {
           per_program[process.program] += process.pss_mib;
         }
       }
+      total[page].push_back(sum);
       for (const auto& [program, mib] : per_program) others[page][program].push_back(mib);
       stop_window(window);
     }
   }
-  const double app = median(ui[Page::App]);
-  const double plain = median(ui[Page::Plain]);
-  std::printf("%s", fmt::format("idle UI process PSS, {} s after the first paint, median of {}: application page "
-                                "{:.1f} MiB; plain test page {:.1f} MiB; ratio {:.2f}\n",
-                                kIdleTime.count(), kMemoryRuns, app, plain, app / plain)
-                        .c_str());
-  std::printf("%s", fmt::format("  runs: application page {} MiB; plain test page {} MiB\n",
-                                listed(ui[Page::App], 1), listed(ui[Page::Plain], 1))
-                        .c_str());
+  print(fmt::format("idle PSS {} s after the first paint, {} pairs, the application against the bridge test page:",
+                    kIdleTime.count(), kMemoryRuns));
+  print(fmt::format("  UI process: application {:.1f} MiB, bridge test page {:.1f} MiB (medians); ratio {}",
+                    median(ui[Page::App]), median(ui[Page::Plain]), pair_ratios(ui[Page::App], ui[Page::Plain])));
+  print(fmt::format("  all processes: application {:.1f} MiB, bridge test page {:.1f} MiB (medians); ratio {}",
+                    median(total[Page::App]), median(total[Page::Plain]),
+                    pair_ratios(total[Page::App], total[Page::Plain])));
+  print(fmt::format("  runs, UI process: application {} MiB; bridge test page {} MiB", listed(ui[Page::App], 1),
+                    listed(ui[Page::Plain], 1)));
   for (const Page page : kPages) {
     for (const auto& [program, mibs] : others[page]) {
-      std::printf("%s", fmt::format("  for information, {}: {} {:.1f} MiB (median)\n",
-                                    page == Page::App ? "application page" : "plain test page", program, median(mibs))
-                            .c_str());
+      print(fmt::format("  {}: {} {:.1f} MiB (median)", page == Page::App ? "application" : "bridge test page",
+                        program, median(mibs)));
     }
   }
 }
@@ -135,12 +151,7 @@ void idle_memory() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 5 && std::strcmp(argv[1], kWindowArgument) == 0) {
-    const Page page = std::strcmp(argv[2], "app") == 0 ? Page::App : Page::Plain;
-    const bool terminal = std::strcmp(argv[4], "terminal") == 0 && argc == 7;
-    std::string query = terminal ? terminal_output_query(std::strtoul(argv[5], nullptr, 10), argv[6]) : first_paint_query();
-    run_watched_window(page, std::move(query), std::atoi(argv[3]), argv[0]);
-  }
+  if (argc == 2 && std::strcmp(argv[1], kPlainWindowArgument) == 0) run_plain_window(argv[0]);
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "first-paint") {
     first_paint();

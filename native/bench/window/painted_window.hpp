@@ -1,6 +1,7 @@
-// The measured program: the application's own start-up and window, showing either the
-// application's page or the plain test page, with a watcher that asks the page, from outside,
-// for one report line and hands it to the benchmark. Nothing of the product changes.
+// The measured programs: the application itself (bin/mireval-agent), or the same start-up and
+// window showing the plain bridge test page (this program, started with kPlainWindowArgument).
+// Both are watched from inside by the GTK module beside them (gtk_module/window_watch.cpp),
+// which asks the page for one report line; nothing of the product changes.
 #pragma once
 
 #include <string>
@@ -9,10 +10,12 @@ namespace mireval::bench {
 
 enum class Page { App, Plain };
 
-// Runs the window as the application does and writes "REPORT\n" to `report_fd` once the page
-// answers `query` (a script expression, evaluated every few milliseconds) with a non-empty
-// REPORT. Ends the process as the application does.
-[[noreturn]] void run_watched_window(Page page, std::string query, int report_fd, char* program);
+// The hidden argument that makes this program the window with the plain test page.
+inline constexpr const char* kPlainWindowArgument = "--plain-window";
+
+// Runs the application's start-up and window with the plain test page; ends the process as the
+// application does.
+[[noreturn]] void run_plain_window(char* program);
 
 // The query of the first contentful paint: "painted MS PAGE_MS", MS being that moment in
 // milliseconds since the Unix epoch and PAGE_MS in milliseconds after the page's navigation

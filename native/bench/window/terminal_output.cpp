@@ -40,19 +40,15 @@ std::uintmax_t write_sample(const fs::path& file) {
   return fs::file_size(file);
 }
 
-void write_script(const fs::path& path, const std::string& body) {
-  std::ofstream(path) << "#!/bin/sh\n" << body;
-  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-}
-
-// node and claude answer the environment probe; claude then cats the file without the
-// console's output conversion, so the page receives the file's bytes exactly.
-void write_fake_tools(const fs::path& bin) {
-  fs::create_directories(bin);
-  write_script(bin / "node", "echo v22.14.0\n");
-  write_script(bin / "claude", fmt::format("if [ \"$1\" = --version ]; then echo 1.0.0; exit 0; fi\n"
-                                           "stty -opost\nexec cat \"${}\"\n",
-                                           kFileVariable));
+// The fake tools of the window's PATH: those of the environment check, and claude, which cats
+// the file without the console's output conversion, so the page receives the file's bytes
+// exactly.
+fs::path write_fake_tools(const fs::path& bin) {
+  write_installed_tools(bin);
+  write_tool(bin, "claude", fmt::format("if [ \"$1\" = --version ]; then echo 1.0.0; exit 0; fi\n"
+                                        "/bin/stty -opost\nexec /bin/cat \"${}\"",
+                                        kFileVariable));
+  return bin;
 }
 
 // cat through a bare console, read into nothing, from the start of the program to the end of
@@ -78,6 +74,10 @@ double bare_seconds(const fs::path& file, std::uintmax_t bytes) {
   return seconds;
 }
 
+// The window's query that drives the page: it starts Claude (a fake that cats the file) in
+// `folder` and answers "ok SECONDS BYTES SEQS ROWS RECEIVED_SECONDS" or "failed REASON".
+std::string terminal_output_query(std::size_t lines, const std::string& folder);
+
 struct WindowRun {
   double seconds = 0;           // the file's first byte received to its last line drawn
   double received_seconds = 0;  // the file's first byte to its last byte received by the page
@@ -85,8 +85,8 @@ struct WindowRun {
   std::size_t drawn_rows = 0;
 };
 
-WindowRun window_run(const fs::path& folder, std::uintmax_t bytes) {
-  auto window = start_window(Page::App, {"terminal", std::to_string(kLines), folder.string()});
+WindowRun window_run(const fs::path& folder, const fs::path& tools, std::uintmax_t bytes) {
+  auto window = start_window(Page::App, terminal_output_query(kLines, folder.string()), tools);
   if (!window) throw std::runtime_error(window.error());
   auto report = wait_for_report(*window, kRunTimeout);
   stop_window(*window);
@@ -189,8 +189,6 @@ std::string js_string(const std::string& text) {
   return quoted + "'";
 }
 
-}  // namespace
-
 std::string terminal_output_query(std::size_t lines, const std::string& folder) {
   return fmt::format(R"((() => {{
   if (location.protocol !== 'app:' || !window.__MIREVAL_INTERNALS__) return '';
@@ -204,22 +202,22 @@ std::string terminal_output_query(std::size_t lines, const std::string& folder) 
                      kDriver, lines, js_string(folder), js_string(kFiller));
 }
 
+}  // namespace
+
 void terminal_output() {
   const fs::path work = fs::temp_directory_path() / "terminal-output";
   fs::create_directories(work / "project");
   const fs::path file = work / "numbered-lines.txt";
   const std::uintmax_t bytes = write_sample(file);
-  write_fake_tools(work / "bin");
-  const char* path = std::getenv("PATH");
+  const fs::path tools = write_fake_tools(work / "bin");
   // Before any window starts: each takes its environment from this process.
-  setenv("PATH", fmt::format("{}:{}", (work / "bin").string(), path ? path : "/usr/bin:/bin").c_str(), 1);
   setenv(kFileVariable, file.c_str(), 1);
 
   std::vector<double> window_rates, received_rates, bare_rates, ratios;
   WindowRun last;
   // One pair first, not counted: it fills the disk cache and the sandbox's data folder.
   for (int pair = -1; pair < kPairs; ++pair) {
-    last = window_run(work / "project", bytes);
+    last = window_run(work / "project", tools, bytes);
     const double bare = bare_seconds(file, bytes);
     if (pair < 0) continue;
     window_rates.push_back(static_cast<double>(bytes) / last.seconds / 1e6);

@@ -4,14 +4,7 @@
 // seqs without a gap, the file's bytes exactly, and a drawn tail without gap or repeat.
 #pragma once
 
-#include <cstddef>
-#include <string>
-
 namespace mireval::bench {
-
-// The watched window's query that drives the page: it starts Claude (a fake that cats the
-// file) in `folder` and answers "ok SECONDS BYTES SEQS ROWS" or "failed REASON".
-std::string terminal_output_query(std::size_t lines, const std::string& folder);
 
 // Runs the pairs (window, bare console) and prints the figures.
 void terminal_output();

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,21 @@ namespace mireval::bench {
 namespace {
 
 constexpr int kReportFd = 3;
+constexpr const char* kWatchModule = "libbench-window-watch.so";
+
+// This process's environment with the `settings` ("NAME=VALUE") in place of any of the same names.
+std::vector<std::string> window_environment(const std::vector<std::string>& settings) {
+  std::vector<std::string> env = settings;
+  const auto is_set = [&settings](std::string_view entry) {
+    return std::any_of(settings.begin(), settings.end(), [entry](const std::string& setting) {
+      return entry.substr(0, entry.find('=') + 1) == setting.substr(0, setting.find('=') + 1);
+    });
+  };
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!is_set(*entry)) env.emplace_back(*entry);
+  }
+  return env;
+}
 
 double wall_clock_ms() {
   return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -92,23 +108,46 @@ bool is_gone(pid_t pid) {
 
 }  // namespace
 
-std::expected<WindowProcess, std::string> start_window(Page page, const std::vector<std::string>& watch) {
+void write_tool(const fs::path& folder, const std::string& name, const std::string& body) {
+  fs::create_directories(folder);
+  std::ofstream(folder / name) << "#!/bin/sh\n" << body << "\n";
+  fs::permissions(folder / name, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+fs::path write_installed_tools(const fs::path& folder) {
+  write_tool(folder, "git", "echo git version 2.47.1");
+  write_tool(folder, "node", "echo v22.14.0");
+  write_tool(folder, "npm", "echo 10.9.2");
+  write_tool(folder, "python", "echo Python 3.12.8");
+  write_tool(folder, "codex", "echo codex-cli 0.5.0");
+  return folder;
+}
+
+std::expected<WindowProcess, std::string> start_window(Page page, const std::string& query, const fs::path& tools) {
+  const fs::path bin = platform::current_executable_dir();
+  const std::string program = page == Page::App ? (bin / "mireval-agent").string() : platform::current_executable().string();
+  const std::string module = (bin / kWatchModule).string();
+  if (!fs::exists(program) || !fs::exists(module)) return std::unexpected("missing " + program + " or " + module);
+  std::vector<std::string> env = window_environment(
+      {"PATH=" + tools.string(), "GTK_MODULES=" + module, fmt::format("MIREVAL_BENCH_REPORT_FD={}", kReportFd),
+       fmt::format("MIREVAL_BENCH_PARENT={}", getpid()), "MIREVAL_BENCH_QUERY=" + query});
+  std::vector<const char*> envp;
+  for (const std::string& entry : env) envp.push_back(entry.c_str());
+  envp.push_back(nullptr);
+  std::vector<const char*> argv = {program.c_str()};
+  if (page == Page::Plain) argv.push_back(kPlainWindowArgument);
+  argv.push_back(nullptr);
+
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return std::unexpected("cannot make a pipe");
-  const std::string program = platform::current_executable().string();
-  const std::string fd_text = std::to_string(kReportFd);
-  const char* page_name = page == Page::App ? "app" : "plain";
   WindowProcess window;
   window.started_ms = wall_clock_ms();
   window.pid = fork();
   if (window.pid < 0) return std::unexpected("cannot start the window");
   if (window.pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
-    dup2(fds[1], kReportFd);
-    std::vector<const char*> argv = {program.c_str(), kWindowArgument, page_name, fd_text.c_str()};
-    for (const std::string& arg : watch) argv.push_back(arg.c_str());
-    argv.push_back(nullptr);
-    execv(program.c_str(), const_cast<char* const*>(argv.data()));
+    dup2(fds[1], kReportFd);  // dup2 clears close-on-exec on the copy
+    execve(program.c_str(), const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp.data()));
     _exit(127);
   }
   close(fds[1]);

@@ -1,5 +1,6 @@
-// The benchmark's side of a measured window: this same program started as the painted window
-// (see painted_window.hpp), its paint report, the memory of its process tree, and its end.
+// The benchmark's side of a measured window: the program started fresh (a new process image,
+// sharing no pages with the benchmark) with a PATH of fake tools only and the watching GTK
+// module (see painted_window.hpp), its report, the memory of its process tree, and its end.
 // Linux only: it reads /proc.
 #pragma once
 
@@ -7,16 +8,13 @@
 
 #include <chrono>
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "painted_window.hpp"
 
 namespace mireval::bench {
-
-// The hidden argument that makes this program the watched window:
-// "--window app|plain FD paint" or "--window app|plain FD terminal LINES FOLDER".
-inline constexpr const char* kWindowArgument = "--window";
 
 struct WindowProcess {
   pid_t pid = -1;
@@ -30,8 +28,17 @@ struct ProcessMemory {
   double pss_mib = 0;   // proportional set size
 };
 
-// Starts this program as the watched window showing `page`; `watch` are the arguments after FD.
-std::expected<WindowProcess, std::string> start_window(Page page, const std::vector<std::string>& watch = {"paint"});
+// Starts the window showing `page` (the application: bin/mireval-agent beside this program),
+// with PATH set to `tools` alone; the page is asked `query` (see wait_for_report).
+std::expected<WindowProcess, std::string> start_window(Page page, const std::string& query,
+                                                       const std::filesystem::path& tools);
+
+// Writes the fake tool `name` into `folder`: a /bin/sh script with `body` after its first line.
+void write_tool(const std::filesystem::path& folder, const std::string& name, const std::string& body);
+
+// A folder of fake tools that answer the environment check as installed (Git, Node.js, npm,
+// Python, Codex), so that no tool of the host runs when the window starts.
+std::filesystem::path write_installed_tools(const std::filesystem::path& folder);
 
 // Waits for the window's report line (without its line end).
 std::expected<std::string, std::string> wait_for_report(const WindowProcess& window, std::chrono::seconds timeout);
