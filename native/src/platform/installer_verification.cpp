@@ -20,10 +20,11 @@ std::optional<std::string> installer_trust_gap(const InstallerTrust& trust) {
   return std::nullopt;
 }
 
-std::expected<void, std::string> verify_installer(const std::filesystem::path& path, const InstallerTrust& trust) {
+std::expected<void, std::string> verify_installer(const std::filesystem::path& path, const InstallerTrust& trust,
+                                                  const std::optional<std::string>& sha256) {
   if (auto gap = installer_trust_gap(trust)) return std::unexpected(*gap);
   if (!trust.sha256.empty()) {
-    auto digest = sha256_file_hex(path);
+    auto digest = sha256 ? std::expected<std::string, OsError>(*sha256) : sha256_file_hex(path);
     if (!digest) return std::unexpected(digest.error().text());
     if (*digest != ascii_lower(trust.sha256)) return std::unexpected(std::string("SHA-256 mismatch"));
   }
