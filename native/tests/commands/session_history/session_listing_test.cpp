@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/session_history/session_fixtures.hpp"
+#include "commands/session_history/session_logs.hpp"
 #include "platform/file_times.hpp"
 #include "support/platform_fixtures.hpp"
 
@@ -158,6 +159,22 @@ TEST_F(SessionListing, LinksInTheLogFolder) {
   ASSERT_EQ(items->size(), 1u);
   EXPECT_EQ((*items)[0].jsonl_path, (sessions / "linked.jsonl").string());
   EXPECT_EQ((*items)[0].updated_at, 1'700'000'000'000u);
+}
+
+// A FIFO named like a log is passed over: opening it would wait for a writer for ever.
+TEST_F(SessionListing, OnlyRegularFilesAreRead) {
+  const fs::path sessions = home / ".codex" / "sessions";
+  const fs::path log = sessions / "a.jsonl";
+  test::write_log(log, test::codex_meta("c1", "/p"), 1'700'000'000);
+  if (auto why = test::make_fifo(sessions / "pipe.jsonl")) GTEST_SKIP() << *why;
+  if (!test::no_symlinks_reason()) test::make_symlink(sessions / "pipe.jsonl", sessions / "to-pipe.jsonl");
+
+  auto items = session_history::list_sessions_in(home, "codex");
+  ASSERT_TRUE(items);
+  ASSERT_EQ(items->size(), 1u);
+  EXPECT_EQ((*items)[0].jsonl_path, log.string());
+  // Read by its path (as deleting it does), it gives no item, at once.
+  EXPECT_FALSE(session_history::parse_codex_session(sessions / "pipe.jsonl", {}));
 }
 
 }  // namespace
