@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <future>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -38,9 +39,7 @@ std::string read_process_path() {
 
 void append_to_process_path(const std::vector<std::string>& entries) {
   std::lock_guard lock(process_path_mutex());
-  std::string path = read_process_path();
-  for (const auto& entry : entries) path = append_path_entry(path, entry, platform::kPathListSeparator);
-  platform::env_store::set("PATH", path);
+  platform::env_store::set("PATH", append_path_entries(read_process_path(), entries, platform::kPathListSeparator));
 }
 
 std::expected<platform::ProcessOutput, platform::OsError> query_path(std::string_view key) {
@@ -124,24 +123,28 @@ std::string python_version_word(const std::optional<std::string>& version) {
 
 void refresh_process_path() {
   // The registry is read first, outside the lock: other threads need not wait for reg.
-  std::vector<std::string> entries;
-  const std::pair<std::string_view, platform::RegistryHive> keys[] = {
-      {kMachineEnvironmentRegKey, platform::RegistryHive::LocalMachine},
-      {kUserEnvironmentRegKey, platform::RegistryHive::CurrentUser}};
-  for (const auto& [key, hive] : keys) {
+  // Both keys at once (reg is a process each); their entries in the order machine, user.
+  auto read_key = [](std::string_view key, platform::RegistryHive hive) {
+    std::vector<std::string> entries;
     auto listing = query_path(key);
-    if (!listing || listing->exit_code != 0) continue;
-    auto value = listed_path(*listing, hive);
-    if (!value) continue;
-    for (auto& entry : split_path_entries(*value, kRegistryPathSeparator)) entries.push_back(std::move(entry));
-  }
+    if (!listing || listing->exit_code != 0) return entries;
+    if (auto value = listed_path(*listing, hive)) entries = split_path_entries(*value, kRegistryPathSeparator);
+    return entries;
+  };
+  auto machine = std::async(std::launch::async | std::launch::deferred, read_key, kMachineEnvironmentRegKey,
+                            platform::RegistryHive::LocalMachine);
+  std::vector<std::string> user = read_key(kUserEnvironmentRegKey, platform::RegistryHive::CurrentUser);
+  std::vector<std::string> entries = machine.get();
+  entries.insert(entries.end(), std::make_move_iterator(user.begin()), std::make_move_iterator(user.end()));
   append_to_process_path(entries);
 }
 
-fs::path python_scripts_dir() {
+fs::path python_scripts_dir() { return python_scripts_dir(probe_python().version); }
+
+fs::path python_scripts_dir(const std::optional<std::string>& python_version) {
   const fs::path base =
       platform::roaming_app_data_dir().value_or(config::home_dir_or_current() / "AppData" / "Roaming");
-  const std::string word = python_version_word(probe_python().version);
+  const std::string word = python_version_word(python_version);
   std::string_view version = word;
   while (!version.empty() && version.front() == 'v') version.remove_prefix(1);
   const std::size_t dot = version.find('.');

@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,8 @@ void refresh_process_path();
 // roaming\Python\Python{major}{minor}\Scripts for the Python that the probe finds (3.13 when
 // none); the roaming folder, else home\AppData\Roaming. The folder need not exist.
 std::filesystem::path python_scripts_dir();
+// The same for the Python version text a probe already gave.
+std::filesystem::path python_scripts_dir(const std::optional<std::string>& python_version);
 
 // Adds the Python user scripts folder to the process PATH and to the user Path, and answers
 // `message` with a line naming the folder. The user Path is written only when it lacks the
