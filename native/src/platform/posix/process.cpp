@@ -112,14 +112,15 @@ std::expected<Waited, OsError> drain_and_wait(pid_t pid, bool own_group, int out
   bool reaped = false;
   std::optional<Clock::time_point> grace_end;
   char buffer[65536];
-  while (open_count > 0 && !(grace_end && Clock::now() >= *grace_end)) {
+  for (;;) {
+    if (reaped && (open_count == 0 || Clock::now() >= *grace_end)) break;
     if (!reaped && deadline && Clock::now() >= *deadline) {
       ::kill(own_group ? -pid : pid, SIGKILL);
       waited.timed_out = true;
       deadline.reset();
     }
-    int wait_ms = grace_end ? millis_until(*grace_end) : deadline ? millis_until(*deadline) : -1;
-    if (!reaped && fds[2].fd < 0) wait_ms = wait_ms < 0 ? 10 : std::min(wait_ms, 10);
+    int wait_ms = reaped ? millis_until(*grace_end) : deadline ? millis_until(*deadline) : -1;
+    if (!reaped && exit_fd.get() < 0) wait_ms = wait_ms < 0 ? 10 : std::min(wait_ms, 10);
     if (::poll(fds, 3, wait_ms) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -134,7 +135,7 @@ std::expected<Waited, OsError> drain_and_wait(pid_t pid, bool own_group, int out
         --open_count;
       }
     }
-    if (!reaped && (fds[2].fd < 0 || fds[2].revents != 0) && ::waitpid(pid, &waited.status, WNOHANG) == pid) {
+    if (!reaped && (exit_fd.get() < 0 || fds[2].revents != 0) && ::waitpid(pid, &waited.status, WNOHANG) == pid) {
       reaped = true;
       fds[2].fd = -1;
       grace_end = Clock::now() + kExitGrace;

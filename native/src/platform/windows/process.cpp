@@ -133,7 +133,7 @@ struct Stream {
 
 DWORD millis_until(Clock::time_point when) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
-  return static_cast<DWORD>(std::clamp<long long>(left, 0, 5));
+  return static_cast<DWORD>(std::clamp<long long>(left, 0, 60'000));
 }
 
 // Reads both streams until they end or the grace after the child's exit is over; ends the
@@ -142,9 +142,10 @@ bool drain_and_wait(const Started& child, Stream& out, Stream& err, std::optiona
   bool exited = false;
   bool timed_out = false;
   std::optional<Clock::time_point> grace_end;
-  while (out.open || err.open) {
+  for (;;) {
     const bool got = out.pump() | err.pump();
-    if (grace_end && Clock::now() >= *grace_end) break;
+    const bool streams_open = out.open || err.open;
+    if (exited && (!streams_open || Clock::now() >= *grace_end)) break;
     if (!exited && deadline && Clock::now() >= *deadline) {
       TerminateJobObject(child.job.get(), 1);
       timed_out = true;
@@ -153,12 +154,16 @@ bool drain_and_wait(const Started& child, Stream& out, Stream& err, std::optiona
     if (got) continue;
     if (exited) {
       Sleep(1);
-    } else if (WaitForSingleObject(child.process.get(), deadline ? millis_until(*deadline) : 5) == WAIT_OBJECT_0) {
+      continue;
+    }
+    // Open streams are looked at every few milliseconds; closed ones leave only the exit to wait for.
+    DWORD wait = deadline ? millis_until(*deadline) : INFINITE;
+    if (streams_open) wait = std::min<DWORD>(wait, 5);
+    if (WaitForSingleObject(child.process.get(), wait) == WAIT_OBJECT_0) {
       exited = true;
       grace_end = Clock::now() + kExitGrace;
     }
   }
-  WaitForSingleObject(child.process.get(), INFINITE);
   return timed_out;
 }
 

@@ -188,11 +188,13 @@ TEST_F(EnvironmentCheck, ToolsThatHoldTheirOutputOrHangDoNotHoldTheCheck) {
   test::write_file(marker, "");
   tool("node", "(while [ -e '" + marker.string() + "' ]; do sleep 0.1; done) &\necho v22.14.0\n");
   tool("npm", "exec sleep 300\n");
+  tool("pnpm", "exec >/dev/null 2>&1\nexec sleep 300\n");  // hangs with its output closed
   env.set("MIREVAL_PROBE_TIMEOUT_S", "1");
   const Json answer = check();
   fs::remove(marker);  // the background child ends
   EXPECT_EQ(answer["node"].dump(), status("node", true, "22.14.0", (bin / "node").string()).dump());
   EXPECT_EQ(answer["npm"].dump(), status("npm", false, nullptr, (bin / "npm").string()).dump());
+  EXPECT_EQ(answer["pnpm"].dump(), status("pnpm", false, nullptr, (bin / "pnpm").string()).dump());
 }
 
 TEST(NodeVersionCommand, AnswersTheRuleAndRejectsANonText) {
