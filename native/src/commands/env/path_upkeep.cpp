@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <future>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -122,20 +121,14 @@ std::string python_version_word(const std::optional<std::string>& version) {
 }  // namespace
 
 void refresh_process_path() {
-  // The registry is read first, outside the lock: other threads need not wait for reg.
-  // Both keys at once (reg is a process each); their entries in the order machine, user.
-  auto read_key = [](std::string_view key, platform::RegistryHive hive) {
-    std::vector<std::string> entries;
-    auto listing = query_path(key);
-    if (!listing || listing->exit_code != 0) return entries;
-    if (auto value = listed_path(*listing, hive)) entries = split_path_entries(*value, kRegistryPathSeparator);
-    return entries;
-  };
-  auto machine = std::async(std::launch::async | std::launch::deferred, read_key, kMachineEnvironmentRegKey,
-                            platform::RegistryHive::LocalMachine);
-  std::vector<std::string> user = read_key(kUserEnvironmentRegKey, platform::RegistryHive::CurrentUser);
-  std::vector<std::string> entries = machine.get();
-  entries.insert(entries.end(), std::make_move_iterator(user.begin()), std::make_move_iterator(user.end()));
+  // Read through the registry itself, not through reg's listing: no process to wait for, and
+  // the data come exactly as stored. Read first, outside the lock: other threads need not wait.
+  std::vector<std::string> entries;
+  for (const auto hive : {platform::RegistryHive::LocalMachine, platform::RegistryHive::CurrentUser}) {
+    auto value = platform::read_environment_value(hive, "Path");
+    if (!value || !*value || ((*value)->type != "REG_SZ" && (*value)->type != "REG_EXPAND_SZ")) continue;
+    for (auto& entry : split_path_entries((*value)->data, kRegistryPathSeparator)) entries.push_back(std::move(entry));
+  }
   append_to_process_path(entries);
 }
 

@@ -1,6 +1,6 @@
 // Keeping the application's own PATH in step with the machine and user Path of the registry,
-// and the Python user scripts folder on the process PATH and the user Path. The registry is
-// read and the user Path written through the "reg" program.
+// and the Python user scripts folder on the process PATH and the user Path. The user Path is
+// written through the "reg" program.
 #pragma once
 
 #include <expected>
@@ -15,9 +15,9 @@ inline constexpr std::string_view kMachineEnvironmentRegKey =
     "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 inline constexpr std::string_view kUserEnvironmentRegKey = "HKCU\\Environment";
 
-// Appends the entries of the machine Path, then of the user Path, that the process PATH does
-// not hold yet, in their order; stored %-references stay unexpanded. A key whose value cannot
-// be read is passed over. Never fails.
+// Appends the entries of the machine Path, then of the user Path (read from the registry
+// itself), that the process PATH does not hold yet, in their order; stored %-references stay
+// unexpanded. A key whose value cannot be read is passed over. Never fails.
 void refresh_process_path();
 
 // roaming\Python\Python{major}{minor}\Scripts for the Python that the probe finds (3.13 when

@@ -93,7 +93,8 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
     return failed(fmt::format("Failed to write file {}: {}", shown(partial), closed.error().text()));
   }
 
-  if (auto verified = platform::verify_installer(partial, sources.trust, digest.finish_hex()); !verified) {
+  const std::string sha256 = digest.finish_hex();
+  if (auto verified = platform::verify_installer(partial, sources.trust, sha256); !verified) {
     return Attempt{Attempt::Outcome::Unverified, verification_failure(sources, verified.error())};
   }
 
@@ -103,6 +104,7 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
     return Attempt{Attempt::Outcome::Fatal, fmt::format("Failed to move completed download {} to {}: {}",
                                                         shown(partial), shown(target), platform::os_error(ec).text())};
   }
+  platform::remember_installer_digest(target, sha256);
   return Attempt{Attempt::Outcome::Done, {}};
 }
 
