@@ -18,6 +18,13 @@ void skip_blanks(std::string_view text, std::size_t& i) {
   while (i < text.size() && is_blank_char(text[i])) ++i;
 }
 
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // A "..." key with its escapes decoded; `i` stands on the opening quote.
 std::optional<std::string> basic_string(std::string_view text, std::size_t& i) {
   std::string out;
@@ -46,8 +53,7 @@ std::optional<std::string> basic_string(std::string_view text, std::size_t& i) {
         if (i + digits >= text.size()) return std::nullopt;
         std::uint32_t code = 0;
         for (std::size_t k = 1; k <= digits; ++k) {
-          const char h = text[i + k];
-          const int v = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+          const int v = hex_digit(text[i + k]);
           if (v < 0) return std::nullopt;
           code = code * 16 + static_cast<std::uint32_t>(v);
         }
