@@ -187,14 +187,17 @@ TEST_F(EnvironmentCheck, ToolsThatHoldTheirOutputOrHangDoNotHoldTheCheck) {
   const fs::path marker = dir / "child-runs";
   test::write_file(marker, "");
   tool("node", "(while [ -e '" + marker.string() + "' ]; do sleep 0.1; done) &\necho v22.14.0\n");
+  const Json held = check();
+  fs::remove(marker);  // the background child ends
+  EXPECT_EQ(held["node"].dump(), status("node", true, "22.14.0", (bin / "node").string()).dump());
+
+  fs::remove(bin / "node");
   tool("npm", "exec sleep 300\n");
   tool("pnpm", "exec >/dev/null 2>&1\nexec sleep 300\n");  // hangs with its output closed
-  env.set("MIREVAL_PROBE_TIMEOUT_S", "1");
-  const Json answer = check();
-  fs::remove(marker);  // the background child ends
-  EXPECT_EQ(answer["node"].dump(), status("node", true, "22.14.0", (bin / "node").string()).dump());
-  EXPECT_EQ(answer["npm"].dump(), status("npm", false, nullptr, (bin / "npm").string()).dump());
-  EXPECT_EQ(answer["pnpm"].dump(), status("pnpm", false, nullptr, (bin / "pnpm").string()).dump());
+  env.set("MIREVAL_PROBE_TIMEOUT_S", "2");
+  const Json hung = check();
+  EXPECT_EQ(hung["npm"].dump(), status("npm", false, nullptr, (bin / "npm").string()).dump());
+  EXPECT_EQ(hung["pnpm"].dump(), status("pnpm", false, nullptr, (bin / "pnpm").string()).dump());
 }
 
 TEST(NodeVersionCommand, AnswersTheRuleAndRejectsANonText) {

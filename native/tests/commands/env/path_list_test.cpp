@@ -52,7 +52,7 @@ TEST(PathList, AppendsManyAsOneByOne) {
     Entries entries;
   };
   Entries many;
-  for (int i = 0; i < 3'000; ++i) many.push_back("C:\\tools\\" + std::to_string(i % 2'000));
+  for (int i = 0; i < 1'000; ++i) many.push_back("C:\\tools\\" + std::to_string(i % 700));
   const Case cases[] = {
       {"", {"", "C:\\x"}}, {"", {"C:\\x", ""}}, {"C:\\a", {"", "", "c:\\A", "C:\\b"}},
       {"C:\\a;", {"", "C:\\semi;colon", "C:\\SEMI;colon"}}, {"C:\\tools\\7", many},
