@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "../pair_ratios.hpp"
 #include "painted_window.hpp"
 #include "terminal_output.hpp"
 #include "window_process.hpp"
@@ -34,10 +35,7 @@ constexpr auto kIdleTime = std::chrono::seconds(5);
 
 constexpr Page kPages[] = {Page::App, Page::Plain};
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+double median(const std::vector<double>& values) { return median_of(values); }
 
 std::string listed(const std::vector<double>& values, int decimals) {
   std::string text;
@@ -72,8 +70,8 @@ std::filesystem::path fake_tools() {
 std::string pair_ratios(const std::vector<double>& a, const std::vector<double>& b) {
   std::vector<double> ratios;
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) ratios.push_back(a[i] / b[i]);
-  const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
-  return fmt::format("median {:.2f} (min {:.2f}, max {:.2f})", median(ratios), *low, *high);
+  const RatioSummary summary = summary_of(ratios);
+  return fmt::format("median {:.2f} (min {:.2f}, max {:.2f})", summary.median, summary.min, summary.max);
 }
 
 void print(const std::string& text) { std::printf("%s\n", text.c_str()); }

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "../pair_ratios.hpp"
 #include "platform/environment.hpp"
 #include "platform/pty.hpp"
 #include "window_process.hpp"
@@ -101,10 +102,7 @@ WindowRun window_run(const fs::path& folder, const fs::path& tools, std::uintmax
   return run;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+double median(const std::vector<double>& values) { return median_of(values); }
 
 // Runs in the page once it shows the shell: a listener of its own for the first session's
 // output, then the workbench's start of Claude in the folder; it waits until the view's rows
