@@ -51,36 +51,35 @@ async function eventsInOrder(count) {
   return seen.length === count ? `${count} events in order` : `${seen.length} of ${count} events`;
 }
 
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
+// Milliseconds per call of `step`, from a block of ten calls: the page's clock is coarse (whole
+// milliseconds), so single calls cannot be timed.
+async function perCall(step) {
+  const start = performance.now();
+  for (let i = 0; i < 10; i += 1) await step();
+  return (performance.now() - start) / 10;
 }
 
-// Milliseconds per call of `step`, as the median over blocks of ten calls: the page's clock
-// is coarse (whole milliseconds), so single calls cannot be timed.
-async function perCall(calls, step) {
-  const blocks = [];
-  for (let block = 0; block < calls / 10; block += 1) {
-    const start = performance.now();
-    for (let i = 0; i < 10; i += 1) await step();
-    blocks.push((performance.now() - start) / 10);
-  }
-  return median(blocks);
-}
-
-// The benchmark: command round trips and events against fetches to a loopback server.
+// The benchmark: command round trips and events against fetches to a loopback server, in
+// pairs (a block of calls, then a block of fetches; 10,000 events, then a streamed fetch), so
+// that the machine's load weighs on both sides of a pair alike.
 async function bench(config) {
   const payload = 'x'.repeat(1024);
-  const roundTripMs = await perCall(1000, () => invoke('e2e_echo', { text: payload }));
-  const fetchMs = await perCall(1000, async () => {
-    await (await fetch(config.fetchUrl + '/echo', { method: 'POST', body: payload })).text();
-  });
-  const eventRuns = [];
-  const streamRuns = [];
-  for (let run = 0; run < 5; run += 1) {
+  const trips = [];
+  const fetches = [];
+  for (let pair = 0; pair < 100; pair += 1) {
+    trips.push(await perCall(() => invoke('e2e_echo', { text: payload })));
+    fetches.push(
+      await perCall(async () => {
+        await (await fetch(config.fetchUrl + '/echo', { method: 'POST', body: payload })).text();
+      }),
+    );
+  }
+  const events = [];
+  const streams = [];
+  for (let pair = 0; pair < 7; pair += 1) {
     let start = performance.now();
     const result = await eventsInOrder(10000);
-    eventRuns.push(performance.now() - start);
+    events.push(performance.now() - start);
     if (!result.endsWith('in order')) throw new Error(result);
     start = performance.now();
     const reader = (await fetch(config.fetchUrl + '/lines?count=10000')).body.getReader();
@@ -88,14 +87,9 @@ async function bench(config) {
       const { done } = await reader.read();
       if (done) break;
     }
-    streamRuns.push(performance.now() - start);
+    streams.push(performance.now() - start);
   }
-  return {
-    roundTripMs,
-    fetchMs,
-    eventsMs: median(eventRuns),
-    streamMs: median(streamRuns),
-  };
+  return { trips, fetches, events, streams };
 }
 
 // Output of a terminal session whose stand-in shell prints "R", waits for a line and then
