@@ -170,7 +170,9 @@ constexpr const char* kDriver = R"(async (bench, lines, folder, filler) => {
       if (row !== lineOf(lines - tail.length + 1 + i)) throw new Error('drawn tail: ' + tail.join(' / '));
     });
     const bytes = new TextEncoder().encode(body).length;
-    const lastChunk = chunks.findIndex((data) => data.includes(last + '\n'));
+    // The chunk that brought the file's last character: the last line may span two chunks.
+    let lastChunk = 0;
+    for (let sum = chunks[0].length; sum < end + last.length + 1; sum += chunks[lastChunk].length) lastChunk++;
     const received = (arrivals[lastChunk] - firstAt) / 1000;
     bench.report = `ok ${(drawn.at - firstAt) / 1000} ${bytes} ${lastSeq} ${tail.length} ${received}`;
   } catch (error) {
@@ -190,7 +192,8 @@ std::string js_string(const std::string& text) {
 std::string terminal_output_query(std::size_t lines, const std::string& folder) {
   return fmt::format(R"((() => {{
   if (location.protocol !== 'app:' || !window.__MIREVAL_INTERNALS__) return '';
-  if (!document.querySelector('nav a[href="/terminal"]')) return '';
+  // The script's shell, not the document's static frame, whose links reload the page.
+  if (!document.querySelector('nav a[href="/terminal"]') || document.querySelector('[data-static-frame]')) return '';
   if (!window.__terminalBench) {{
     window.__terminalBench = {{report: ''}};
     ({})(window.__terminalBench, {}, {}, {});
