@@ -15,7 +15,7 @@ import time
 import traceback
 
 from selenium import webdriver
-from selenium.common.exceptions import NoAlertPresentException
+from selenium.common.exceptions import InvalidSessionIdException, NoAlertPresentException, WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -44,6 +44,21 @@ def sandbox_env(root):
     return env
 
 
+def retry_transient(action, attempts=5):
+    """Runs `action` again after the driver's empty errors: on a loaded machine it now and then
+    answers a script or a screenshot right after a load with one, and the next ask answers
+    normally. A lost session is not retried."""
+    for attempt in range(attempts):
+        try:
+            return action()
+        except InvalidSessionIdException:
+            raise
+        except WebDriverException:
+            if attempt == attempts - 1:
+                raise
+            time.sleep(0.5)
+
+
 class Session:
     """One WebKitWebDriver process with one session of the program (one session per driver)."""
 
@@ -68,7 +83,9 @@ class Session:
         self.driver = webdriver.Remote(command_executor=f"http://127.0.0.1:{self.port}", options=options)
 
     def wait_for_page(self):
-        WebDriverWait(self.driver, 20).until(lambda d: d.execute_script("return document.readyState") == "complete")
+        WebDriverWait(self.driver, 20, ignored_exceptions=(WebDriverException,)).until(
+            lambda d: d.execute_script("return document.readyState") == "complete"
+        )
 
     def text_becomes(self, element_id, predicate, timeout=30):
         element = self.driver.find_element(By.ID, element_id)
@@ -81,11 +98,11 @@ class Session:
 
     def screenshot(self, shots, name):
         # Two animation frames, or the picture may still show the frame before.
-        self.driver.execute_async_script(
+        retry_transient(lambda: self.driver.execute_async_script(
             "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));"
-        )
+        ))
         os.makedirs(shots, exist_ok=True)
-        self.driver.get_screenshot_as_file(os.path.join(shots, name + ".png"))
+        retry_transient(lambda: self.driver.get_screenshot_as_file(os.path.join(shots, name + ".png")))
 
     def __enter__(self):
         self.wait_for_page()

@@ -11,12 +11,12 @@ import re
 import sys
 import time
 
-from selenium.common.exceptions import TimeoutException, WebDriverException
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 from page_support import NAV, ORIGIN, page_env, page_main, path_of, wait_for_shell
-from run_e2e import Session
+from run_e2e import Session, retry_transient
 
 # The navigation entries in the order the shell draws them: path, label, hint.
 ENTRIES = [
@@ -166,15 +166,8 @@ def test_every_entry_routes_and_shows_active(args, env):
 
 
 def query_count_with_retry(driver, selector):
-    # The driver now and then answers a script right after a load with an empty error (seen on a
-    # loaded machine, never reproduced alone); a second ask answers normally.
-    for attempt in range(5):
-        try:
-            return driver.execute_script("return document.querySelectorAll(arguments[0]).length", selector)
-        except WebDriverException:
-            if attempt == 4:
-                raise
-            time.sleep(0.5)
+    return retry_transient(
+        lambda: driver.execute_script("return document.querySelectorAll(arguments[0]).length", selector))
 
 
 def test_routes_without_entry_and_unknown_location(args, env):
