@@ -79,7 +79,7 @@ if(EXISTS ${web_dir}/package.json)
   set(page_out ${CMAKE_BINARY_DIR}/page)
   set(page_env "")
   foreach(name IN ITEMS RELAY_BASE_URL AGENT_SERVICE_URL SHOP_URL DEFAULT_AGENT_MODELS MAIL_DOMAINS
-                        NPM_REGISTRY_MIRRORS PYPI_INDEX_MIRRORS)
+                        NPM_REGISTRY_MIRRORS PYPI_INDEX_MIRRORS PYPI_OFFICIAL_INDEX)
     if(DEFINED ${name})
       # Lists are ";"-separated: keep each value one argument of the command.
       string(REPLACE ";" "$<SEMICOLON>" value "${${name}}")
