@@ -22,6 +22,7 @@ import hashlib
 import io
 import os
 import subprocess
+import threading
 import zipfile
 
 from fake_service import FakeService, Reply
@@ -79,6 +80,8 @@ class AgentService:
         self.native = FakeService(ca)
         self.page = FakeService(cors_origin=ORIGIN)
         self.signer = UpdateSigner(root)
+        self._lock = threading.Lock()
+        self._holds = []
         self.page.route("GET", "/api/config", lambda request: Reply.json({"default_models": {}}))
         self.no_update()
 
@@ -104,13 +107,19 @@ class AgentService:
         answer = reply if reply is not None else Reply.json({"skills": skills})
         self.page.route("GET", "/api/skills", lambda request: answer)
 
-    def skill_package(self, name, data=None, delay=0.0):
-        """Serves `data` as the skill package `name` (a 404 when None), `delay` seconds late, and
-        answers its address."""
+    def skill_package(self, name, data=None, gate=None):
+        """Serves `data` as the skill package `name` (a 404 when None), once `gate` (a
+        threading.Event) is set when one is given, and answers its address."""
         path = f"/skills/{name}.zip"
-        reply = (Reply(200, data, {"Content-Type": "application/zip"}, delay=delay) if data is not None
-                 else Reply.text("no such package", 404, delay=delay))
-        self.native.route("GET", path, lambda request: reply)
+        reply = (Reply(200, data, {"Content-Type": "application/zip"}) if data is not None
+                 else Reply.text("no such package", 404))
+
+        def answer(request):
+            if gate is not None:
+                gate.wait(60)
+            return reply
+
+        self.native.route("GET", path, answer)
         return self.native.url + path
 
     # --- updates ---
@@ -119,10 +128,10 @@ class AgentService:
         self.native.route("GET", UPDATE_PATH, lambda request: Reply(204))
 
     def offer_update(self, version, package=b"update package " * 4096, manifest=None, sized=True,
-                     chunk_delay=0.0, pieces=8, package_status=200):
+                     package_status=200):
         """Offers `version` with a package signed for it. `manifest` adds members (such as
-        "force"); `sized` false sends the package without Content-Length; `chunk_delay` spreads
-        its `pieces` over time; a `package_status` other than 200 fails the download."""
+        "force"); `sized` false sends the package without Content-Length; a `package_status`
+        other than 200 fails the download."""
         document = {"version": version, "notes": "", "pub_date": "2025-06-01T00:00:00Z",
                     "platforms": {PLATFORM_KEY: {"url": self.native.url + PACKAGE_PATH,
                                                  "signature": self.signer.signature(package)}}}
@@ -131,13 +140,27 @@ class AgentService:
         if package_status != 200:
             self.native.route("GET", PACKAGE_PATH, lambda request: Reply.text("package unavailable", package_status))
             return
-        size = -(-len(package) // pieces)
-        chunks = [package[at:at + size] for at in range(0, len(package), size)]
         headers = {"Content-Type": "application/octet-stream"}
         if sized:
             headers["Content-Length"] = str(len(package))
         self.native.route("GET", PACKAGE_PATH,
-                          lambda request: Reply(200, b"", dict(headers), chunks=chunks, chunk_delay=chunk_delay))
+                          lambda request: Reply(200, b"", dict(headers), chunks=self._pieces(package)))
+
+    def hold_next_download(self):
+        """The next package download stops halfway until the answered event is set."""
+        gate = threading.Event()
+        with self._lock:
+            self._holds.append(gate)
+        return gate
+
+    def _pieces(self, package, count=8):
+        with self._lock:
+            gate = self._holds.pop(0) if self._holds else None
+        size = -(-len(package) // count)
+        for number, at in enumerate(range(0, len(package), size)):
+            if gate is not None and number == count // 2:
+                gate.wait(60)
+            yield package[at:at + size]
 
     def update_checks(self):
         return len(self.native.requests("GET", UPDATE_PATH))

@@ -9,7 +9,8 @@ from selenium.webdriver.common.by import By
 
 from agent_service import AgentService
 from fake_service import Reply, TestCA
-from page_support import button, lines_of, page_env, page_main, set_viewport_width, wait_for_lines
+from page_support import (button, lines_of, page_env, page_main, recorded_texts, set_viewport_width, wait_for_lines,
+                          wait_for_text)
 from run_e2e import Session
 
 # npm without Node.js: it answers its version and "installs" Claude Code by writing a `claude`
@@ -30,6 +31,7 @@ ALIYUN = "https://mirrors.aliyun.com/pypi/simple/"
 UV_FAILURE = "创建目录失败: "
 NOTICE = '[role="status"], [role="alert"]'
 DIALOG = '[role="dialog"]'
+DIALOG_NOTICE = '[role="dialog"] [role="alert"]'
 
 
 def card(test_id):
@@ -81,6 +83,8 @@ def test_mirrors_and_the_desktop_card(args, root):
         with Session(args.agent, env) as session:
             driver = session.driver
             wait_for_lines(driver, "main h1", ["Agent一键安装"], timeout=60)
+            recorded_texts(driver, NOTICE)
+            recorded_texts(driver, DIALOG_NOTICE)
             button(driver, "可选软件").click()
             assert button(driver, "可选软件").get_attribute("aria-pressed") == "true"
             assert button(driver, "Agent软件").get_attribute("aria-pressed") == "false"
@@ -93,8 +97,8 @@ def test_mirrors_and_the_desktop_card(args, root):
             assert not button(dialog, "确认配置").is_enabled()
             dialog.find_element(By.XPATH, './/label[.//span[text()="阿里云"]]').click()
             button(dialog, "确认配置").click()
-            wait_for_lines(driver, NOTICE, [f"pip 镜像已设置为 {ALIYUN}"])
-            assert lines_of(driver, DIALOG) is None
+            wait_for_text(driver, NOTICE, lambda text: text == f"pip 镜像已设置为 {ALIYUN}")
+            wait_for_lines(driver, DIALOG, None)
             assert f"index-url = {ALIYUN}" in read(os.path.join(home, ".config", "pip", "pip.ini"))
             session.screenshot(args.shots, "install-mirror-set")
 
@@ -115,8 +119,9 @@ def test_mirrors_and_the_desktop_card(args, root):
             field.send_keys("  https://mirror.example.cn/simple  ")
             button(dialog, "确认配置").click()
             # The command's error text, in the page's notice and again in the dialog over it.
-            failure = wait_for_lines(driver, NOTICE, lambda lines: bool(lines) and lines[0].startswith(UV_FAILURE))
-            assert lines_of(driver, f'{DIALOG} [role="alert"]') == failure
+            failure = wait_for_text(driver, NOTICE, lambda text: text.startswith(UV_FAILURE))
+            wait_for_text(driver, DIALOG_NOTICE, lambda text: text == failure)
+            assert lines_of(driver, DIALOG) is not None
             assert field.get_attribute("value") == "  https://mirror.example.cn/simple  "
             session.screenshot(args.shots, "install-mirror-failed")
             button(driver.find_element(By.CSS_SELECTOR, DIALOG), "取消").click()
@@ -124,16 +129,15 @@ def test_mirrors_and_the_desktop_card(args, root):
             # Once that notice's timer has run out (it would end the next notice too, early).
             wait_for_lines(driver, NOTICE, None)
             button(driver, "一键配置国内镜像").click()
-            wait_for_lines(driver, NOTICE, lambda lines: bool(lines) and lines[0].startswith("npm: "))
-            # The driver's innerText runs the notice's lines together; its text keeps them apart.
-            lines = driver.execute_script(f"return document.querySelector('{NOTICE}').textContent").split("\n")
+            # (The notice's text keeps its line breaks; the driver's innerText runs them together.)
+            lines = wait_for_text(driver, NOTICE, lambda text: text.startswith("npm: ")).split("\n")
+            session.screenshot(args.shots, "install-one-click-partly-failed")
             assert lines[:2] == [f"npm: 已配置为 {NPM_MIRROR}", f"pip: 已配置为 {TSINGHUA}"], lines
             assert lines[2].startswith(f"uv: 失败 - {UV_FAILURE}"), lines
             # The mirror status was read again: the pip dialog now shows the Tsinghua index.
             button(pip_row, "配置镜像").click()
             wait_for_lines(driver, DIALOG, lambda lines: bool(lines) and lines[2] == TSINGHUA)
             button(driver.find_element(By.CSS_SELECTOR, DIALOG), "取消").click()
-            session.screenshot(args.shots, "install-one-click-partly-failed")
             set_viewport_width(driver, 900)
             session.screenshot(args.shots, "install-optional-narrow")
             set_viewport_width(driver, 1280)
@@ -142,8 +146,10 @@ def test_mirrors_and_the_desktop_card(args, root):
             # installer is missing here.
             button(driver, "Agent软件").click()
             wait_for_lines(driver, card("install-codex-desktop"), ["Codex 桌面版", "未安装", "未安装", "安装"])
+            earlier = len(recorded_texts(driver, NOTICE))
             driver.find_element(By.CSS_SELECTOR, '[data-testid="install-codex-desktop"]').click()
-            wait_for_lines(driver, NOTICE, lambda lines: bool(lines) and lines[0] != "")
+            failed = wait_for_text(driver, NOTICE, lambda text: True, after=earlier)
+            assert failed != "Codex 桌面版安装完成", failed
             assert len(service.native.requests("GET", "/latest/win")) == 1
             wait_for_lines(driver, card("install-codex-desktop"), ["Codex 桌面版", "未安装", "未安装", "安装"])
             session.screenshot(args.shots, "install-desktop-failed")

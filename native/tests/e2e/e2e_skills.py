@@ -5,6 +5,7 @@ into a project folder: one that works, a checksum mismatch, a missing package an
 with an unsafe entry, each keeping its own result on its card."""
 import os
 import sys
+import threading
 
 from selenium.webdriver.common.by import By
 
@@ -13,9 +14,6 @@ from fake_service import Reply, TestCA
 from page_support import button, lines_of, page_env, page_main, set_viewport_width, wait_for_lines
 from run_e2e import Session
 
-# Each package answers this many seconds late: all four installs run at once, and no result
-# moves a button while the test presses the next.
-SLOW = 2.0
 PANEL = 'main > div > [role="alert"]'
 CARDS = '[data-testid="skill-card"]'
 LEAD = ("留空则安装到用户主目录（全局技能）；选择项目目录则安装到该目录的 .claude/skills、.codex/skills、.agents/skills，"
@@ -37,16 +35,19 @@ def test_catalogue_and_installs(args, root):
     os.makedirs(project)
     good = skill_zip({"review/SKILL.md": "# 代码审查\n", "review/checklist.md": "- tests\n"})
     unsafe = skill_zip({"ok.md": "fine\n", "../evil.md": "outside\n"})
+    # The packages wait until the test has seen all four installs running: no result moves a
+    # button while the test presses the next.
+    held = threading.Event()
     with AgentService(root, ca) as service:
         skills = [
             {"id": 1, "name": "代码审查", "version": "1.2.0", "size": 2048, "description": "<b>审查</b> 代码改动",
-             "url": service.skill_package("review", good, SLOW), "sha256": sha256_hex(good).upper()},
+             "url": service.skill_package("review", good, held), "sha256": sha256_hex(good).upper()},
             {"id": 2, "name": "Beta tools", "version": "0.1.0", "size": 1280, "description": "校验和不符",
-             "url": service.skill_package("beta", good, SLOW), "sha256": "0" * 64},
+             "url": service.skill_package("beta", good, held), "sha256": "0" * 64},
             {"id": 3, "name": "Alpha", "version": "2.0.0", "description": "包已不存在",
-             "url": service.skill_package("alpha", None, SLOW), "sha256": ""},
+             "url": service.skill_package("alpha", None, held), "sha256": ""},
             {"id": 4, "name": "Unsafe", "version": "1.0.0", "size": 1048576, "description": "含越界路径",
-             "url": service.skill_package("unsafe", unsafe, SLOW), "install_dirs": ["skills/unsafe"]},
+             "url": service.skill_package("unsafe", unsafe, held), "install_dirs": ["skills/unsafe"]},
         ]
         service.catalogue(skills)
         env.update(service.env())
@@ -76,6 +77,7 @@ def test_catalogue_and_installs(args, root):
             assert not any(element.is_enabled() for element in busy)
             assert button(driver, "刷新列表").is_enabled()
             session.screenshot(args.shots, "skills-installing")
+            held.set()
             targets = [os.path.join(project, folder, "skills") for folder in (".claude", ".codex", ".agents")]
             wait_for_lines(driver, f'{card("代码审查")} [role="status"]', ["已安装到 " + "、".join(targets)])
             wait_for_lines(driver, f'{card("Beta tools")} [role="alert"]', ["Skill package checksum mismatch"])

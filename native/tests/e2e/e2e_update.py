@@ -60,8 +60,9 @@ def test_later_then_a_refused_install_then_skip(args, root):
     ca = TestCA(root)
     env = page_env(root, {})
     with AgentService(root, ca) as service:
-        # 60 KB in eight pieces, 0.4 s apart: the banner follows the download.
-        service.offer_update("0.5.0", chunk_delay=0.4)
+        # 60 KB, held halfway: the banner follows the download.
+        service.offer_update("0.5.0")
+        halfway = service.hold_next_download()
         env.update(service.env())
         with Session(args.agent, env) as session:
             driver = session.driver
@@ -69,6 +70,7 @@ def test_later_then_a_refused_install_then_skip(args, root):
             # The check waits for the download it started: the card still reads "检测中".
             wait_for_lines(driver, CARD, CHECKING_CARD)
             session.screenshot(args.shots, "update-downloading")
+            halfway.set()
             wait_for_lines(driver, BANNER, READY)
             wait_for_lines(driver, CARD, ["客户端更新", "有新版本", "最新版本 V0.5.0", "立即重启更新"])
             assert_stored(driver, None, "0.5.0")
@@ -93,9 +95,11 @@ def test_later_then_a_refused_install_then_skip(args, root):
 
             # The package id died with the last run: the package comes again, then the install
             # is refused on this system.
+            halfway = service.hold_next_download()
             banner_button(driver, "立即重启更新").click()
             wait_for_lines(driver, BANNER, downloading(r"60\.0 KB"))
             session.screenshot(args.shots, "update-downloading-again")
+            halfway.set()
             wait_for_lines(driver, BANNER, ["自动更新失败，V0.5.0 仍可下载", "安装更新失败", "关闭"])
             wait_for_lines(driver, CARD, ["客户端更新", "有新版本", "最新版本 V0.5.0", "自动更新失败，可重新下载",
                                           "安装更新失败", "下载更新"])
@@ -108,9 +112,11 @@ def test_later_then_a_refused_install_then_skip(args, root):
             wait_for_lines(driver, CARD, ["客户端更新", "有新版本", "最新版本 V0.5.0", "下载更新"])
             session.screenshot(args.shots, "update-dismissed")
 
+            halfway = service.hold_next_download()
             card_button(driver, "下载更新").click()
             wait_for_lines(driver, CARD, ["客户端更新", "有新版本", "最新版本 V0.5.0", "正在下载", "下载中..."])
             session.screenshot(args.shots, "update-card-downloading")
+            halfway.set()
             wait_for_lines(driver, BANNER, READY)
 
             banner_button(driver, "跳过此版本").click()
@@ -179,12 +185,14 @@ def test_nothing_new_then_a_failed_download_then_one_without_size(args, root):
             set_viewport_width(driver, 1280)
 
             # Without Content-Length the banner shows the downloaded size alone.
-            service.offer_update("0.5.0", sized=False, chunk_delay=0.4)
+            service.offer_update("0.5.0", sized=False)
             banner_button(driver, "关闭").click()
             wait_for_lines(driver, CARD, ["客户端更新", "有新版本", "最新版本 V0.5.0", "下载更新"])
+            halfway = service.hold_next_download()
             card_button(driver, "下载更新").click()
             wait_for_lines(driver, BANNER, downloading(None))
             session.screenshot(args.shots, "update-downloading-unsized")
+            halfway.set()
             wait_for_lines(driver, BANNER, READY)
             assert_stored(driver, None, "0.5.0")
 

@@ -104,6 +104,42 @@ def wait_for_lines(driver, selector, expected, timeout=30):
     return seen[0]
 
 
+# Notices leave after 4 s, and on a busy machine a poll can miss one: a recorder in the page
+# keeps every text that elements of a selector have shown, in order.
+RECORD = """const selector = arguments[0];
+const seen = (window.__mirevalSeen ??= {});
+if (!seen[selector]) {
+  seen[selector] = [];
+  const note = () => document.querySelectorAll(selector).forEach((element) => {
+    const text = element.textContent;
+    if (text && seen[selector].at(-1) !== text) seen[selector].push(text);
+  });
+  new MutationObserver(note).observe(document.body, {subtree: true, childList: true, characterData: true});
+  note();
+}
+return seen[selector];"""
+
+
+def recorded_texts(driver, selector):
+    """Every text that elements of `selector` have shown since the first call for it."""
+    return driver.execute_script(RECORD, selector)
+
+
+def wait_for_text(driver, selector, test, after=0, timeout=30):
+    """Waits until a text recorded for `selector`, beyond the first `after`, passes `test`."""
+    found = []
+
+    def shown(_):
+        found[:] = [text for text in recorded_texts(driver, selector)[after:] if test(text)]
+        return bool(found)
+
+    try:
+        WebDriverWait(driver, timeout, ignored_exceptions=[WebDriverException]).until(shown)
+    except Exception:
+        raise AssertionError(f"{selector}: {recorded_texts(driver, selector)!r}")
+    return found[0]
+
+
 def page_main(namespace, label, prepare=lambda root: root):
     """The main of a page test file: `namespace` is its globals(); each test is called as
     test(args, prepare(root)) (by default with the temporary folder itself)."""
