@@ -2,9 +2,9 @@ import { useCallback, useEffect, useRef, useState } from "react";
 
 /**
  * A value that each `show` replaces and whose own timer clears whatever is shown when it runs
- * out: a later `show` neither cancels nor restarts an earlier timer.
+ * out: a later `show` neither cancels nor restarts an earlier timer. `hide` clears it at once.
  */
-export function useTransient<T>(durationMs: number): [T | null, (value: T) => void] {
+export function useTransient<T>(durationMs: number): [T | null, (value: T) => void, () => void] {
   const [value, setValue] = useState<T | null>(null);
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
 
@@ -25,5 +25,7 @@ export function useTransient<T>(durationMs: number): [T | null, (value: T) => vo
     [durationMs],
   );
 
-  return [value, show];
+  const hide = useCallback(() => setValue(null), []);
+
+  return [value, show, hide];
 }
