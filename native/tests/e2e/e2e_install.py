@@ -59,6 +59,13 @@ def test_agent_install_with_node_missing(args, root):
             assert not driver.find_element(By.CSS_SELECTOR, '[data-testid="install-codex"]').is_enabled()
             wait_for_lines(driver, card("install-claude"), ["Claude", "已安装", "已安装 2.0.1", "重新安装"], timeout=120)
             session.screenshot(args.shots, "install-claude-installed")
+            # The green badge's dot stands out from the badge (the theme's badge look is only
+            # for the light shade).
+            dot, badge = driver.execute_script("""
+                const dot = document.querySelector(arguments[0] + ' span[aria-hidden="true"]');
+                return [getComputedStyle(dot).backgroundColor, getComputedStyle(dot.parentElement).backgroundColor];""",
+                card("install-claude"))
+            assert dot != badge, (dot, badge)
             # The failed Node.js install's error gave way to the agent install's outcome.
             assert lines_of(driver, '[role="alert"]') is None, lines_of(driver, '[role="alert"]')
     # The Node.js installer was refused before its download: there is no Authenticode here, and
@@ -96,9 +103,12 @@ def test_mirrors_and_the_desktop_card(args, root):
             dialog = driver.find_element(By.CSS_SELECTOR, DIALOG)
             assert not button(dialog, "确认配置").is_enabled()
             dialog.find_element(By.XPATH, './/label[.//span[text()="阿里云"]]').click()
+            confirm_captions = '[role="dialog"] button:last-child'
+            recorded_texts(driver, confirm_captions)
             button(dialog, "确认配置").click()
             wait_for_text(driver, NOTICE, lambda text: text == f"pip 镜像已设置为 {ALIYUN}")
             wait_for_lines(driver, DIALOG, None)
+            assert recorded_texts(driver, confirm_captions)[:2] == ["确认配置", "配置中..."]
             assert f"index-url = {ALIYUN}" in read(os.path.join(home, ".config", "pip", "pip.ini"))
             session.screenshot(args.shots, "install-mirror-set")
 
@@ -117,16 +127,18 @@ def test_mirrors_and_the_desktop_card(args, root):
             dialog.find_element(By.XPATH, './/label[.//span[text()="自定义"]]').click()
             field = dialog.find_element(By.CSS_SELECTOR, 'input[placeholder="https://..."]')
             field.send_keys("  https://mirror.example.cn/simple  ")
+            # Once the pip notice's timer has run out (it would end the next notice early).
+            wait_for_lines(driver, NOTICE, None)
             button(dialog, "确认配置").click()
             # The command's error text, in the page's notice and again in the dialog over it.
             failure = wait_for_text(driver, NOTICE, lambda text: text.startswith(UV_FAILURE))
+            session.screenshot(args.shots, "install-mirror-failed")
             wait_for_text(driver, DIALOG_NOTICE, lambda text: text == failure)
             assert lines_of(driver, DIALOG) is not None
             assert field.get_attribute("value") == "  https://mirror.example.cn/simple  "
-            session.screenshot(args.shots, "install-mirror-failed")
             button(driver.find_element(By.CSS_SELECTOR, DIALOG), "取消").click()
 
-            # Once that notice's timer has run out (it would end the next notice too, early).
+            # Once the uv notice's timer has run out.
             wait_for_lines(driver, NOTICE, None)
             button(driver, "一键配置国内镜像").click()
             # (The notice's text keeps its line breaks; the driver's innerText runs them together.)
@@ -149,10 +161,10 @@ def test_mirrors_and_the_desktop_card(args, root):
             earlier = len(recorded_texts(driver, NOTICE))
             driver.find_element(By.CSS_SELECTOR, '[data-testid="install-codex-desktop"]').click()
             failed = wait_for_text(driver, NOTICE, lambda text: True, after=earlier)
+            session.screenshot(args.shots, "install-desktop-failed")
             assert failed != "Codex 桌面版安装完成", failed
             assert len(service.native.requests("GET", "/latest/win")) == 1
             wait_for_lines(driver, card("install-codex-desktop"), ["Codex 桌面版", "未安装", "未安装", "安装"])
-            session.screenshot(args.shots, "install-desktop-failed")
 
 
 if __name__ == "__main__":

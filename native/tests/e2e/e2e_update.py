@@ -11,7 +11,7 @@ from selenium.webdriver.common.by import By
 
 from agent_service import AgentService
 from fake_service import TestCA
-from page_support import button, lines_of, page_env, page_main, set_viewport_width, wait_for_lines
+from page_support import button, lines_of, page_env, page_main, recorded_texts, set_viewport_width, wait_for_lines
 from run_e2e import Session
 
 BANNER = '[data-testid="update-banner"]'
@@ -96,11 +96,14 @@ def test_later_then_a_refused_install_then_skip(args, root):
             # The package id died with the last run: the package comes again, then the install
             # is refused on this system.
             halfway = service.hold_next_download()
+            recorded_texts(driver, BANNER)
             banner_button(driver, "立即重启更新").click()
             wait_for_lines(driver, BANNER, downloading(r"60\.0 KB"))
             session.screenshot(args.shots, "update-downloading-again")
             halfway.set()
             wait_for_lines(driver, BANNER, ["自动更新失败，V0.5.0 仍可下载", "安装更新失败", "关闭"])
+            # The install ran in between (too briefly for a screenshot).
+            assert "正在安装更新" in recorded_texts(driver, BANNER)
             wait_for_lines(driver, CARD, ["客户端更新", "有新版本", "最新版本 V0.5.0", "自动更新失败，可重新下载",
                                           "安装更新失败", "下载更新"])
             assert service.package_requests() == 2
@@ -189,8 +192,11 @@ def test_nothing_new_then_a_failed_download_then_one_without_size(args, root):
             banner_button(driver, "关闭").click()
             wait_for_lines(driver, CARD, ["客户端更新", "有新版本", "最新版本 V0.5.0", "下载更新"])
             halfway = service.hold_next_download()
+            recorded_texts(driver, BANNER)
             card_button(driver, "下载更新").click()
             wait_for_lines(driver, BANNER, downloading(None))
+            # Before its first bytes the banner prepares (the driver's text runs the lines together).
+            assert "正在后台下载 V0.5.0正在准备更新" in recorded_texts(driver, BANNER)
             session.screenshot(args.shots, "update-downloading-unsized")
             halfway.set()
             wait_for_lines(driver, BANNER, READY)
