@@ -2,6 +2,7 @@ import { lazy, type ComponentType } from "react";
 import { BrowserRouter, Route, Routes } from "react-router";
 import { AppShell } from "./AppShell";
 import { InstallPage } from "../features/install";
+import { UpdateBanner } from "../features/update";
 
 /**
  * A page whose script loads the first time its route is drawn: the main script holds only the
@@ -56,6 +57,7 @@ export function App() {
   return (
     <BrowserRouter>
       <AppRoutes />
+      <UpdateBanner />
     </BrowserRouter>
   );
 }
