@@ -100,18 +100,25 @@ it("models: a failed key read is the load's failure", async () => {
   expect(store.getState()).toMatchObject({ modelsByKeyChecked: true, keysChecked: false, error: "ApiError: 未登录" });
 });
 
-it("a log-out empties the store, and loads that were running land nowhere", async () => {
+it("a log-out empties the store; loads running or waiting then land nowhere and start nothing", async () => {
   const shared = useRelayAccountStore;
   const profile = deferred<FakeReply>();
   http.on("GET", KEYS, keyPage(key(1))).on("GET", `${API}/user/profile`, () => profile.promise);
   await shared.getState().refreshKeys();
+  const models = deferred<FakeReply>();
+  http.on("GET", MODELS, () => models.promise);
+  const modelsRunning = shared.getState().ensureModelsByKey();
+  const modelsForced = shared.getState().refreshModelsByKey();
   const running = shared.getState().ensureProfile();
   await tick();
   useAuthStore.getState().logout();
   expect(shared.getState()).toMatchObject({ apiKeys: null, keysChecked: false, error: null });
   profile.resolve(ok({ email: "previous@qq.com" }));
-  await running;
+  models.resolve({ body: { data: [{ id: "m" }] } });
+  await Promise.all([running, modelsRunning, modelsForced]);
+  expect(shared.getState()).toMatchObject({ modelsByKey: {}, modelsByKeyChecked: false });
   expect(shared.getState()).toMatchObject({ profile: null, profileChecked: false });
+  expect(http.to(KEYS)).toHaveLength(1);
   // The next account's load starts afresh instead of joining the dropped one.
   http.on("GET", `${API}/user/profile`, ok({ email: "next@qq.com" }));
   await shared.getState().ensureProfile();

@@ -132,13 +132,14 @@ export const createRelayAccountStore = () =>
       });
 
     // A forced load that meets a running one waits for it and then loads afresh, joining a
-    // load that another waiter started meanwhile.
+    // load that another waiter started meanwhile; after a log-out meanwhile it loads nothing.
     const models = async (force: boolean): Promise<void> => {
       if (!force && get().modelsByKeyChecked) return;
+      const own = generation;
       const earlier = running.get("models");
       if (earlier) {
         await earlier;
-        if (!force) return;
+        if (!force || own !== generation) return;
       }
       return single("models", loadModels);
     };

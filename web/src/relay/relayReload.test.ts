@@ -41,3 +41,15 @@ it("without a token nothing is read until one is stored", async () => {
   act(() => useAuthStore.getState().setAuth("t1", "r1", { email: "a@qq.com" }));
   await waitFor(() => expect(order()).toEqual(["keys", "models"]));
 });
+
+it("a log-out while the keys are read leaves out the models", async () => {
+  let answer = (_reply: object) => {};
+  http.on("GET", KEYS, () => new Promise((resolve) => (answer = resolve)));
+  useAuthStore.setState({ token: "t1", refreshToken: "r1", tokenExpiresAt: null, user: null });
+  renderHook(() => useRelayReload());
+  await waitFor(() => expect(order()).toEqual(["keys"]));
+  act(() => useAuthStore.getState().logout());
+  answer(ok({ items: [{ id: 1, name: "claude", key: "sk-1", status: "active" }], total: 1 }));
+  await new Promise((resolve) => setTimeout(resolve, 10));
+  expect(order()).toEqual(["keys"]);
+});

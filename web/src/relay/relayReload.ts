@@ -4,8 +4,11 @@ import { useRelayAccountStore } from "./relayAccountStore";
 
 /** Reads the key list again and then each active key's models. Failures land in the store's `error`. */
 export async function reloadRelayKeys(): Promise<void> {
+  const token = useAuthStore.getState().token;
   const account = useRelayAccountStore.getState();
   await account.refreshKeys();
+  // Another token meanwhile has a reload of its own, and a log-out wants none.
+  if (useAuthStore.getState().token !== token) return;
   await account.refreshModelsByKey();
 }
 
