@@ -9,6 +9,7 @@ import argparse
 import os
 import shutil
 import stat
+import time
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
@@ -49,6 +50,18 @@ def path_of(driver):
     url = driver.current_url
     assert url.startswith(ORIGIN + "/"), url
     return url[len(ORIGIN):]
+
+
+def set_viewport_width(driver, width):
+    """Sizes the window so that the page's viewport is exactly `width` CSS pixels wide."""
+    for _ in range(3):
+        inner = driver.execute_script("return window.innerWidth")
+        if inner == width:
+            return
+        size = driver.get_window_size()
+        driver.set_window_size(size["width"] + width - inner, size["height"])
+        time.sleep(0.2)
+    assert driver.execute_script("return window.innerWidth") == width
 
 
 def wait_for_shell(session):

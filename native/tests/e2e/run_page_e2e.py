@@ -15,7 +15,7 @@ from selenium.common.exceptions import TimeoutException, WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-from page_support import NAV, ORIGIN, page_env, page_main, path_of, wait_for_shell
+from page_support import NAV, ORIGIN, page_env, page_main, path_of, set_viewport_width, wait_for_shell
 from run_e2e import Session
 
 # The navigation entries in the order the shell draws them: path, label, hint.
@@ -106,18 +106,6 @@ def env_debug(driver):
     line = driver.find_element(By.CSS_SELECTOR, '[data-testid="env-debug"]')
     WebDriverWait(driver, 60).until(lambda _: json.loads(line.text or "{}").get("checked") is True)
     return json.loads(line.text)
-
-
-def set_viewport_width(driver, width):
-    """Sizes the window so that the page's viewport is exactly `width` CSS pixels wide."""
-    for _ in range(3):
-        inner = driver.execute_script("return window.innerWidth")
-        if inner == width:
-            return
-        size = driver.get_window_size()
-        driver.set_window_size(size["width"] + width - inner, size["height"])
-        time.sleep(0.2)
-    assert driver.execute_script("return window.innerWidth") == width
 
 
 def test_opens_on_root_and_fills_env_store(args, env):

@@ -15,6 +15,7 @@ import { SessionHistoryPage } from "../features/session-history";
 import { SkillsPage } from "../features/skills";
 import { UserPage } from "../features/user";
 import { WorkbenchPage } from "../features/workbench";
+import { useRelayReload } from "../relay";
 
 /**
  * Every page is a child of one path-less layout route that draws the shell; there is no catch-all,
@@ -44,6 +45,7 @@ export function AppRoutes() {
 }
 
 export function App() {
+  useRelayReload();
   return (
     <BrowserRouter>
       <AppRoutes />

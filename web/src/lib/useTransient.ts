@@ -2,9 +2,10 @@ import { useCallback, useEffect, useRef, useState } from "react";
 
 /**
  * A value that each `show` replaces and whose own timer clears whatever is shown when it runs
- * out: a later `show` neither cancels nor restarts an earlier timer.
+ * out: a later `show` neither cancels nor restarts an earlier timer. `put` replaces the value
+ * without a timer of its own (an earlier timer still clears it).
  */
-export function useTransient<T>(durationMs: number): [T | null, (value: T) => void] {
+export function useTransient<T>(durationMs: number): [T | null, (value: T) => void, (value: T | null) => void] {
   const [value, setValue] = useState<T | null>(null);
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
 
@@ -25,5 +26,5 @@ export function useTransient<T>(durationMs: number): [T | null, (value: T) => vo
     [durationMs],
   );
 
-  return [value, show];
+  return [value, show, setValue];
 }
