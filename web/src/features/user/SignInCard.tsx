@@ -1,5 +1,5 @@
 import { ChevronDown } from "lucide-react";
-import { useEffect, useState, type FormEvent } from "react";
+import { useEffect, useState, type FormEvent, type InputHTMLAttributes, type ReactNode } from "react";
 import { errorText } from "../../bridge";
 import { MAIL_DOMAINS } from "../../config/buildSettings";
 import {
@@ -143,8 +143,29 @@ export function useSignInForm() {
 
 export type SignInForm = ReturnType<typeof useSignInForm>;
 
-const fieldLook = "w-full rounded-lg border border-slate-200 bg-white px-3 py-2 text-sm outline-none";
-const labelLook = "mb-1 block text-sm font-medium text-slate-700";
+const fieldLook = "w-full min-w-0 rounded-lg border border-slate-200 bg-white px-3 py-2 text-sm outline-none";
+
+/** A labelled field of the card; `children` is the input with whatever stands beside it. */
+function Field({ id, label, note, children }: { id: string; label: string; note?: string; children: ReactNode }) {
+  return (
+    <div>
+      <label htmlFor={id} className="mb-1 block text-sm font-medium text-slate-700">
+        {label}
+        {note && <span className="ml-1 text-xs font-normal text-slate-400">{note}</span>}
+      </label>
+      {children}
+    </div>
+  );
+}
+
+type TextInputProps = Omit<InputHTMLAttributes<HTMLInputElement>, "value" | "onChange"> & {
+  value: string;
+  onText: (text: string) => void;
+};
+
+function TextInput({ value, onText, className = "", ...rest }: TextInputProps) {
+  return <input {...rest} value={value} onChange={(event) => onText(event.target.value)} className={`${fieldLook} ${className}`} />;
+}
 
 function Tab({ active, onClick, children }: { active: boolean; onClick: () => void; children: string }) {
   const look = active ? "bg-white text-emerald-700 shadow-sm" : "text-slate-500 hover:text-slate-700";
@@ -182,19 +203,9 @@ export function SignInCard({ form }: { form: SignInForm }) {
 
       {register ? (
         <>
-          <div>
-            <label htmlFor="register-name" className={labelLook}>
-              邮箱
-            </label>
+          <Field id="register-name" label="邮箱">
             <div className="flex gap-2">
-              <input
-                id="register-name"
-                required
-                autoComplete="username"
-                value={form.registerName}
-                onChange={(event) => form.typeRegisterName(event.target.value)}
-                className={`${fieldLook} min-w-0 flex-1`}
-              />
+              <TextInput id="register-name" required autoComplete="username" value={form.registerName} onText={form.typeRegisterName} className="flex-1" />
               <div className="relative shrink-0">
                 <select
                   aria-label="邮箱域名"
@@ -211,20 +222,17 @@ export function SignInCard({ form }: { form: SignInForm }) {
                 <ChevronDown className="pointer-events-none absolute right-2 top-1/2 size-4 -translate-y-1/2 text-slate-400" aria-hidden="true" />
               </div>
             </div>
-          </div>
-          <div>
-            <label htmlFor="verify-code" className={labelLook}>
-              邮箱验证码
-            </label>
+          </Field>
+          <Field id="verify-code" label="邮箱验证码">
             <div className="flex gap-2">
-              <input
+              <TextInput
                 id="verify-code"
                 required
                 inputMode="numeric"
                 autoComplete="one-time-code"
                 value={form.verifyCode}
-                onChange={(event) => form.setVerifyCode(event.target.value)}
-                className={`${fieldLook} min-w-0 flex-1`}
+                onText={form.setVerifyCode}
+                className="flex-1"
               />
               <button
                 type="button"
@@ -236,68 +244,33 @@ export function SignInCard({ form }: { form: SignInForm }) {
               </button>
             </div>
             {form.hint && <p className="mt-1 text-sm text-emerald-600">{form.hint}</p>}
-          </div>
+          </Field>
         </>
       ) : (
-        <div>
-          <label htmlFor="login-email" className={labelLook}>
-            邮箱
-          </label>
-          <input
-            id="login-email"
-            type="email"
-            required
-            autoComplete="username"
-            value={form.loginEmail}
-            onChange={(event) => form.setLoginEmail(event.target.value)}
-            className={fieldLook}
-          />
-        </div>
+        <Field id="login-email" label="邮箱">
+          <TextInput id="login-email" type="email" required autoComplete="username" value={form.loginEmail} onText={form.setLoginEmail} />
+        </Field>
       )}
 
-      <div>
-        <label htmlFor="password" className={labelLook}>
-          密码
-        </label>
-        <input
+      <Field id="password" label="密码">
+        <TextInput
           id="password"
           type="password"
           required
           autoComplete={register ? "new-password" : "current-password"}
           value={form.password}
-          onChange={(event) => form.setPassword(event.target.value)}
-          className={fieldLook}
+          onText={form.setPassword}
         />
-      </div>
+      </Field>
 
       {register && (
         <>
-          <div>
-            <label htmlFor="confirm-password" className={labelLook}>
-              确认密码
-            </label>
-            <input
-              id="confirm-password"
-              type="password"
-              required
-              autoComplete="new-password"
-              value={form.confirmPassword}
-              onChange={(event) => form.setConfirmPassword(event.target.value)}
-              className={fieldLook}
-            />
-          </div>
-          <div>
-            <label htmlFor="aff-code" className={labelLook}>
-              邀请码 <span className="text-xs font-normal text-slate-400">可不填写</span>
-            </label>
-            <input
-              id="aff-code"
-              placeholder="没有邀请码可留空"
-              value={form.affCode}
-              onChange={(event) => form.setAffCode(event.target.value)}
-              className={fieldLook}
-            />
-          </div>
+          <Field id="confirm-password" label="确认密码">
+            <TextInput id="confirm-password" type="password" required autoComplete="new-password" value={form.confirmPassword} onText={form.setConfirmPassword} />
+          </Field>
+          <Field id="aff-code" label="邀请码" note="可不填写">
+            <TextInput id="aff-code" placeholder="没有邀请码可留空" value={form.affCode} onText={form.setAffCode} />
+          </Field>
         </>
       )}
 
