@@ -1,7 +1,9 @@
 // bench-window: the application's window from process start, with the application's page
-// against the plain test page (the engine's own cost) in the same run.
-//   bench-window first-paint   time from process start to the page's first contentful paint
-//   bench-window idle-memory   proportional set size of the idle UI process after the paint
+// against the plain test page (the engine's own cost) in the same run, and the terminal view's
+// throughput against a bare console.
+//   bench-window first-paint      time from process start to the page's first contentful paint
+//   bench-window idle-memory      proportional set size of the idle UI process after the paint
+//   bench-window terminal-output  a session's output drawn by the terminal view, in MB/s
 // It needs a display: run it through run-bench beside it, which also gives it a sandbox home.
 #include <fmt/format.h>
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "painted_window.hpp"
+#include "terminal_output.hpp"
 #include "window_process.hpp"
 
 using namespace mireval::bench;
@@ -132,16 +135,25 @@ void idle_memory() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], kWindowArgument) == 0) {
-    run_painted_window(std::strcmp(argv[2], "app") == 0 ? Page::App : Page::Plain, std::atoi(argv[3]), argv[0]);
+  if (argc >= 5 && std::strcmp(argv[1], kWindowArgument) == 0) {
+    const Page page = std::strcmp(argv[2], "app") == 0 ? Page::App : Page::Plain;
+    const bool terminal = std::strcmp(argv[4], "terminal") == 0 && argc == 7;
+    std::string query = terminal ? terminal_output_query(std::strtoul(argv[5], nullptr, 10), argv[6]) : first_paint_query();
+    run_watched_window(page, std::move(query), std::atoi(argv[3]), argv[0]);
   }
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "first-paint") {
     first_paint();
   } else if (mode == "idle-memory") {
     idle_memory();
+  } else if (mode == "terminal-output") {
+    try {
+      terminal_output();
+    } catch (const std::exception& error) {
+      fail(error.what());
+    }
   } else {
-    fail("usage: bench-window first-paint|idle-memory");
+    fail("usage: bench-window first-paint|idle-memory|terminal-output");
   }
   std::fflush(stdout);
   return 0;

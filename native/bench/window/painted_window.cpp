@@ -18,16 +18,8 @@ namespace {
 // interval only delays the report, never changes it.
 constexpr guint kAskEveryMs = 20;
 
-// "EPOCH_MS PAGE_MS": the paint as wall-clock milliseconds and as milliseconds after the
-// page's navigation started, or "" while the view still shows the blank document before the
-// page or the page has not painted yet.
-constexpr const char* kPaintQuery = R"((() => {
-  if (location.protocol !== 'app:') return '';
-  const paint = performance.getEntriesByName('first-contentful-paint')[0];
-  return paint ? `${performance.timeOrigin + paint.startTime} ${paint.startTime}` : '';
-})())";
-
 struct Watch {
+  std::string query;
   int report_fd = -1;
   bool reported = false;
 };
@@ -51,7 +43,7 @@ void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
     if (value == nullptr) return;
     char* text = jsc_value_to_string(value);
     if (!watch.reported && text != nullptr && text[0] != '\0') {
-      const std::string line = std::string("painted ") + text + "\n";
+      const std::string line = std::string(text) + "\n";
       watch.reported = write(watch.report_fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     }
     g_free(text);
@@ -63,16 +55,25 @@ gboolean ask_page(gpointer data) {
   auto& watch = *static_cast<Watch*>(data);
   if (watch.reported) return G_SOURCE_REMOVE;
   if (WebKitWebView* view = find_view()) {
-    webkit_web_view_evaluate_javascript(view, kPaintQuery, -1, nullptr, nullptr, nullptr, on_answer, &watch);
+    webkit_web_view_evaluate_javascript(view, watch.query.c_str(), -1, nullptr, nullptr, nullptr, on_answer, &watch);
   }
   return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
 
-void run_painted_window(Page page, int report_fd, char* program) {
+std::string first_paint_query() {
+  // "" while the view still shows the blank document before the page, or before the paint.
+  return R"((() => {
+  if (location.protocol !== 'app:') return '';
+  const paint = performance.getEntriesByName('first-contentful-paint')[0];
+  return paint ? `painted ${performance.timeOrigin + paint.startTime} ${paint.startTime}` : '';
+})())";
+}
+
+void run_watched_window(Page page, std::string query, int report_fd, char* program) {
   // Lives until the process ends, as the window does.
-  auto* watch = new Watch{report_fd};
+  auto* watch = new Watch{std::move(query), report_fd};
   g_timeout_add(kAskEveryMs, ask_page, watch);
   char* argv[] = {program, nullptr};
   app::run_and_exit(page == Page::App ? generated::embedded_page() : generated::test_page(), 1, argv,

@@ -92,7 +92,7 @@ bool is_gone(pid_t pid) {
 
 }  // namespace
 
-std::expected<WindowProcess, std::string> start_window(Page page) {
+std::expected<WindowProcess, std::string> start_window(Page page, const std::vector<std::string>& watch) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return std::unexpected("cannot make a pipe");
   const std::string program = platform::current_executable().string();
@@ -105,8 +105,10 @@ std::expected<WindowProcess, std::string> start_window(Page page) {
   if (window.pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     dup2(fds[1], kReportFd);
-    const char* argv[] = {program.c_str(), kWindowArgument, page_name, fd_text.c_str(), nullptr};
-    execv(program.c_str(), const_cast<char* const*>(argv));
+    std::vector<const char*> argv = {program.c_str(), kWindowArgument, page_name, fd_text.c_str()};
+    for (const std::string& arg : watch) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    execv(program.c_str(), const_cast<char* const*>(argv.data()));
     _exit(127);
   }
   close(fds[1]);
@@ -114,7 +116,7 @@ std::expected<WindowProcess, std::string> start_window(Page page) {
   return window;
 }
 
-std::expected<PaintReport, std::string> wait_for_paint(const WindowProcess& window, std::chrono::seconds timeout) {
+std::expected<std::string, std::string> wait_for_report(const WindowProcess& window, std::chrono::seconds timeout) {
   std::string text;
   using std::chrono::steady_clock;
   const auto deadline = steady_clock::now() + timeout;
@@ -122,24 +124,32 @@ std::expected<PaintReport, std::string> wait_for_paint(const WindowProcess& wind
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
     pollfd ready{window.report_fd, POLLIN, 0};
     if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
-      return std::unexpected("the window reported no paint in time");
+      return std::unexpected("the window reported nothing in time");
     }
     char chunk[256];
     const ssize_t got = read(window.report_fd, chunk, sizeof chunk);
-    if (got <= 0) return std::unexpected("the window ended before it painted");
+    if (got <= 0) return std::unexpected("the window ended before it reported");
     text.append(chunk, static_cast<std::size_t>(got));
   }
+  text.pop_back();
+  return text;
+}
+
+std::expected<PaintReport, std::string> wait_for_paint(const WindowProcess& window, std::chrono::seconds timeout) {
+  auto report = wait_for_report(window, timeout);
+  if (!report) return std::unexpected(report.error());
+  const std::string& text = *report;
   constexpr std::string_view kPrefix = "painted ";
   const auto unreadable = [&text] { return std::unexpected("the window's report is unreadable: " + text); };
   if (!text.starts_with(kPrefix)) return unreadable();
-  PaintReport report;
+  PaintReport paint;
   const char* const end = text.data() + text.size();
-  const auto wall = std::from_chars(text.data() + kPrefix.size(), end, report.wall_ms);
+  const auto wall = std::from_chars(text.data() + kPrefix.size(), end, paint.wall_ms);
   if (wall.ec != std::errc{} || wall.ptr == end || *wall.ptr != ' ' ||
-      std::from_chars(wall.ptr + 1, end, report.page_ms).ec != std::errc{}) {
+      std::from_chars(wall.ptr + 1, end, paint.page_ms).ec != std::errc{}) {
     return unreadable();
   }
-  return report;
+  return paint;
 }
 
 std::vector<ProcessMemory> memory_of_tree(pid_t root) {

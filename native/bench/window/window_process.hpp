@@ -14,7 +14,8 @@
 
 namespace mireval::bench {
 
-// The hidden argument that makes this program the painted window: "--window app|plain FD".
+// The hidden argument that makes this program the watched window:
+// "--window app|plain FD paint" or "--window app|plain FD terminal LINES FOLDER".
 inline constexpr const char* kWindowArgument = "--window";
 
 struct WindowProcess {
@@ -29,8 +30,11 @@ struct ProcessMemory {
   double pss_mib = 0;   // proportional set size
 };
 
-// Starts this program as the painted window showing `page`.
-std::expected<WindowProcess, std::string> start_window(Page page);
+// Starts this program as the watched window showing `page`; `watch` are the arguments after FD.
+std::expected<WindowProcess, std::string> start_window(Page page, const std::vector<std::string>& watch = {"paint"});
+
+// Waits for the window's report line (without its line end).
+std::expected<std::string, std::string> wait_for_report(const WindowProcess& window, std::chrono::seconds timeout);
 
 struct PaintReport {
   double wall_ms = 0;  // the paint's wall-clock time

@@ -11,9 +11,10 @@ export const NOTICE_MS = 4000;
 
 /** A page's one notice: each shown notice replaces the last and starts its own 4,000 ms timer. */
 export function useNotice() {
-  const [notice, show] = useTransient<Notice>(NOTICE_MS);
+  const [notice, show, hideNotice] = useTransient<Notice>(NOTICE_MS);
   return {
     notice,
+    hideNotice,
     showSuccess: (text: string) => show({ kind: "success", text }),
     showError: (text: string) => show({ kind: "error", text }),
   };

@@ -2,10 +2,12 @@ import { useCallback, useEffect, useRef, useState } from "react";
 
 /**
  * A value that each `show` replaces and whose own timer clears whatever is shown when it runs
- * out: a later `show` neither cancels nor restarts an earlier timer. `put` replaces the value
- * without a timer of its own (an earlier timer still clears it).
+ * out: a later `show` neither cancels nor restarts an earlier timer. `hide` clears it at once;
+ * `put` replaces it without a timer of its own (an earlier timer still clears it).
  */
-export function useTransient<T>(durationMs: number): [T | null, (value: T) => void, (value: T | null) => void] {
+export function useTransient<T>(
+  durationMs: number,
+): [T | null, (value: T) => void, () => void, (value: T) => void] {
   const [value, setValue] = useState<T | null>(null);
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
 
@@ -26,5 +28,7 @@ export function useTransient<T>(durationMs: number): [T | null, (value: T) => vo
     [durationMs],
   );
 
-  return [value, show, setValue];
+  const hide = useCallback(() => setValue(null), []);
+
+  return [value, show, hide, setValue];
 }

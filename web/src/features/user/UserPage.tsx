@@ -54,7 +54,7 @@ export function UserPage() {
   const form = useSignInForm();
   const { copy, caption } = useCopyFeedback();
 
-  const [keysMessage, showKeysMessage, putKeysMessage] = useTransient<Notice>(NOTICE_MS);
+  const [keysMessage, showKeysMessage, hideKeysMessage, putKeysMessage] = useTransient<Notice>(NOTICE_MS);
   const [refreshing, setRefreshing] = useState(false);
   const [redeemCode, setRedeemCode] = useState("");
   const [redeeming, setRedeeming] = useState(false);
@@ -62,7 +62,7 @@ export function UserPage() {
 
   const keyActions = useKeyActions(
     (ok, text) => showKeysMessage(ok ? success(text) : failure(text)),
-    () => putKeysMessage(null),
+    hideKeysMessage,
     agentConfigs.read,
   );
 
@@ -84,7 +84,7 @@ export function UserPage() {
 
   const logout = () => {
     useAuthStore.getState().logout();
-    putKeysMessage(null);
+    hideKeysMessage();
     setRedeemCode("");
     setRedeemMessage(null);
   };
@@ -92,7 +92,7 @@ export function UserPage() {
   const refresh = async () => {
     if (!signedIn || refreshing) return;
     setRefreshing(true);
-    putKeysMessage(null);
+    hideKeysMessage();
     try {
       const store = useRelayAccountStore.getState();
       await store.refreshKeys();

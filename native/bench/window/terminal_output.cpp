@@ -1,0 +1,247 @@
+#include "terminal_output.hpp"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/environment.hpp"
+#include "platform/pty.hpp"
+#include "window_process.hpp"
+
+namespace fs = std::filesystem;
+
+namespace mireval::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPairs = 5;
+constexpr std::size_t kLines = 750'000;  // about 52 MB
+constexpr auto kRunTimeout = std::chrono::seconds(300);
+// Each line: a seven-digit number and this text; no blank, so that a drawn row reads the same.
+constexpr const char* kFiller = "|终端输出测试|terminal-output-benchmark|0123456789abcdef";
+constexpr const char* kFileVariable = "MIREVAL_BENCH_FILE";
+
+std::string line_of(std::size_t number) { return fmt::format("{:07}{}\n", number, kFiller); }
+
+std::uintmax_t write_sample(const fs::path& file) {
+  std::ofstream out(file, std::ios::binary);
+  for (std::size_t n = 1; n <= kLines; ++n) out << line_of(n);
+  out.close();
+  return fs::file_size(file);
+}
+
+void write_script(const fs::path& path, const std::string& body) {
+  std::ofstream(path) << "#!/bin/sh\n" << body;
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+// node and claude answer the environment probe; claude then cats the file without the
+// console's output conversion, so the page receives the file's bytes exactly.
+void write_fake_tools(const fs::path& bin) {
+  fs::create_directories(bin);
+  write_script(bin / "node", "echo v22.14.0\n");
+  write_script(bin / "claude", fmt::format("if [ \"$1\" = --version ]; then echo 1.0.0; exit 0; fi\n"
+                                           "stty -opost\nexec cat \"${}\"\n",
+                                           kFileVariable));
+}
+
+// cat through a bare console, read into nothing, from the start of the program to the end of
+// its output.
+double bare_seconds(const fs::path& file, std::uintmax_t bytes) {
+  auto console = platform::open_pseudo_console({24, 80});
+  if (!console) throw std::runtime_error(console.error());
+  const auto begin = Clock::now();
+  const std::string line = "stty -opost; cat '" + file.string() + "'";
+  auto child = (*console)->spawn({"sh", {"-c", line}, "", platform::env_store::snapshot()});
+  if (!child) throw std::runtime_error(child.error());
+  auto reader = (*console)->take_reader();
+  if (!reader) throw std::runtime_error(reader.error());
+  std::vector<char> buffer(1 << 16);
+  std::uintmax_t total = 0;
+  for (;;) {
+    auto n = (*reader)->read(buffer.data(), buffer.size());
+    if (!n || *n == 0) break;
+    total += *n;
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+  if (total < bytes) throw std::runtime_error("the bare console lost output");
+  return seconds;
+}
+
+struct WindowRun {
+  double seconds = 0;           // the file's first byte received to its last line drawn
+  double received_seconds = 0;  // the file's first byte to its last byte received by the page
+  std::size_t seqs = 0;
+  std::size_t drawn_rows = 0;
+};
+
+WindowRun window_run(const fs::path& folder, std::uintmax_t bytes) {
+  auto window = start_window(Page::App, {"terminal", std::to_string(kLines), folder.string()});
+  if (!window) throw std::runtime_error(window.error());
+  auto report = wait_for_report(*window, kRunTimeout);
+  stop_window(*window);
+  if (!report) throw std::runtime_error(report.error());
+  std::istringstream fields(*report);
+  std::string verdict;
+  WindowRun run;
+  std::uintmax_t received = 0;
+  fields >> verdict >> run.seconds >> received >> run.seqs >> run.drawn_rows >> run.received_seconds;
+  if (verdict != "ok" || !fields) throw std::runtime_error("the page: " + *report);
+  if (received != bytes) throw std::runtime_error(fmt::format("the page received {} bytes of {}", received, bytes));
+  return run;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Runs in the page once it shows the shell: a listener of its own for the first session's
+// output, then the workbench's start of Claude in the folder; it waits until the view's rows
+// show the file's last line and then checks what was received and drawn.
+constexpr const char* kDriver = R"(async (bench, lines, folder, filler) => {
+  const lineOf = (n) => String(n).padStart(7, '0') + filler;
+  const first = lineOf(1);
+  const last = lineOf(lines);
+  const until = async (check, what) => {
+    const end = performance.now() + 60000;
+    for (;;) {
+      const value = check();
+      if (value) return value;
+      if (performance.now() > end) throw new Error('no ' + what);
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+  };
+  try {
+    const internals = window.__MIREVAL_INTERNALS__;
+    const chunks = [];
+    let lastSeq = 0;
+    let gaps = 0;
+    let firstAt = 0;
+    const arrivals = [];
+    const handler = internals.transformCallback((message) => {
+      const chunk = message.payload;
+      if (chunk.seq !== lastSeq + 1) gaps++;
+      lastSeq = chunk.seq;
+      chunks.push(chunk.data);
+      arrivals.push(performance.now());
+      if (!firstAt && chunk.data.includes(first)) firstAt = performance.now();
+    });
+    await internals.invoke('plugin:event|listen', {event: 'terminal-output-1', target: {kind: 'Any'}, handler});
+    document.querySelector('nav a[href="/terminal"]').click();
+    const field = await until(() => document.querySelector('main input[type=text]'), 'folder field');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, folder);
+    field.dispatchEvent(new Event('input', {bubbles: true}));
+    const start = await until(() => [...document.querySelectorAll('main button')]
+        .find((button) => button.textContent === 'Claude' && !button.disabled), 'start button');
+    start.click();
+    const rows = await until(() => document.querySelector('[role=tabpanel] .xterm-rows'), 'terminal view');
+    const drawn = await new Promise((resolve) => {
+      const observer = new MutationObserver(() => {
+        const texts = [...rows.children].map((row) => row.textContent.replace(/\s+$/, ''));
+        if (!texts.includes(last)) return;
+        observer.disconnect();
+        resolve({at: performance.now(), texts});
+      });
+      observer.observe(rows, {childList: true, subtree: true, characterData: true});
+    });
+    if (gaps) throw new Error(gaps + ' gaps in the seqs');
+    const text = chunks.join('');
+    const begin = text.indexOf(first);
+    const end = text.indexOf(last + '\n', begin);
+    if (begin < 0 || end < 0) throw new Error('the file is not in the received output');
+    const body = text.slice(begin, end + last.length + 1);
+    const got = body.split('\n');
+    got.pop();
+    if (got.length !== lines) throw new Error('received ' + got.length + ' lines');
+    for (let i = 0; i < lines; i++) {
+      if (got[i] !== lineOf(i + 1)) throw new Error('received line ' + (i + 1) + ' differs');
+    }
+    const tail = drawn.texts.filter((row) => /^[0-9]{7}[|]/.test(row));
+    tail.forEach((row, i) => {
+      if (row !== lineOf(lines - tail.length + 1 + i)) throw new Error('drawn tail: ' + tail.join(' / '));
+    });
+    const bytes = new TextEncoder().encode(body).length;
+    const lastChunk = chunks.findIndex((data) => data.includes(last + '\n'));
+    const received = (arrivals[lastChunk] - firstAt) / 1000;
+    bench.report = `ok ${(drawn.at - firstAt) / 1000} ${bytes} ${lastSeq} ${tail.length} ${received}`;
+  } catch (error) {
+    bench.report = 'failed ' + String(error && error.message ? error.message : error).replace(/\n/g, ' ');
+  }
+})";
+
+std::string js_string(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::string terminal_output_query(std::size_t lines, const std::string& folder) {
+  return fmt::format(R"((() => {{
+  if (location.protocol !== 'app:' || !window.__MIREVAL_INTERNALS__) return '';
+  if (!document.querySelector('nav a[href="/terminal"]')) return '';
+  if (!window.__terminalBench) {{
+    window.__terminalBench = {{report: ''}};
+    ({})(window.__terminalBench, {}, {}, {});
+  }}
+  return window.__terminalBench.report;
+}})())",
+                     kDriver, lines, js_string(folder), js_string(kFiller));
+}
+
+void terminal_output() {
+  const fs::path work = fs::temp_directory_path() / "terminal-output";
+  fs::create_directories(work / "project");
+  const fs::path file = work / "numbered-lines.txt";
+  const std::uintmax_t bytes = write_sample(file);
+  write_fake_tools(work / "bin");
+  const char* path = std::getenv("PATH");
+  // Before any window starts: each takes its environment from this process.
+  setenv("PATH", fmt::format("{}:{}", (work / "bin").string(), path ? path : "/usr/bin:/bin").c_str(), 1);
+  setenv(kFileVariable, file.c_str(), 1);
+
+  std::vector<double> window_rates, received_rates, bare_rates, ratios;
+  WindowRun last;
+  // One pair first, not counted: it fills the disk cache and the sandbox's data folder.
+  for (int pair = -1; pair < kPairs; ++pair) {
+    last = window_run(work / "project", bytes);
+    const double bare = bare_seconds(file, bytes);
+    if (pair < 0) continue;
+    window_rates.push_back(static_cast<double>(bytes) / last.seconds / 1e6);
+    received_rates.push_back(static_cast<double>(bytes) / last.received_seconds / 1e6);
+    bare_rates.push_back(static_cast<double>(bytes) / bare / 1e6);
+    ratios.push_back(window_rates.back() / bare_rates.back());
+  }
+  std::printf("%s", fmt::format("terminal output, {:.1f} MB of numbered lines, median of {} pairs: drawn by the "
+                                "terminal view {:.1f} MB/s; bare console cat {:.1f} MB/s; ratio {:.3f} "
+                                "(min {:.3f}, max {:.3f})\n",
+                                static_cast<double>(bytes) / 1e6, kPairs, median(window_rates), median(bare_rates),
+                                median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                                *std::max_element(ratios.begin(), ratios.end()))
+                        .c_str());
+  std::printf("%s", fmt::format("  for information, the page received the file at {:.1f} MB/s (median): the rest is the "
+                                "view's writing and drawing\n",
+                                median(received_rates))
+                        .c_str());
+  std::printf("%s", fmt::format("  checked by a second listener in every run: seqs 1 to {} without a gap, the file's "
+                                "{} bytes exactly, the last {} drawn rows without gap or repeat\n",
+                                last.seqs, bytes, last.drawn_rows)
+                        .c_str());
+}
+
+}  // namespace mireval::bench

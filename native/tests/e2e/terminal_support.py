@@ -1,0 +1,104 @@
+"""What the end-to-end tests of the workbench and the session history share: the fake agents
+on PATH and the terminal view as the page draws it."""
+import os
+
+from selenium.common.exceptions import NoSuchElementException
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+from page_support import NAV
+
+# A fake agent: answers the probe's version question; otherwise prints a known line with its
+# arguments and a link, notes its process id, and echoes each input line until the word "bye".
+# "size" prints the console's size as the agent sees it.
+FAKE_AGENT = """
+if [ "$1" = "--version" ]; then echo "1.0.0"; exit 0; fi
+echo $$ > "$HOME/{name}.pid"
+printf '%s\\n' "$*" >> "$HOME/{name}.runs"
+echo "FAKE-{upper} ready: $*"
+echo "docs: http://127.0.0.1:9/docs/{name}"
+while IFS= read -r line; do
+  case "$line" in
+    bye) echo "FAKE-{upper} bye"; exit 0 ;;
+    size) echo "size: $(/bin/stty size)" ;;
+    *) echo "heard: $line" ;;
+  esac
+done
+"""
+
+
+def agent_tools():
+    """node, claude and codex as fake tools (name -> script body)."""
+    tools = {"node": "echo v22.14.0"}
+    for name in ("claude", "codex"):
+        tools[name] = FAKE_AGENT.replace("{name}", name).replace("{upper}", name.upper())
+    return tools
+
+
+# The rows of the shown terminal view, as drawn, with trailing blanks removed.
+SHOWN_ROWS = """
+const panel = document.querySelector('[role=tabpanel][aria-hidden=false]');
+if (!panel) return null;
+return [...panel.querySelectorAll('.xterm-rows > div')].map(
+  (row) => row.textContent.replace(/\\u00a0/g, ' ').replace(/\\s+$/, ''));
+"""
+
+
+def shown_rows(driver):
+    return driver.execute_script(SHOWN_ROWS) or []
+
+
+def wait_for_row(driver, predicate, timeout=20):
+    """Waits until a drawn row of the shown view satisfies `predicate`; answers that row."""
+    found = []
+
+    def check(d):
+        rows = [row for row in shown_rows(d) if predicate(row)]
+        found[:] = rows
+        return bool(rows)
+
+    WebDriverWait(driver, timeout).until(check, message=f"no such row in {shown_rows(driver)}")
+    return found[0]
+
+
+def type_line(driver, text):
+    """Types into the shown view's widget as a user does, then Enter."""
+    area = driver.find_element(By.CSS_SELECTOR, "[role=tabpanel][aria-hidden=false] .xterm-helper-textarea")
+    area.send_keys(text + Keys.ENTER)
+
+
+def go(driver, label):
+    """Follows the visible navigation entry `label`."""
+    for link in driver.find_elements(By.CSS_SELECTOR, f"{NAV} a"):
+        if link.is_displayed() and link.text.startswith(label):
+            link.click()
+            return
+    raise AssertionError(f"no navigation entry {label}")
+
+
+def button(driver, text):
+    """The visible button whose text is exactly `text`."""
+    for element in driver.find_elements(By.TAG_NAME, "button"):
+        if element.is_displayed() and element.text.strip() == text:
+            return element
+    raise NoSuchElementException(f"no button {text}")
+
+
+def wait_until(predicate, timeout=20, message="condition"):
+    WebDriverWait(None, timeout).until(lambda _: predicate(), message=message)
+
+
+def process_is_gone(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
+def read_lines(path):
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as file:
+        return file.read().splitlines()

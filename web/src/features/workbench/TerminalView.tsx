@@ -1,0 +1,226 @@
+import { useCallback, useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from "react";
+import { Terminal } from "@xterm/xterm";
+import { FitAddon } from "@xterm/addon-fit";
+import { WebLinksAddon } from "@xterm/addon-web-links";
+import { clipboard, resizeTerminal, shell, type dragDrop } from "../../bridge";
+import { quoteDroppedPaths } from "../../lib/terminalInput";
+import { useFileDrop } from "../../lib/useFileDrop";
+import { terminalInputQueue } from "./inputQueue";
+import { menuPosition, terminalOptions, terminalThemes, type ThemeMode } from "./terminalLook";
+import { followTerminalOutput } from "./terminalOutput";
+
+/** Delay of the first fit, and of a resize after a size report or an activation. */
+export const FIT_DELAY_MS = 50;
+
+export interface TerminalViewProps {
+  terminalId: number | null;
+  themeMode: ThemeMode;
+  isActive?: boolean;
+  onExit: () => void;
+}
+
+interface Widget {
+  terminal: Terminal;
+  fit: FitAddon;
+  send: (text: string) => void;
+}
+
+interface OpenMenu {
+  x: number;
+  y: number;
+  canCopy: boolean;
+}
+
+// A printed link opens in the system browser, never in a window of the web view.
+const openLink = (_event: MouseEvent, uri: string) => {
+  shell.openUrl(uri).catch(() => {});
+};
+
+/**
+ * One native terminal session in the page: its output drawn once (replay and live), typed,
+ * pasted and dropped input sent in order, the console kept at the widget's size while the view
+ * is the active one, and copy and paste on a context menu.
+ */
+export function TerminalView({ terminalId, themeMode, isActive = true, onExit }: TerminalViewProps) {
+  const boxRef = useRef<HTMLDivElement>(null);
+  const containerRef = useRef<HTMLDivElement>(null);
+  const widgetRef = useRef<Widget | null>(null);
+  const resizeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const activeRef = useRef(isActive);
+  activeRef.current = isActive;
+  const onExitRef = useRef(onExit);
+  onExitRef.current = onExit;
+  const themeRef = useRef(themeMode);
+  themeRef.current = themeMode;
+  const [menu, setMenu] = useState<OpenMenu | null>(null);
+
+  const cancelResize = () => {
+    if (resizeTimer.current !== null) clearTimeout(resizeTimer.current);
+    resizeTimer.current = null;
+  };
+
+  // Fits the widget and sets the console to its size, if this is still the shown view.
+  const scheduleResize = () => {
+    cancelResize();
+    resizeTimer.current = setTimeout(() => {
+      resizeTimer.current = null;
+      const widget = widgetRef.current;
+      if (!activeRef.current || !widget || terminalId === null) return;
+      widget.fit.fit();
+      resizeTerminal(terminalId, widget.terminal.cols, widget.terminal.rows).catch(() => {});
+    }, FIT_DELAY_MS);
+  };
+
+  // The widget, its input and the container's size reports.
+  useEffect(() => {
+    const container = containerRef.current;
+    if (terminalId === null || !container) return;
+    const terminal = new Terminal(terminalOptions(themeRef.current));
+    const fit = new FitAddon();
+    terminal.loadAddon(fit);
+    terminal.loadAddon(new WebLinksAddon(openLink));
+    terminal.open(container);
+    const send = terminalInputQueue(terminalId);
+    widgetRef.current = { terminal, fit, send };
+    const firstFit = setTimeout(() => fit.fit(), FIT_DELAY_MS);
+    const input = terminal.onData(send);
+    const observer = new ResizeObserver(() => scheduleResize());
+    observer.observe(container);
+    return () => {
+      clearTimeout(firstFit);
+      cancelResize();
+      observer.disconnect();
+      input.dispose();
+      terminal.dispose();
+      widgetRef.current = null;
+    };
+    // scheduleResize reads only refs and terminalId.
+  }, [terminalId]);
+
+  // The output: replay and live chunks, and the end of the session.
+  useEffect(() => {
+    if (terminalId === null) return;
+    return followTerminalOutput(terminalId, {
+      write: (data) => widgetRef.current?.terminal.write(data),
+      exited: () => onExitRef.current(),
+    });
+  }, [terminalId]);
+
+  // Becoming the shown view fits and resizes shortly after; hiding it again cancels that.
+  useEffect(() => {
+    if (!isActive || terminalId === null) return;
+    scheduleResize();
+    return cancelResize;
+  }, [isActive, terminalId]);
+
+  useEffect(() => {
+    const widget = widgetRef.current;
+    if (widget) widget.terminal.options.theme = terminalThemes[themeMode];
+  }, [themeMode]);
+
+  const onDrop = (event: dragDrop.FileDropEvent) => {
+    const widget = widgetRef.current;
+    if (event.type !== "drop" || event.paths.length === 0 || !widget) return;
+    widget.send(quoteDroppedPaths(event.paths));
+    widget.terminal.focus();
+  };
+  useFileDrop(onDrop, isActive && terminalId !== null);
+
+  const openMenu = (event: ReactMouseEvent<HTMLDivElement>) => {
+    event.preventDefault();
+    const widget = widgetRef.current;
+    widget?.terminal.focus();
+    const box = boxRef.current!.getBoundingClientRect();
+    const at = menuPosition(event.clientX, event.clientY, box);
+    setMenu({ ...at, canCopy: widget?.terminal.hasSelection() ?? false });
+  };
+
+  const dismissMenu = useCallback(() => setMenu(null), []);
+
+  const closeMenu = () => {
+    widgetRef.current?.terminal.focus();
+    setMenu(null);
+  };
+
+  const copy = async () => {
+    const selection = widgetRef.current?.terminal.getSelection() ?? "";
+    if (!selection) return;
+    try {
+      await clipboard.writeText(selection);
+      closeMenu();
+    } catch {
+      // A failed copy leaves the menu open.
+    }
+  };
+
+  const paste = async () => {
+    try {
+      const text = await clipboard.readText();
+      if (text) widgetRef.current?.terminal.paste(text);
+      closeMenu();
+    } catch {
+      // A failed read leaves the menu open.
+    }
+  };
+
+  return (
+    <div ref={boxRef} className="relative h-full w-full" onContextMenu={openMenu}>
+      <div ref={containerRef} className="h-full w-full" />
+      {menu && <ContextMenu menu={menu} canPaste={terminalId !== null} onCopy={copy} onPaste={paste} onClose={dismissMenu} />}
+    </div>
+  );
+}
+
+interface ContextMenuProps {
+  menu: OpenMenu;
+  canPaste: boolean;
+  onCopy: () => void;
+  onPaste: () => void;
+  onClose: () => void;
+}
+
+/** The view's own menu; a press outside it or Escape closes it. */
+function ContextMenu({ menu, canPaste, onCopy, onPaste, onClose }: ContextMenuProps) {
+  const menuRef = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    // Capture: the widget keeps the events it handles to itself.
+    const onPointerDown = (event: PointerEvent) => {
+      if (!menuRef.current?.contains(event.target as Node)) onClose();
+    };
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key !== "Escape") return;
+      event.preventDefault();
+      event.stopPropagation();
+      onClose();
+    };
+    window.addEventListener("pointerdown", onPointerDown, true);
+    window.addEventListener("keydown", onKeyDown, true);
+    return () => {
+      window.removeEventListener("pointerdown", onPointerDown, true);
+      window.removeEventListener("keydown", onKeyDown, true);
+    };
+  }, [onClose]);
+
+  const item =
+    "block w-full rounded px-3 py-1.5 text-left text-sm text-slate-700 hover:bg-slate-100 disabled:cursor-not-allowed disabled:text-slate-300 disabled:hover:bg-transparent";
+  return (
+    <div
+      ref={menuRef}
+      role="menu"
+      style={{ left: menu.x, top: menu.y }}
+      className="absolute z-30 w-28 rounded-lg border border-slate-200 bg-white p-1 shadow-lg"
+      onContextMenu={(event) => {
+        event.preventDefault();
+        event.stopPropagation();
+      }}
+    >
+      <button type="button" role="menuitem" className={item} disabled={!menu.canCopy} onClick={onCopy}>
+        复制
+      </button>
+      <button type="button" role="menuitem" className={item} disabled={!canPaste} onClick={onPaste}>
+        粘贴
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,112 @@
+// Stand-ins for the terminal widget, its two add-ons and the size observer, for the tests of
+// the view and the workbench: they record what the view asks of them.
+import type { ITerminalOptions } from "@xterm/xterm";
+
+export class FakeTerminal {
+  static all: FakeTerminal[] = [];
+  /** The size that the next fit gives every widget. */
+  static fitSize = { cols: 80, rows: 24 };
+
+  options: ITerminalOptions;
+  written: string[] = [];
+  cols = 80;
+  rows = 24;
+  disposed = false;
+  opened: HTMLElement | null = null;
+  selection = "";
+  focusCount = 0;
+  fitCount = 0;
+  addons: unknown[] = [];
+  private dataHandlers = new Set<(data: string) => void>();
+
+  constructor(options: ITerminalOptions) {
+    this.options = { ...options };
+    FakeTerminal.all.push(this);
+  }
+
+  static live(): FakeTerminal[] {
+    return FakeTerminal.all.filter((terminal) => !terminal.disposed);
+  }
+
+  loadAddon(addon: { activate?: (terminal: FakeTerminal) => void }) {
+    this.addons.push(addon);
+    addon.activate?.(this);
+  }
+  open(element: HTMLElement) {
+    this.opened = element;
+  }
+  write(data: string) {
+    this.written.push(data);
+  }
+  onData(handler: (data: string) => void) {
+    this.dataHandlers.add(handler);
+    return { dispose: () => this.dataHandlers.delete(handler) };
+  }
+  /** Input as the widget would produce it (typed keys, its own answers). */
+  type(data: string) {
+    this.dataHandlers.forEach((handler) => handler(data));
+  }
+  paste(text: string) {
+    this.type(`[paste]${text}`);
+  }
+  hasSelection() {
+    return this.selection !== "";
+  }
+  getSelection() {
+    return this.selection;
+  }
+  focus() {
+    this.focusCount++;
+  }
+  dispose() {
+    this.disposed = true;
+  }
+}
+
+export class FakeFitAddon {
+  private terminal: FakeTerminal | null = null;
+  activate(terminal: FakeTerminal) {
+    this.terminal = terminal;
+  }
+  fit() {
+    const terminal = this.terminal!;
+    terminal.fitCount++;
+    terminal.cols = FakeTerminal.fitSize.cols;
+    terminal.rows = FakeTerminal.fitSize.rows;
+  }
+}
+
+export class FakeWebLinksAddon {
+  constructor(readonly handler: (event: MouseEvent, uri: string) => void) {}
+  activate() {}
+}
+
+export class FakeResizeObserver {
+  static all: FakeResizeObserver[] = [];
+  observed: Element[] = [];
+  connected = true;
+  constructor(private readonly callback: () => void) {
+    FakeResizeObserver.all.push(this);
+  }
+  observe(element: Element) {
+    this.observed.push(element);
+  }
+  disconnect() {
+    this.connected = false;
+  }
+  /** A size report of the observed container. */
+  report() {
+    if (this.connected) this.callback();
+  }
+  static reportAll() {
+    FakeResizeObserver.all.forEach((observer) => observer.report());
+  }
+}
+
+/** Starts every test with no widget and no observer. */
+export function resetFakeWidgets() {
+  FakeTerminal.all = [];
+  FakeTerminal.fitSize = { cols: 80, rows: 24 };
+  FakeResizeObserver.all = [];
+  globalThis.ResizeObserver = FakeResizeObserver as unknown as typeof ResizeObserver;
+}
