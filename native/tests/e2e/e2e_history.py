@@ -7,8 +7,8 @@ import json
 import os
 import sys
 
-from selenium.common.exceptions import NoSuchElementException
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import WebDriverWait
 
 from page_support import page_env, page_main, path_of, wait_for_shell
@@ -67,10 +67,7 @@ def group(driver, label):
 
 
 def in_group(driver, label, text):
-    for element in group(driver, label).find_elements(By.TAG_NAME, "button"):
-        if element.text.strip() == text:
-            return element
-    raise NoSuchElementException(f"no button {text} in {label}")
+    return WebDriverWait(driver, 10).until(lambda d: button(d, text, group(d, label)))
 
 
 def expand(driver, label):
@@ -92,7 +89,7 @@ def main_text(driver):
 
 
 def accept_confirmation(driver, expected):
-    alert = WebDriverWait(driver, 10).until(lambda d: d.switch_to.alert)
+    alert = WebDriverWait(driver, 10).until(expected_conditions.alert_is_present())
     assert alert.text == expected, alert.text
     alert.accept()
 
@@ -138,16 +135,16 @@ def test_history_listed_pinned_deleted_and_resumed(args, root):
 
         # Pin beta, then alpha: pinned groups come first, the newest pin first.
         in_group(driver, beta, "置顶").click()
-        WebDriverWait(driver, 10).until(lambda d: in_group(d, beta, "取消置顶"))
+        in_group(driver, beta, "取消置顶")
         in_group(driver, alpha, "置顶").click()
         wait_for_groups(driver, [alpha, beta, gamma])
-        WebDriverWait(driver, 10).until(lambda d: in_group(d, alpha, "取消置顶"))
+        in_group(driver, alpha, "取消置顶")
         in_group(driver, alpha, "取消置顶").click()
         wait_for_groups(driver, [beta, alpha, gamma])
         session.screenshot(args.shots, "history-pinned")
         in_group(driver, beta, "取消置顶").click()
         wait_for_groups(driver, [alpha, beta, gamma])
-        WebDriverWait(driver, 10).until(lambda d: in_group(d, beta, "置顶"))
+        in_group(driver, beta, "置顶")
 
         # An id that cannot go on a command line is not resumed.
         expand(driver, gamma)

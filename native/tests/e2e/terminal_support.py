@@ -2,7 +2,7 @@
 on PATH and the terminal view as the page draws it."""
 import os
 
-from selenium.common.exceptions import NoSuchElementException
+from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
@@ -77,11 +77,15 @@ def go(driver, label):
     raise AssertionError(f"no navigation entry {label}")
 
 
-def button(driver, text):
-    """The visible button whose text is exactly `text`."""
-    for element in driver.find_elements(By.TAG_NAME, "button"):
-        if element.is_displayed() and element.text.strip() == text:
-            return element
+def button(driver, text, within=None):
+    """The visible button whose text is exactly `text` (in `within`, else anywhere). One that
+    the page redraws while it is looked at counts as not found, so that waits try again."""
+    try:
+        for element in (within or driver).find_elements(By.TAG_NAME, "button"):
+            if element.is_displayed() and element.text.strip() == text:
+                return element
+    except StaleElementReferenceException:
+        pass
     raise NoSuchElementException(f"no button {text}")
 
 

@@ -94,7 +94,6 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
       terminal.dispose();
       widgetRef.current = null;
     };
-    // scheduleResize reads only refs and terminalId.
   }, [terminalId]);
 
   // The output: replay and live chunks, and the end of the session.
