@@ -199,13 +199,16 @@ def test_agents_in_tabs(args, root):
 
 
 def wait_for_narrower(driver, wide_size):
-    """Asks the agent for the console's size until it differs from the wide one."""
+    """Asks the agent for the console's size until it has fewer columns than the wide one.
+
+    Rows can still change while the page settles (a notice going away), so only the
+    columns tell that the narrower window has reached the console."""
     sizes = []
 
     def changed(_):
         size = console_size(driver)
         sizes.append(size)
-        return size if size != wide_size else False
+        return size if size[1] < wide_size[1] else False
 
     return WebDriverWait(driver, 20, poll_frequency=0.5).until(changed, message=f"sizes {sizes}")
 
