@@ -1,4 +1,4 @@
-import type { ModelEntry, RelayKey } from "../../relay";
+import { keyPrefix, type ModelEntry, type RelayKey } from "../../relay";
 
 /** What the page chose for one agent: a key id in decimal and a model name, empty for none. */
 export interface AgentSelection {
@@ -25,7 +25,7 @@ export function keyChoices(token: string | null, apiKeys: RelayKey[] | null): Ch
   const placeholder = !token ? "请先登录" : keys.length === 0 ? "暂无可用 Key，请先创建" : "选择 API Key";
   return {
     placeholder,
-    choices: keys.map((key) => ({ value: String(key.id), text: `${key.name} (${key.key.slice(0, 8)}...)` })),
+    choices: keys.map((key) => ({ value: String(key.id), text: `${key.name} (${keyPrefix(key.key)})` })),
     disabled: !token || keys.length === 0,
   };
 }
