@@ -20,7 +20,7 @@ export function RelayLayout() {
     <div className="flex flex-col gap-4">
       <header className="flex flex-wrap items-center justify-between gap-4 rounded-xl border border-slate-200 bg-white p-5">
         <div className="min-w-0">
-          <p className="text-xs font-semibold uppercase tracking-wider text-emerald-600">Account Gateway</p>
+          <p className="text-xs font-semibold tracking-wider text-emerald-600">Account Gateway</p>
           <h1 className="mt-1 flex items-center gap-2 text-xl font-semibold">
             <UserRound className="size-5 text-emerald-600" aria-hidden="true" />
             用户信息
