@@ -215,10 +215,10 @@ def test_register_and_manage_the_row_keys(args, root):
         page.click("使用 Key", claude)
         page.wait_text("Claude 已使用 claude，模型 claude-sonnet-5")
         page.wait(lambda: "已配置" in page.row("Claude").text and page.buttons("已使用"))
+        page.shot("key-used")
         configs = page.invoke("get_agent_configs")["value"]
         assert configs["claude"]["api_key"] == key["key"] and configs["claude"]["model"] == "claude-sonnet-5", configs
         assert configs["claude"]["base_url"] == relay.url, configs
-        page.shot("key-used")
 
         page.click("复制", page.row("Claude"))
         page.wait(lambda: page.buttons("已复制"))
