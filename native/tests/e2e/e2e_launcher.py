@@ -167,12 +167,17 @@ def test_launcher_preconditions_starts_and_desktop_card(args, root):
             # A PowerShell that cannot be started: the start is refused with the command's text.
             with open(powershell, "w") as script:
                 script.write("#!/nonexistent/interpreter\n")
-            field.clear()
             page.click("启动", page.card("Claude Code"))
             page.wait(lambda: "打开终端失败: " in page.text())
             page.wait(lambda: page.button("启动", page.card("Claude Code")).is_enabled())
             assert len(powershell_calls(home, "-NoExit")) == 1
             page.shot("launcher-start-refused")
+            # Nor can the desktop status be read now: the card waits with "检测中...".
+            page.focus_window()
+            page.wait(lambda: "检测中..." in page.card("Codex 桌面版").text)
+            assert not page.button("启动", page.card("Codex 桌面版")).is_enabled()
+            assert "请先到「Agent一键安装」页安装 Codex 桌面版" not in page.card("Codex 桌面版").text
+            page.shot("launcher-desktop-checking")
             set_viewport_width(page.driver, 900)
             page.shot("launcher-narrow")
 

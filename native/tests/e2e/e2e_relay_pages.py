@@ -168,6 +168,7 @@ def test_register_log_in_account_keys_models_and_a_second_account(args, root):
             page.shot("login-failed")
 
             page.log_in("alice@qq.com", "secret-1")
+            assert relay.requests("POST", api("/auth/login"))[-1].json() == {"email": "alice@qq.com", "password": "secret-1"}
             account = page.card("账户信息")
             page.wait(lambda: alice.aff_code in page.text(account) and "$12.50" in page.text(account))
             for trace in ("Newbie", newbie.aff_code):
