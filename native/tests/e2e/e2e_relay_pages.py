@@ -6,6 +6,7 @@ signed-in user, and a second account that sees nothing of the first."""
 import os
 import sys
 
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -47,12 +48,18 @@ class Pages:
         self.wait(lambda: text in self.text(), f"no {text!r} on the page")
 
     def wait_path(self, path):
-        self.wait(lambda: path_of(self.driver) == path, f"not at {path}")
+        try:
+            self.wait(lambda: path_of(self.driver) == path)
+        except TimeoutException:
+            raise AssertionError(f"at {path_of(self.driver)}, not at {path}: {self.text()!r}") from None
 
     def links(self):
         """The frame's links, the current one marked with "*"."""
         nav = self.driver.find_element(By.CSS_SELECTOR, FRAME_NAV)
         return [link.text + ("*" if link.get_attribute("aria-current") else "") for link in nav.find_elements(By.TAG_NAME, "a")]
+
+    def wait_links(self, expected):
+        self.wait(lambda: self.links() == expected, f"the frame's links are not {expected}")
 
     def follow(self, caption):
         nav = self.driver.find_element(By.CSS_SELECTOR, FRAME_NAV)
@@ -68,9 +75,13 @@ class Pages:
         self.button(caption, within).click()
 
     def fill(self, field_id, text):
+        # Emptied as a paste would, with one input event: the driver's own clearing is not always
+        # seen by the page before the first typed key on a loaded machine.
         field = self.driver.find_element(By.ID, field_id)
-        field.clear()
+        self.driver.execute_script(PASTE, field, "")
+        self.wait(lambda: field.get_attribute("value") == "")
         field.send_keys(text)
+        self.wait(lambda: field.get_attribute("value") == text)
         return field
 
     def card(self, title):
@@ -118,13 +129,13 @@ def test_register_log_in_account_keys_models_and_a_second_account(args, root):
             page = Pages(session, args.shots)
             page.go("/sub2api")
             page.wait_text("使用邮箱和密码进入用户信息页面。")
-            assert page.links() == ["登录*", "注册"], page.links()
+            page.wait_links(["登录*", "注册"])
             page.shot("login")
 
             # Registration: the pasted address splits, the code is cut to six characters.
             page.follow("注册")
             page.wait_path("/sub2api/register")
-            assert page.links() == ["登录", "注册*"], page.links()
+            page.wait_links(["登录", "注册*"])
             page.driver.execute_script(PASTE, page.driver.find_element(By.ID, "relay-register-name"), " Newbie@163.COM ")
             assert page.driver.find_element(By.ID, "relay-register-name").get_attribute("value") == "Newbie"
             assert Select(page.driver.find_element(By.CSS_SELECTOR, 'select[aria-label="邮箱域名"]')).first_selected_option.text == "@163.com"
@@ -147,7 +158,7 @@ def test_register_log_in_account_keys_models_and_a_second_account(args, root):
             assert body == {"email": "Newbie@163.com", "password": "pw-123456", "username": "Newbie", "verify_code": "246810"}, body
             newbie = relay.account("Newbie@163.com")
             page.wait(lambda: newbie.aff_code in page.text(page.card("账户信息")))
-            assert page.links() == ["账户*", "API Key", "可用模型"], page.links()
+            page.wait_links(["账户*", "API Key", "可用模型"])
             page.wait_text("用量统计")
             page.shot("registered-account")
 
@@ -158,7 +169,7 @@ def test_register_log_in_account_keys_models_and_a_second_account(args, root):
 
             page.driver.execute_script(RECORD)
             page.log_out()
-            assert page.links() == ["登录*", "注册"], page.links()
+            page.wait_links(["登录*", "注册"])
             page.fill("relay-login-email", "alice@qq.com")
             page.fill("relay-login-password", "wrong").send_keys(Keys.ENTER)
             page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, 'main [role="alert"]'))
