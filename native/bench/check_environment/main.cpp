@@ -1,6 +1,8 @@
-// The environment check against its probes: ten fake tools that each take 200 ms (and a Git
-// Bash found on disk, which runs nothing). The check runs its probes side by side, so it should
-// last about as long as the slowest probe alone, not as long as all of them one after another.
+// The environment check against its slowest probe: ten fake tools that each take 200 ms (and a
+// Git Bash found on disk, which runs nothing). The check runs its probes side by side, so it
+// should last about as long as the slowest probe alone. Each pair times one check, then each
+// probe alone one after another; its ratio is the check's time over the slowest of those.
+// Usage: bench-check_environment [PAIRS]
 #include <fmt/format.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -9,7 +11,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "../pair_ratios.hpp"
 #include "commands/env/environment_check.hpp"
 #include "commands/env/path_upkeep.hpp"
 #include "platform/environment.hpp"
@@ -34,7 +39,7 @@ double seconds(F&& f) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace mireval;
   std::string pattern = (fs::temp_directory_path() / "bench-check-environment-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return 1;
@@ -53,31 +58,31 @@ int main() {
   auto check = env::probe_environment();  // warm-up
   if (!check) return 1;
 
-  constexpr int kRounds = 5;
-  double check_time = 0;
-  double slowest = 0;
-  double sum = 0;
-  double refresh = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    check_time += seconds([] { (void)env::probe_environment(); });
-    refresh += seconds([] { env::refresh_process_path(); });
+  const int pairs = argc > 1 ? std::stoi(argv[1]) : 11;
+  std::vector<double> ratios, checks, slowest, sums;
+  for (int pair = 0; pair < pairs; ++pair) {
+    const double check_time = seconds([] { (void)env::probe_environment(); });
     double round_slowest = 0;
+    double round_sum = 0;
     for (const auto& worker : env::probe_workers()) {
       const double t = seconds([&] { (void)worker.body(); });
       round_slowest = std::max(round_slowest, t);
-      sum += t;
+      round_sum += t;
     }
-    slowest += round_slowest;
+    checks.push_back(check_time);
+    slowest.push_back(round_slowest);
+    sums.push_back(round_sum);
+    ratios.push_back(check_time / round_slowest);
   }
-  check_time /= kRounds;
-  slowest /= kRounds;
-  sum /= kRounds;
-  refresh /= kRounds;
-  fmt::print(
-      "check_environment: {:.3f} s; slowest probe alone: {:.3f} s; the eleven probes one after another: {:.3f} s; "
-      "the PATH refresh alone: {:.3f} s\n",
-      check_time, slowest, sum, refresh);
-  fmt::print("ratio to the slowest probe: {:.2f}; ratio to the sum: {:.3f}\n", check_time / slowest, check_time / sum);
+  const double refresh = bench::median_of({seconds([] { env::refresh_process_path(); }),
+                                           seconds([] { env::refresh_process_path(); }),
+                                           seconds([] { env::refresh_process_path(); })});
+  const auto ratio = bench::summary_of(ratios);
+  fmt::print("{} pairs; medians: check_environment {:.3f} s, baseline the slowest probe alone {:.3f} s, "
+             "the eleven probes one after another {:.3f} s, the PATH refresh alone {:.3f} s\n",
+             pairs, bench::median_of(checks), bench::median_of(slowest), bench::median_of(sums), refresh);
+  fmt::print("ratio check / slowest probe, per pair: median {:.2f}, min {:.2f}, max {:.2f}  (target <= 1.20)\n",
+             ratio.median, ratio.min, ratio.max);
   std::error_code ec;
   fs::remove_all(root, ec);
   return 0;

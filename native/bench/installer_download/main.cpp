@@ -1,6 +1,8 @@
-// A 200 MB installer download from 127.0.0.1 through download_installer (HTTP client, partial
-// file, SHA-256 verification, rename), against `curl -o` of the same file from the same server.
-// Usage: bench-installer_download [SIZE_MB]
+// The whole install path of an installer (download_installer from 127.0.0.1: HTTP client,
+// partial file, SHA-256 in the sink, rename; then the check right before the installer would be
+// started) against `curl -o` of the same file from the same server. The two run in pairs, one
+// after the other, and each pair gives the ratio curl time / our time (1.0: as fast as curl).
+// Usage: bench-installer_download [SIZE_MB] [PAIRS]
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "../pair_ratios.hpp"
+#include "commands/env/vendor_installers.hpp"
 #include "installer/downloader/download_installer.hpp"
 #include "platform/environment.hpp"
 #include "platform/known_folders.hpp"
@@ -23,8 +27,6 @@ using namespace mireval;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-constexpr int kRounds = 3;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -53,6 +55,7 @@ platform::ProcessRequest process(std::string program, std::vector<std::string> a
 
 int main(int argc, char** argv) {
   const std::size_t megabytes = argc > 1 ? std::stoul(argv[1]) : 200;
+  const int pairs = argc > 2 ? std::stoi(argv[2]) : 7;
   const std::size_t bytes = megabytes << 20;
   const fs::path dir = platform::temp_dir() / fmt::format("mireval-bench-{}", std::random_device{}());
   fs::create_directories(dir / "www");
@@ -63,7 +66,7 @@ int main(int argc, char** argv) {
   platform::Environment env = platform::env_store::snapshot();
   env.set("no_proxy", "127.0.0.1,localhost");
   platform::env_store::set("no_proxy", "127.0.0.1,localhost");
-  const fs::path script = fs::path(__FILE__).parent_path() / "file_server.py";
+  const fs::path script = fs::path(MIREVAL_BENCH_DIR) / "file_server.py";
   const fs::path port_file = dir / "port";
   const auto server = process("python3", {script.string(), (dir / "www").string(), port_file.string()}, env);
   if (auto started = platform::start_detached(server); !started) {
@@ -78,45 +81,40 @@ int main(int argc, char** argv) {
   const std::string url = base + "/" + file_name;
 
   installer::InstallerSources sources{url, url, file_name, {pin, ""}};
-  // The pin check reads the whole file once more; it is timed on its own after each round, so the
-  // transfer can be compared with curl's as well as the whole download.
-  double best_ours = 1e9, best_curl = 1e9, best_transfer = 1e9, verify_seconds = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  std::vector<double> ratios, ours_times, curl_times;
+  for (int pair = 0; pair < pairs; ++pair) {
     fs::remove_all(dir / "cache");
     auto start = Clock::now();
-    auto ours = installer::download_installer(sources, dir / "cache");
-    const double total = seconds_since(start);
+    auto ours = env::ready_installer(sources, dir / "cache", true);
+    const double ours_time = seconds_since(start);
     if (!ours) {
-      fmt::print(stderr, "download_installer failed: {}\n", ours.error());
+      fmt::print(stderr, "the install path failed: {}\n", ours.error());
       return 1;
     }
-    start = Clock::now();
-    (void)platform::sha256_file_hex(*ours);
-    const double verify = seconds_since(start);
-    if (total < best_ours) {
-      best_ours = total;
-      verify_seconds = verify;
-    }
-    best_transfer = std::min(best_transfer, total - verify);
 
     fs::remove(dir / "curl.out");
     start = Clock::now();
     auto curl = platform::run_process(process("curl", {"-s", "-o", (dir / "curl.out").string(), url}, env));
-    best_curl = std::min(best_curl, seconds_since(start));
+    const double curl_time = seconds_since(start);
     if (!curl || curl->exit_code != 0 || fs::file_size(dir / "curl.out") != bytes) {
       fmt::print(stderr, "curl -o failed\n");
       return 1;
     }
+    ours_times.push_back(ours_time);
+    curl_times.push_back(curl_time);
+    ratios.push_back(curl_time / ours_time);
   }
   (void)platform::run_process(process("curl", {"-s", "-o", "/dev/null", base + "/quit"}, env));
   fs::remove_all(dir);
 
+  using bench::median_of;
+  const auto ratio = bench::summary_of(ratios);
   const double mb = static_cast<double>(bytes) / (1 << 20);
-  fmt::print("{} MB from 127.0.0.1, best of {}\n", megabytes, kRounds);
-  fmt::print("curl -o:            {:7.3f} s  {:8.1f} MB/s\n", best_curl, mb / best_curl);
-  fmt::print("download_installer: {:7.3f} s  {:8.1f} MB/s  (of which SHA-256 check about {:.3f} s)\n", best_ours,
-             mb / best_ours, verify_seconds);
-  fmt::print("throughput ratio download_installer / curl -o: {:.2f}\n", best_curl / best_ours);
-  fmt::print("transfer alone (without the check) / curl -o: {:.2f}\n", best_curl / best_transfer);
+  fmt::print("{} MB from 127.0.0.1, {} pairs (ours, curl) one after the other\n", megabytes, pairs);
+  fmt::print("baseline curl -o:   median {:7.3f} s  {:8.1f} MB/s\n", median_of(curl_times), mb / median_of(curl_times));
+  fmt::print("install path:       median {:7.3f} s  {:8.1f} MB/s  (download, SHA-256 in the sink, check before start)\n",
+             median_of(ours_times), mb / median_of(ours_times));
+  fmt::print("speed ratio (curl time / our time), per pair: median {:.2f}, min {:.2f}, max {:.2f}  (target >= 0.90)\n",
+             ratio.median, ratio.min, ratio.max);
   return 0;
 }

@@ -10,7 +10,8 @@
 namespace mireval::platform {
 
 // The absolute form of an existing path with every link followed. Windows: the extended-length
-// form beginning with \\?\, with junctions and other reparse points followed too.
+// form beginning with \\?\, with junctions and other reparse points followed too. A path
+// holding a NUL character names no file (the system would read it only up to the NUL).
 std::expected<std::filesystem::path, OsError> canonical_path(const std::filesystem::path& path);
 
 // Whether the entry at `path` is itself a link (a symbolic link; on Windows also a junction or

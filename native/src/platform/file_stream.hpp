@@ -31,6 +31,9 @@ class OutputFile : public FileHandle {
  public:
   // Creates the file for writing, emptying a file of that name that is already there.
   static std::expected<OutputFile, OsError> create(const std::filesystem::path& path);
+  // Creates a new file; fails when anything is at the path already, a link included (which
+  // is never followed), so the bytes cannot land in a file planted there.
+  static std::expected<OutputFile, OsError> create_new(const std::filesystem::path& path);
 
   // Writes every byte before it answers.
   std::expected<void, OsError> write(std::string_view bytes);
@@ -42,6 +45,9 @@ class OutputFile : public FileHandle {
 
 class InputFile : public FileHandle {
  public:
+  // Opens a regular file (a link to one counts) for reading. Anything else, a folder, a FIFO
+  // or a device, is refused without waiting for it: opening a FIFO would block until a writer
+  // came.
   static std::expected<InputFile, OsError> open(const std::filesystem::path& path);
 
   // Reads up to `size` bytes; 0 at the end of the file.

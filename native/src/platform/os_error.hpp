@@ -20,6 +20,9 @@ std::string system_error_message(int code);
 OsError os_error(int code);
 // The error of the last failed system call on this thread.
 OsError last_os_error();
+// The system's error for moving or writing a file onto a folder (EISDIR; on Windows
+// ERROR_ACCESS_DENIED).
+OsError folder_in_the_way_error();
 // An error reported through std::error_code (for example by std::filesystem).
 OsError os_error(const std::error_code& ec);
 

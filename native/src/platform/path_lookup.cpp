@@ -20,6 +20,12 @@ std::vector<std::string> split_path_list(std::string_view path_value) {
   return entries;
 }
 
+std::filesystem::path absolute_path(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute;
+}
+
 std::optional<std::filesystem::path> find_executable(std::string_view name) {
   return find_executable(name, env_store::get("PATH").value_or(""));
 }

@@ -3,6 +3,7 @@
 // or started and left running.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -30,6 +31,10 @@ struct ProcessRequest {
   // Written to the child's standard input, which is then closed; when absent the child's
   // standard input is empty.
   std::optional<std::string> stdin_data;
+  // The longest the child may run. Past it the child is ended, with what it started (its
+  // process group on Linux, its job on Windows), and run_process fails with a timed-out error.
+  // None: no limit.
+  std::optional<std::chrono::milliseconds> timeout;
 };
 
 struct ProcessOutput {
@@ -44,7 +49,9 @@ struct ProcessOutput {
 // stand-ins for the Windows system programs that are built beside the application.
 std::optional<std::filesystem::path> resolve_program(std::string_view program, const Environment& env);
 
-// Starts the program, waits for it and captures both output streams.
+// Starts the program, waits for it and captures both output streams. The streams are read
+// until they end, or, when a process the child left behind still holds them, for a short grace
+// after the child itself exited: a background server never holds the caller.
 std::expected<ProcessOutput, OsError> run_process(const ProcessRequest& request);
 
 // Starts the program detached from this process (its own session on Linux) and leaves it

@@ -41,6 +41,11 @@ Parsed parse(std::string_view path);
 bool is_absolute(std::string_view path);
 // The last component when it is a normal name; none for "..", a bare prefix or root.
 std::optional<std::string> file_name(std::string_view path);
+// Whether Windows would not take `name` (one path component) as a file name of its own: a
+// device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$; any letter case, with or
+// without an extension, trailing dots and blanks ignored), or a name holding ":" (which names
+// an alternate data stream of another file).
+bool is_reserved_name(std::string_view name);
 // Joins `rel` to `base` as Windows does: an absolute `rel` or one with a prefix replaces `base`;
 // one with a root keeps only the prefix of `base`; otherwise one backslash between them.
 std::string join(std::string_view base, std::string_view rel);

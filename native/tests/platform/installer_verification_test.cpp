@@ -57,4 +57,20 @@ TEST(VerifyInstaller, ChecksThePinAndRefusesWhatCannotBeChecked) {
   EXPECT_EQ(platform::installer_trust_gap({kAbcSha256, "Some Signer"}), std::nullopt);
 }
 
+// A file verified once is not read again while it stays as it was; any change to it, even one
+// that keeps its size and last-write time, is checked anew.
+TEST(VerifyInstaller, AChangedFileIsCheckedAgain) {
+  if (platform::authenticode_available()) GTEST_SKIP() << "an unsigned test file fails on Authenticode first";
+  test::TempDir dir;
+  const auto file = dir / "setup.exe";
+  test::write_file(file, "abc");
+  ASSERT_TRUE(platform::verify_installer(file, {kAbcSha256, ""}));
+  const auto written = std::filesystem::last_write_time(file);
+  test::write_file(file, "abd");
+  std::filesystem::last_write_time(file, written);
+  auto again = platform::verify_installer(file, {kAbcSha256, ""});
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "SHA-256 mismatch");
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "platform/windows/unique_handle.hpp"
 #else
+#include <sys/stat.h>
+
 #include <cerrno>
 #endif
 
@@ -26,6 +28,8 @@ namespace {
 }
 
 }  // namespace
+
+std::optional<std::string> make_fifo(const fs::path&) { return "Windows has no FIFOs in its file system"; }
 
 // Wine's ntdll exports wine_get_version; Windows' does not.
 bool under_wine() {
@@ -67,6 +71,11 @@ std::string folder_not_found_text() { return platform::os_error(ERROR_PATH_NOT_F
 #else
 
 bool under_wine() { return false; }
+
+std::optional<std::string> make_fifo(const fs::path& path) {
+  if (::mkfifo(path.c_str(), 0600) != 0) throw fs::filesystem_error("mkfifo", path, std::error_code(errno, std::generic_category()));
+  return std::nullopt;
+}
 
 void make_symlink(const fs::path& target, const fs::path& link) {
   fs::create_symlink(target, link);

@@ -17,6 +17,10 @@ std::optional<std::string> no_symlinks_reason();
 // folder link when the target is a folder). Throws std::filesystem::filesystem_error on failure.
 void make_symlink(const std::filesystem::path& target, const std::filesystem::path& link);
 
+// Makes a FIFO at `path`, or answers why this system has none (Windows keeps its named pipes
+// outside the file system); tests that need one skip with that reason.
+std::optional<std::string> make_fifo(const std::filesystem::path& path);
+
 // Sets the last-write time of `path` to `when`, to the system's full precision.
 void set_modified_time(const std::filesystem::path& path, std::chrono::sys_time<std::chrono::nanoseconds> when);
 

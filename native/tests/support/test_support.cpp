@@ -121,11 +121,12 @@ platform::Environment sandbox_env(const fs::path& root, const std::string& path_
 }
 
 Run run(const std::string& program, const std::vector<std::string>& args, const platform::Environment& env,
-        const std::optional<std::string>& stdin_data) {
+        const std::optional<std::string>& stdin_data, const std::optional<std::filesystem::path>& cwd) {
   platform::ProcessRequest request;
   request.program = program;
   request.args = args;
   request.env = env;
+  request.cwd = cwd;
   request.stdin_data = stdin_data;
   auto output = platform::run_process(request);
   if (!output) throw std::runtime_error("cannot start " + program + ": " + output.error().text());
@@ -142,8 +143,9 @@ Run invoke(const platform::Environment& env, const std::string& name, const std:
   return run(invoke_program().string(), args, env);
 }
 
-Run invoke_script(const platform::Environment& env, const std::string& script) {
-  return run(invoke_program().string(), {"-"}, env, script);
+Run invoke_script(const platform::Environment& env, const std::string& script,
+                  const std::optional<std::filesystem::path>& cwd) {
+  return run(invoke_program().string(), {"-"}, env, script, cwd);
 }
 
 }  // namespace mireval::test

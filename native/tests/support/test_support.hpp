@@ -67,10 +67,12 @@ struct Run {
 };
 
 Run run(const std::string& program, const std::vector<std::string>& args, const platform::Environment& env,
-        const std::optional<std::string>& stdin_data = std::nullopt);
+        const std::optional<std::string>& stdin_data = std::nullopt,
+        const std::optional<std::filesystem::path>& cwd = std::nullopt);
 
 // mireval-invoke NAME [JSON], or a script through "mireval-invoke -".
 Run invoke(const platform::Environment& env, const std::string& name, const std::optional<std::string>& json = std::nullopt);
-Run invoke_script(const platform::Environment& env, const std::string& script);
+Run invoke_script(const platform::Environment& env, const std::string& script,
+                  const std::optional<std::filesystem::path>& cwd = std::nullopt);
 
 }  // namespace mireval::test

@@ -5,6 +5,7 @@ set(mireval_posix_only_tests
   "platform/process_test.cpp|its fake programs are /bin/sh scripts, and POSIX exit statuses and signals"
   "tools/standins_test.cpp|the Linux stand-ins for cmd and reg (the real programs are tested under windows/)"
   "commands/codex_desktop/codex_desktop_test.cpp|its fake powershell is a /bin/sh script"
+  "commands/config/config_formats_test.cpp|reads the files back with python3's TOML reader and configparser"
   "commands/config/user_env_test.cpp|its fake tools are /bin/sh scripts run through the Linux stand-ins"
   "commands/env/environment_check_test.cpp|its fake tools are /bin/sh scripts run through the Linux stand-ins"
   "commands/env/install_all_software_test.cpp|its fake tools are /bin/sh scripts run through the Linux stand-ins"

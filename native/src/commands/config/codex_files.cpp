@@ -8,6 +8,8 @@
 #include "commands/config/config_files.hpp"
 #include "commands/config/relay_settings.hpp"
 #include "commands/config/text_lines.hpp"
+#include "commands/config/toml_check.hpp"
+#include "commands/config/toml_lines.hpp"
 #include "commands/config/toml_sections.hpp"
 #include "platform/text.hpp"
 
@@ -56,18 +58,16 @@ std::expected<void, std::string> set_codex_root_keys(CallBackups& backups, const
   auto text = read_lines(config);
   if (!text) return std::unexpected(text.error());
 
-  // Drop the root's old lines of the three keys; "[[x]]" lines do not end the root.
-  std::vector<std::string> kept;
+  // Drop the root's old lines of the three keys; the root ends at the first header of either kind.
+  const std::vector<TomlLine> kinds = classify_toml_lines(text->lines);
+  TextLines edited{text->byte_order_mark, {}};
+  std::vector<std::string>& kept = edited.lines;
   bool in_root = true;
-  for (std::string& line : text->lines) {
-    if (table_header_name(line)) in_root = false;
-    if (in_root) {
-      auto parsed = parse_key_value(line);
-      const bool relay_key =
-          parsed && (parsed->first == "model_provider" || parsed->first == "model" || parsed->first == "sandbox_mode");
-      if (relay_key) continue;
-    }
-    kept.push_back(std::move(line));
+  for (std::size_t i = 0; i < text->lines.size(); ++i) {
+    if (kinds[i].is_header()) in_root = false;
+    const bool relay_key =
+        in_root && (kinds[i].is_key("model_provider") || kinds[i].is_key("model") || kinds[i].is_key("sandbox_mode"));
+    if (!relay_key) kept.push_back(text->lines[i]);
   }
 
   // The first line that is neither blank nor a comment, pulled back over the blank lines above it.
@@ -82,8 +82,7 @@ std::expected<void, std::string> set_codex_root_keys(CallBackups& backups, const
             {toml_quoted_line("model_provider", kCodexProvider), toml_quoted_line("model", model),
              toml_quoted_line("sandbox_mode", "workspace-write")});
   if (followed) insert_at(kept, at + 3, {std::string()});
-  text->lines = std::move(kept);
-  return write_lines(config, *text);
+  return write_toml_lines(config, *text, edited);
 }
 
 std::expected<void, std::string> set_codex_provider(CallBackups& backups, const fs::path& config) {
@@ -104,20 +103,22 @@ std::expected<void, std::string> ensure_sandbox_network_access(CallBackups& back
   constexpr std::string_view kLine = "network_access = true";
   auto text = read_lines(config);
   if (!text) return std::unexpected(text.error());
-  for (const std::string& line : text->lines) {
-    if (table_header_name(line) == kCodexSandboxSection) {
+  const std::vector<TomlLine> kinds = classify_toml_lines(text->lines);
+  for (const TomlLine& kind : kinds) {
+    if (kind.is_table(kCodexSandboxSection)) {
       return set_toml_key(backups, config, kCodexSandboxSection, "network_access", kLine);
     }
   }
 
   if (auto saved = backups.before_change(config); !saved) return saved;
-  std::vector<std::string>& lines = text->lines;
+  TextLines edited = *text;
+  std::vector<std::string>& lines = edited.lines;
   // After the provider's table: before the next header, or at the end.
   std::size_t at = lines.size();
   std::size_t i = 0;
-  while (i < lines.size() && table_header_name(lines[i]) != kCodexProviderSection) ++i;
+  while (i < lines.size() && !kinds[i].is_table(kCodexProviderSection)) ++i;
   for (++i; i < lines.size(); ++i) {
-    if (table_header_name(lines[i])) {
+    if (kinds[i].is_header()) {
       at = i;
       break;
     }
@@ -125,7 +126,7 @@ std::expected<void, std::string> ensure_sandbox_network_access(CallBackups& back
   const bool followed = at < lines.size();
   insert_at(lines, at, {std::string(), "[" + std::string(kCodexSandboxSection) + "]", std::string(kLine)});
   if (followed) insert_at(lines, at + 3, {std::string()});
-  return write_lines(config, *text);
+  return write_toml_lines(config, *text, edited);
 }
 
 std::expected<void, std::string> set_env_file_key(CallBackups& backups, const fs::path& env_file,
@@ -157,10 +158,12 @@ std::expected<void, std::string> remove_env_file_key(const fs::path& env_file) {
 }
 
 std::optional<std::string> read_codex_api_key(const fs::path& env_file) {
-  auto text = read_utf8_text_or_none(env_file);
+  // Line by line: a line that is not UTF-8 (written by some other tool) costs only that line.
+  auto text = read_lines(env_file);
   if (!text) return std::nullopt;
-  for (const std::string& line : split_lines(*text)) {
-    if (is_env_key_line(line)) return unquote_value(std::string_view(line).substr(line.find('=') + 1));
+  for (const std::string& line : text->lines) {
+    if (!platform::is_valid_utf8(line) || !is_env_key_line(line)) continue;
+    return unquote_value(std::string_view(line).substr(line.find('=') + 1));
   }
   return std::nullopt;
 }

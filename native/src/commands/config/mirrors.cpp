@@ -10,7 +10,8 @@
 #include "commands/config/config_files.hpp"
 #include "commands/config/input_checks.hpp"
 #include "commands/config/text_lines.hpp"
-#include "commands/config/toml_sections.hpp"
+#include "commands/config/toml_check.hpp"
+#include "commands/config/toml_lines.hpp"
 #include "platform/text.hpp"
 
 namespace mireval::config {
@@ -25,11 +26,12 @@ bool trimmed_starts_with(std::string_view line, std::string_view prefix) {
   return platform::trim(line).starts_with(prefix);
 }
 
-// Replaces, in place, every line whose trimmed text begins with `prefix`; answers whether any did.
-bool replace_prefixed(std::vector<std::string>& lines, std::string_view prefix, const std::string& line) {
+// Replaces, in place, every line that `matches`; answers whether any did.
+template <typename Matches>
+bool replace_lines(std::vector<std::string>& lines, Matches matches, const std::string& line) {
   bool replaced = false;
   for (std::string& current : lines) {
-    if (trimmed_starts_with(current, prefix)) {
+    if (matches(current)) {
       current = line;
       replaced = true;
     }
@@ -37,26 +39,45 @@ bool replace_prefixed(std::vector<std::string>& lines, std::string_view prefix, 
   return replaced;
 }
 
-// Where a new root key of uv.toml goes: before the first table or array-of-tables line, ahead
-// of the blank lines that separate the root from it; the end when there is no table.
+// An .npmrc line of `key`: npm reads "key=value" with blanks allowed around the "=".
+bool is_npmrc_key_line(std::string_view line, std::string_view key) {
+  const std::string_view t = platform::trim(line);
+  const std::size_t eq = t.find('=');
+  return eq != std::string_view::npos && platform::trim(t.substr(0, eq)) == key;
+}
+
+// A pip.ini section header, as pip's configuration reader sees it: "[" then the name up to
+// the last "]" of the line; anything after it (a "; comment", say) is not part of the name.
+std::optional<std::string_view> ini_section_name(std::string_view trimmed) {
+  const std::size_t close = trimmed.rfind(']');
+  if (!trimmed.starts_with('[') || close == std::string_view::npos || close == 0) return std::nullopt;
+  return trimmed.substr(1, close - 1);
+}
+
+// Where a new root key of uv.toml goes: before the first table or array-of-tables header,
+// ahead of the blank lines that separate the root from it; the end when there is no table.
 std::size_t uv_root_insertion_index(const std::vector<std::string>& lines) {
+  const std::vector<TomlLine> kinds = classify_toml_lines(lines);
   std::size_t index = 0;
-  while (index < lines.size() && !table_header_name(lines[index]) && !platform::trim(lines[index]).starts_with("[[")) {
-    ++index;
-  }
+  while (index < lines.size() && !kinds[index].is_header()) ++index;
   if (index == lines.size()) return index;
   while (index > 0 && is_blank(lines[index - 1])) --index;
   return index;
 }
 
-// backup, read, change, write: the steps every setter shares.
+enum class Format { Lines, Toml };
+
+// backup, read, change, write: the steps every setter shares. A TOML file is parsed before it
+// is written.
 template <typename Change>
-std::expected<void, std::string> edit_lines(const fs::path& path, Change change) {
+std::expected<void, std::string> edit_lines(const fs::path& path, Format format, Change change) {
   if (auto saved = backup_file(path); !saved) return saved;
   auto text = read_lines(path);
   if (!text) return std::unexpected(text.error());
-  change(text->lines);
-  return write_lines(path, *text);
+  TextLines edited = *text;
+  change(edited.lines);
+  if (format == Format::Toml) return write_toml_lines(path, *text, edited);
+  return write_lines(path, edited);
 }
 
 }  // namespace
@@ -70,29 +91,31 @@ nlohmann::ordered_json MirrorStatus::to_json() const {
 
 std::expected<void, std::string> set_npm_mirror(std::string_view url) {
   const std::string line = fmt::format("registry={}", url);
-  return edit_lines(npmrc_path(), [&](std::vector<std::string>& lines) {
-    if (!replace_prefixed(lines, "registry=", line)) lines.push_back(line);
+  return edit_lines(npmrc_path(), Format::Lines, [&](std::vector<std::string>& lines) {
+    auto registry = [](std::string_view current) { return is_npmrc_key_line(current, "registry"); };
+    if (!replace_lines(lines, registry, line)) lines.push_back(line);
   });
 }
 
 std::expected<void, std::string> set_uv_mirror(std::string_view url) {
   const std::string line = fmt::format("index-url = \"{}\"", url);
-  return edit_lines(uv_toml_path(), [&](std::vector<std::string>& lines) {
-    if (replace_prefixed(lines, "index-url", line)) return;
+  return edit_lines(uv_toml_path(), Format::Toml, [&](std::vector<std::string>& lines) {
+    auto index_url = [](std::string_view current) { return trimmed_starts_with(current, "index-url"); };
+    if (replace_lines(lines, index_url, line)) return;
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(uv_root_insertion_index(lines)), line);
   });
 }
 
 std::expected<void, std::string> set_pip_mirror(std::string_view url) {
   const std::string line = fmt::format("index-url = {}", url);
-  return edit_lines(pip_ini_path(), [&](std::vector<std::string>& lines) {
+  return edit_lines(pip_ini_path(), Format::Lines, [&](std::vector<std::string>& lines) {
     std::vector<std::string> out;
     out.reserve(lines.size() + 2);
     bool in_global = false;
     bool written = false;
     for (std::string& current : lines) {
       const std::string_view t = platform::trim(current);
-      if (t == "[global]") {
+      if (ini_section_name(t) == "global") {
         in_global = true;
       } else if (t.starts_with('[')) {
         if (in_global && !written) {
@@ -152,8 +175,17 @@ std::optional<std::string> read_prefixed_value(const fs::path& path, std::string
   return std::nullopt;
 }
 
+std::optional<std::string> read_npmrc_value(const fs::path& path, std::string_view key) {
+  auto text = read_utf8_text_or_none(path);
+  if (!text) return std::nullopt;
+  for (const std::string& line : split_lines(*text)) {
+    if (is_npmrc_key_line(line, key)) return unquote_value(std::string_view(line).substr(line.find('=') + 1));
+  }
+  return std::nullopt;
+}
+
 MirrorStatus get_current_mirrors() {
-  return MirrorStatus{read_prefixed_value(npmrc_path(), "registry="), read_prefixed_value(pip_ini_path(), "index-url"),
+  return MirrorStatus{read_npmrc_value(npmrc_path(), "registry"), read_prefixed_value(pip_ini_path(), "index-url"),
                       read_prefixed_value(uv_toml_path(), "index-url")};
 }
 

@@ -35,4 +35,8 @@ std::expected<void, std::string> set_uv_mirror(std::string_view url);
 // after a prefix without one is dropped), unquoted; none when the file or line is missing.
 std::optional<std::string> read_prefixed_value(const std::filesystem::path& path, std::string_view prefix);
 
+// The value of the first .npmrc line of `key` (blanks allowed around its "="), unquoted; none
+// when the file or line is missing.
+std::optional<std::string> read_npmrc_value(const std::filesystem::path& path, std::string_view key);
+
 }  // namespace mireval::config

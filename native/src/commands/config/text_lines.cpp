@@ -40,15 +40,19 @@ std::expected<TextLines, std::string> read_lines(const fs::path& path) {
   return result;
 }
 
-std::expected<void, std::string> write_lines(const fs::path& path, const TextLines& text,
-                                             const platform::AtomicWriteOptions& options) {
-  if (auto made = ensure_parent_dir(path); !made) return made;
+std::string joined_text(const TextLines& text) {
   std::string bytes(text.byte_order_mark ? kByteOrderMark : "");
   for (const std::string& line : text.lines) {
     bytes += line;
     bytes += '\n';
   }
-  if (auto written = platform::write_file_atomic(path, bytes, options); !written) {
+  return bytes;
+}
+
+std::expected<void, std::string> write_lines(const fs::path& path, const TextLines& text,
+                                             const platform::AtomicWriteOptions& options) {
+  if (auto made = ensure_parent_dir(path); !made) return made;
+  if (auto written = platform::write_file_atomic(path, joined_text(text), options); !written) {
     return std::unexpected(fmt::format("写入文件失败: {}", written.error().text()));
   }
   return {};

@@ -29,6 +29,9 @@ std::vector<std::string> split_lines(std::string_view text);
 // A missing file (its metadata cannot be read) gives no lines. Error: "读取文件失败: {}".
 std::expected<TextLines, std::string> read_lines(const std::filesystem::path& path);
 
+// The file's bytes for the lines: the byte-order mark, then every line followed by LF.
+std::string joined_text(const TextLines& text);
+
 // Writes every line followed by LF, creating the file's folder first.
 // Errors: "创建目录失败: {}", "写入文件失败: {}".
 std::expected<void, std::string> write_lines(const std::filesystem::path& path, const TextLines& text,

@@ -2,7 +2,8 @@
 
 #include "commands/config/config_files.hpp"
 #include "commands/config/text_lines.hpp"
-#include "platform/text.hpp"
+#include "commands/config/toml_check.hpp"
+#include "commands/config/toml_lines.hpp"
 
 namespace mireval::config {
 
@@ -10,21 +11,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether the walk stands inside the wanted section after the header `name`.
-bool enters(std::optional<std::string_view> section, std::string_view name) { return section && *section == name; }
-
-bool is_key_line(std::string_view line, std::string_view key) {
-  auto parsed = parse_key_value(line);
-  return parsed && parsed->first == key;
+// Whether the walk stands inside the wanted section after the header `header`.
+bool enters(std::optional<std::string_view> section, const TomlLine& header) {
+  return section && header.is_table(*section);
 }
 
 }  // namespace
-
-std::optional<std::string_view> table_header_name(std::string_view line) {
-  const std::string_view t = platform::trim(line);
-  if (t.size() < 2 || !t.starts_with('[') || !t.ends_with(']') || t.starts_with("[[")) return std::nullopt;
-  return platform::trim(t.substr(1, t.size() - 2));
-}
 
 std::expected<void, std::string> set_toml_key(CallBackups& backups, const fs::path& path,
                                               std::optional<std::string_view> section, std::string_view key,
@@ -33,12 +25,15 @@ std::expected<void, std::string> set_toml_key(CallBackups& backups, const fs::pa
   auto text = read_lines(path);
   if (!text) return std::unexpected(text.error());
 
-  std::vector<std::string> out;
+  const std::vector<TomlLine> kinds = classify_toml_lines(text->lines);
+  TextLines edited{text->byte_order_mark, {}};
+  std::vector<std::string>& out = edited.lines;
   out.reserve(text->lines.size() + 3);
   bool inside = !section;
   bool done = false;
-  for (std::string& current : text->lines) {
-    if (auto name = table_header_name(current)) {
+  for (std::size_t i = 0; i < text->lines.size(); ++i) {
+    const std::string& current = text->lines[i];
+    if (kinds[i].is_header()) {
       if (inside && !done) {
         // The new line closes the run, ahead of the blank lines that separate it from this header.
         std::size_t blanks = 0;
@@ -50,13 +45,13 @@ std::expected<void, std::string> set_toml_key(CallBackups& backups, const fs::pa
         out.insert(out.end(), blanks, std::string());
         done = true;
       }
-      inside = enters(section, *name);
-      out.push_back(std::move(current));
-    } else if (inside && is_key_line(current, key)) {
+      inside = enters(section, kinds[i]);
+      out.push_back(current);
+    } else if (inside && kinds[i].is_key(key)) {
       out.emplace_back(line);
       done = true;
     } else {
-      out.push_back(std::move(current));
+      out.push_back(current);
     }
   }
   if (!done) {
@@ -66,8 +61,7 @@ std::expected<void, std::string> set_toml_key(CallBackups& backups, const fs::pa
     }
     out.emplace_back(line);
   }
-  text->lines = std::move(out);
-  return write_lines(path, *text);
+  return write_toml_lines(path, *text, edited);
 }
 
 std::expected<void, std::string> remove_toml_key(const fs::path& path, std::optional<std::string_view> section,
@@ -75,34 +69,36 @@ std::expected<void, std::string> remove_toml_key(const fs::path& path, std::opti
   if (!metadata_readable(path)) return {};
   auto text = read_lines(path);
   if (!text) return std::unexpected(text.error());
-  std::vector<std::string> kept;
-  kept.reserve(text->lines.size());
+  const std::vector<TomlLine> kinds = classify_toml_lines(text->lines);
+  TextLines kept{text->byte_order_mark, {}};
+  kept.lines.reserve(text->lines.size());
   bool inside = !section;
-  for (std::string& current : text->lines) {
-    if (auto name = table_header_name(current)) {
-      inside = enters(section, *name);
-    } else if (inside && is_key_line(current, key)) {
+  for (std::size_t i = 0; i < text->lines.size(); ++i) {
+    if (kinds[i].is_header()) {
+      inside = enters(section, kinds[i]);
+    } else if (inside && kinds[i].is_key(key)) {
       continue;
     }
-    kept.push_back(std::move(current));
+    kept.lines.push_back(text->lines[i]);
   }
-  text->lines = std::move(kept);
-  return write_lines(path, *text);
+  return write_toml_lines(path, *text, kept);
 }
 
 std::optional<std::string> read_toml_value(const fs::path& path, std::optional<std::string_view> section,
                                            std::string_view key) {
   auto text = read_utf8_text_or_none(path);
   if (!text) return std::nullopt;
+  const std::vector<std::string> lines = split_lines(*text);
+  const std::vector<TomlLine> kinds = classify_toml_lines(lines);
   bool inside = !section;
-  for (const std::string& current : split_lines(*text)) {
-    if (auto name = table_header_name(current)) {
-      inside = enters(section, *name);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (kinds[i].is_header()) {
+      inside = enters(section, kinds[i]);
       continue;
     }
-    if (!inside) continue;
-    auto parsed = parse_key_value(current);
-    if (parsed && parsed->first == key && !parsed->second.empty()) return parsed->second;
+    if (!inside || !kinds[i].is_key(key)) continue;
+    auto parsed = parse_key_value(lines[i]);
+    if (parsed && !parsed->second.empty()) return parsed->second;
   }
   return std::nullopt;
 }

@@ -1,6 +1,8 @@
-// Keys of one TOML table (or of the root) changed and read line by line. Of TOML only the lines
-// are known: "[name]" headers, "[[name]]" array-of-tables lines (which neither begin nor end a
-// table) and "key = value" lines.
+// Keys of one TOML table (or of the root) changed and read line by line. A table is the run of
+// lines from its "[name]" header to the next header of either kind ("[other]" or "[[other]]");
+// headers may carry a comment and quoted names, keys may be quoted, and nothing inside a
+// multi-line string or array counts (see toml_lines.hpp). Every change is parsed before it is
+// written (toml_check.hpp).
 #pragma once
 
 #include <expected>
@@ -12,10 +14,6 @@
 #include "commands/config/backups.hpp"
 
 namespace mireval::config {
-
-// The table name of a header line ("[ name ]" gives "name"); none for every other line,
-// "[[name]]" and "[name] # comment" included.
-std::optional<std::string_view> table_header_name(std::string_view line);
 
 // Makes `line` the line of `key` in `section` (none: the root): every key line there is
 // replaced in place; a missing key is added at the end of the section's first run (before the

@@ -1,6 +1,7 @@
 #include "commands/env/environment_check.hpp"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -9,21 +10,38 @@
 
 namespace mireval::env {
 
-const std::vector<ProbeWorker>& probe_workers() {
-  static const std::vector<ProbeWorker> workers{
+namespace {
+
+// The Python probe of one check, run once by whichever worker asks first.
+class SharedPythonProbe {
+ public:
+  SoftwareStatus get() {
+    std::call_once(once_, [this] { status_ = probe_python(); });
+    return status_;
+  }
+
+ private:
+  std::once_flag once_;
+  SoftwareStatus status_;
+};
+
+}  // namespace
+
+std::vector<ProbeWorker> probe_workers() {
+  auto python = std::make_shared<SharedPythonProbe>();
+  return {
       {"git", probe_git},
       {"git_bash", probe_git_bash},
       {"node", [] { return probe_tool("node"); }},
       {"npm", [] { return probe_tool("npm"); }},
       {"pnpm", [] { return probe_tool("pnpm"); }},
-      {"python", probe_python},
+      {"python", [python] { return python->get(); }},
       {"pip", probe_pip},
-      {"uv", probe_uv},
+      {"uv", [python] { return probe_uv([&] { return python->get(); }); }},
       {"claude", [] { return probe_tool("claude"); }},
       {"codex", [] { return probe_tool("codex"); }},
       {"opencode", [] { return probe_tool("opencode"); }},
   };
-  return workers;
 }
 
 EnvironmentStatus all_missing_environment() {

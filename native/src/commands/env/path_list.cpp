@@ -1,6 +1,7 @@
 #include "commands/env/path_list.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/text.hpp"
 
@@ -44,13 +45,37 @@ bool same_path_entry(std::string_view a, std::string_view b) {
 }
 
 std::string append_path_entry(std::string_view list, std::string_view entry, char separator) {
-  for (const auto& existing : split_path_entries(list, separator)) {
-    if (same_path_entry(existing, entry)) return std::string(list);
+  return append_path_entries(list, {std::string(entry)}, separator);
+}
+
+std::string append_path_entries(std::string_view list, const std::vector<std::string>& entries, char separator) {
+  // Entries compared by their ASCII lower case, which is what same_path_entry compares.
+  auto key = [](std::string_view entry) {
+    std::string lowered(entry);
+    for (char& c : lowered) c = ascii_lower(c);
+    return lowered;
+  };
+  // Kept equal to the entries of `result`: an empty text holds the one empty entry, which is
+  // gone once something is appended to it.
+  std::unordered_set<std::string> present;
+  for (const auto& existing : split_path_entries(list, separator)) present.insert(key(existing));
+  std::string result(list);
+  for (const auto& entry : entries) {
+    if (!present.insert(key(entry)).second) continue;
+    if (result.empty()) {
+      present.erase(std::string());
+    } else {
+      result += separator;
+    }
+    if (entry.find(separator) == std::string::npos) {
+      result += entry;
+    } else {
+      result += '"';
+      result += entry;
+      result += '"';
+    }
   }
-  const std::string text =
-      entry.find(separator) == std::string_view::npos ? std::string(entry) : "\"" + std::string(entry) + "\"";
-  if (list.empty()) return text;
-  return std::string(list) + separator + text;
+  return result;
 }
 
 std::optional<std::string> read_reg_path_value(std::string_view listing) {

@@ -23,6 +23,10 @@ bool same_path_entry(std::string_view a, std::string_view b);
 // separator is written in double quotes, so that it is read back as one entry.
 std::string append_path_entry(std::string_view list, std::string_view entry, char separator);
 
+// append_path_entry of each entry in turn, in time linear in the lengths (a Path of thousands
+// of entries is refreshed at once).
+std::string append_path_entries(std::string_view list, const std::vector<std::string>& entries, char separator);
+
 // The data of the Path value in what "reg query ... /v Path" listed: on the first line that
 // begins with "Path" (any letter case) and names a type, the text after the first
 // "REG_EXPAND_SZ", else after the first "REG_SZ", trimmed. None when no line does.

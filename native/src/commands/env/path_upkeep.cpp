@@ -38,9 +38,7 @@ std::string read_process_path() {
 
 void append_to_process_path(const std::vector<std::string>& entries) {
   std::lock_guard lock(process_path_mutex());
-  std::string path = read_process_path();
-  for (const auto& entry : entries) path = append_path_entry(path, entry, platform::kPathListSeparator);
-  platform::env_store::set("PATH", path);
+  platform::env_store::set("PATH", append_path_entries(read_process_path(), entries, platform::kPathListSeparator));
 }
 
 std::expected<platform::ProcessOutput, platform::OsError> query_path(std::string_view key) {
@@ -123,25 +121,23 @@ std::string python_version_word(const std::optional<std::string>& version) {
 }  // namespace
 
 void refresh_process_path() {
-  // The registry is read first, outside the lock: other threads need not wait for reg.
+  // Read through the registry itself, not through reg's listing: no process to wait for, and
+  // the data come exactly as stored. Read first, outside the lock: other threads need not wait.
   std::vector<std::string> entries;
-  const std::pair<std::string_view, platform::RegistryHive> keys[] = {
-      {kMachineEnvironmentRegKey, platform::RegistryHive::LocalMachine},
-      {kUserEnvironmentRegKey, platform::RegistryHive::CurrentUser}};
-  for (const auto& [key, hive] : keys) {
-    auto listing = query_path(key);
-    if (!listing || listing->exit_code != 0) continue;
-    auto value = listed_path(*listing, hive);
-    if (!value) continue;
-    for (auto& entry : split_path_entries(*value, kRegistryPathSeparator)) entries.push_back(std::move(entry));
+  for (const auto hive : {platform::RegistryHive::LocalMachine, platform::RegistryHive::CurrentUser}) {
+    auto value = platform::read_environment_value(hive, "Path");
+    if (!value || !*value || ((*value)->type != "REG_SZ" && (*value)->type != "REG_EXPAND_SZ")) continue;
+    for (auto& entry : split_path_entries((*value)->data, kRegistryPathSeparator)) entries.push_back(std::move(entry));
   }
   append_to_process_path(entries);
 }
 
-fs::path python_scripts_dir() {
+fs::path python_scripts_dir() { return python_scripts_dir(probe_python().version); }
+
+fs::path python_scripts_dir(const std::optional<std::string>& python_version) {
   const fs::path base =
       platform::roaming_app_data_dir().value_or(config::home_dir_or_current() / "AppData" / "Roaming");
-  const std::string word = python_version_word(probe_python().version);
+  const std::string word = python_version_word(python_version);
   std::string_view version = word;
   while (!version.empty() && version.front() == 'v') version.remove_prefix(1);
   const std::size_t dot = version.find('.');

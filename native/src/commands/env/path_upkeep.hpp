@@ -1,10 +1,11 @@
 // Keeping the application's own PATH in step with the machine and user Path of the registry,
-// and the Python user scripts folder on the process PATH and the user Path. The registry is
-// read and the user Path written through the "reg" program.
+// and the Python user scripts folder on the process PATH and the user Path. The user Path is
+// written through the "reg" program.
 #pragma once
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,14 +15,16 @@ inline constexpr std::string_view kMachineEnvironmentRegKey =
     "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 inline constexpr std::string_view kUserEnvironmentRegKey = "HKCU\\Environment";
 
-// Appends the entries of the machine Path, then of the user Path, that the process PATH does
-// not hold yet, in their order; stored %-references stay unexpanded. A key whose value cannot
-// be read is passed over. Never fails.
+// Appends the entries of the machine Path, then of the user Path (read from the registry
+// itself), that the process PATH does not hold yet, in their order; stored %-references stay
+// unexpanded. A key whose value cannot be read is passed over. Never fails.
 void refresh_process_path();
 
 // roaming\Python\Python{major}{minor}\Scripts for the Python that the probe finds (3.13 when
 // none); the roaming folder, else home\AppData\Roaming. The folder need not exist.
 std::filesystem::path python_scripts_dir();
+// The same for the Python version text a probe already gave.
+std::filesystem::path python_scripts_dir(const std::optional<std::string>& python_version);
 
 // Adds the Python user scripts folder to the process PATH and to the user Path, and answers
 // `message` with a line naming the folder. The user Path is written only when it lacks the

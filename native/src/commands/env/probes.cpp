@@ -3,12 +3,14 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <future>
 #include <system_error>
 
-#include "commands/env/hidden_run.hpp"
 #include "commands/env/path_upkeep.hpp"
 #include "commands/env/version_text.hpp"
+#include "platform/build_settings.hpp"
 #include "platform/path_lookup.hpp"
+#include "platform/process.hpp"
 #include "platform/path_text.hpp"
 #include "platform/program_folders.hpp"
 #include "platform/text.hpp"
@@ -17,6 +19,17 @@ namespace mireval::env {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Runs a probe's version command, bounded by the probe timeout.
+std::expected<platform::ProcessOutput, platform::OsError> run_probe(std::string program, std::vector<std::string> args) {
+  platform::ProcessRequest request;
+  request.program = std::move(program);
+  request.args = std::move(args);
+  request.creation_flags = platform::kCreateNoWindow;
+  // A tool that hangs (or waits for input it never gets) must not hold the environment check.
+  request.timeout = platform::setting_seconds(settings::PROBE_TIMEOUT_S, 15);
+  return platform::run_process(request);
+}
 
 // The status of a run: installed on exit code 0, with the version of its output.
 SoftwareStatus status_of_run(std::string_view name, const std::string& path,
@@ -55,17 +68,24 @@ SoftwareStatus probe_command(std::string_view program, const std::vector<std::st
   if (!found) return missing_status(name);
   std::vector<std::string> cmd_args{"/C", std::string(program)};
   cmd_args.insert(cmd_args.end(), args.begin(), args.end());
-  return status_of_run(name, platform::path_text(*found), run_hidden("cmd", std::move(cmd_args)));
+  return status_of_run(name, platform::path_text(*found), run_probe("cmd", std::move(cmd_args)));
 }
 
 SoftwareStatus probe_tool(std::string_view id) { return probe_command(id, {"--version"}, id); }
 
 SoftwareStatus probe_candidates(std::string_view name, const std::vector<ProbeCandidate>& candidates) {
+  // Where no thread can be started a candidate runs when its result is asked for.
+  std::vector<std::future<SoftwareStatus>> runs;
   for (const auto& candidate : candidates) {
-    SoftwareStatus status = probe_command(candidate.program, candidate.args, name);
-    if (status.installed) return status;
+    runs.push_back(std::async(std::launch::async | std::launch::deferred,
+                              [&] { return probe_command(candidate.program, candidate.args, name); }));
   }
-  return missing_status(name);
+  std::optional<SoftwareStatus> first;
+  for (auto& run : runs) {
+    SoftwareStatus status = run.get();
+    if (status.installed && !first) first = std::move(status);
+  }
+  return first ? *first : missing_status(name);
 }
 
 SoftwareStatus locate_git_bash(const std::optional<std::string>& git_path) {
@@ -105,14 +125,16 @@ SoftwareStatus probe_pip() {
                           {{"pip", {"--version"}}, {"py", {"-3", "-m", "pip", "--version"}}, {"pip3", {"--version"}}});
 }
 
-SoftwareStatus probe_uv() {
+SoftwareStatus probe_uv() { return probe_uv(probe_python); }
+
+SoftwareStatus probe_uv(const std::function<SoftwareStatus()>& python) {
   SoftwareStatus status = probe_tool("uv");
   if (status.installed) return status;
-  const fs::path uv = python_scripts_dir() / "uv.exe";
+  const fs::path uv = python_scripts_dir(python().version) / "uv.exe";
   if (!attributes_readable(uv)) return status;
   const std::string path = platform::path_text(uv);
   // Run directly, by its full path: it is not on PATH, so "cmd" would not find it.
-  return status_of_run("uv", path, run_hidden(path, {"--version"}));
+  return status_of_run("uv", path, run_probe(path, {"--version"}));
 }
 
 bool needs_install(std::string_view id) {

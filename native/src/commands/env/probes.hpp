@@ -3,6 +3,7 @@
 // "cmd" "/C"; it never fails, keeps nothing and caches nothing.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +26,8 @@ SoftwareStatus probe_command(std::string_view program, const std::vector<std::st
 // probe_command(id, {"--version"}, id): how most tools are probed.
 SoftwareStatus probe_tool(std::string_view id);
 
-// The first candidate that gives an installed tool; else the missing status (no path).
+// The first candidate, in list order, that gives an installed tool; else the missing status
+// (no path). The candidates run side by side, so a failing first one costs no extra time.
 SoftwareStatus probe_candidates(std::string_view name, const std::vector<ProbeCandidate>& candidates);
 
 // The Bash of Git for Windows, found without running anything: bin\bash.exe beside the folder
@@ -38,6 +40,8 @@ SoftwareStatus probe_git_bash();  // locate_git_bash for the git on PATH, withou
 SoftwareStatus probe_python();    // python, py -3, python3
 SoftwareStatus probe_pip();       // pip, py -3 -m pip, pip3
 SoftwareStatus probe_uv();        // uv, else uv.exe of the Python user scripts folder
+// The same, with the Python probe's result handed in (the environment check shares one).
+SoftwareStatus probe_uv(const std::function<SoftwareStatus()>& python);
 
 // Whether the batch installation must install the tool `id` (compared exactly).
 bool needs_install(std::string_view id);

@@ -51,6 +51,13 @@ std::expected<fs::path, std::string> ready_installer(const installer::InstallerS
                                                      const fs::path& cache_dir, bool executable) {
   auto path = installer::download_installer(sources, cache_dir);
   if (!path) return std::unexpected(path.error());
+  // The cache may have changed since the download checked the file. A file unchanged since a
+  // check of this process is not read again (the verification remembers its state); the mode
+  // change below comes after it, since it counts as a change of the file's state.
+  if (auto verified = platform::verify_installer(*path, sources.trust); !verified) {
+    return std::unexpected(
+        fmt::format("Installer verification failed for {}: {}", sources.file_name, verified.error()));
+  }
   if (executable) {
     std::error_code ec;
     fs::permissions(*path, fs::perms::owner_exec, fs::perm_options::add, ec);
@@ -58,11 +65,6 @@ std::expected<fs::path, std::string> ready_installer(const installer::InstallerS
       return std::unexpected(fmt::format("Failed to make installer {} executable: {}", platform::path_text(*path),
                                          platform::os_error(ec).text()));
     }
-  }
-  // The cache may have changed since the download checked the file.
-  if (auto verified = platform::verify_installer(*path, sources.trust); !verified) {
-    return std::unexpected(
-        fmt::format("Installer verification failed for {}: {}", sources.file_name, verified.error()));
   }
   return path;
 }

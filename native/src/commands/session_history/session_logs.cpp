@@ -18,7 +18,8 @@ namespace {
 
 constexpr std::size_t kMaxTitleChars = 96;
 
-// The whole log as UTF-8 text; none when it cannot be read or holds a single invalid byte.
+// The whole log as UTF-8 text; none when it cannot be read, is no regular file or holds a single
+// invalid byte.
 // Read in large pieces straight into the text: the listing reads every log on every call.
 std::optional<std::string> read_utf8_file(const fs::path& path) {
   auto file = platform::InputFile::open(path);
@@ -84,6 +85,13 @@ std::string project_name_of(const std::string& project_path) {
   return project_path;
 }
 
+// Only such files are logs: reading a FIFO, say, would wait for a writer that never comes.
+bool is_regular_or_link_to_one(const fs::directory_entry& entry, const fs::file_status& own) {
+  if (fs::is_regular_file(own)) return true;
+  std::error_code ec;
+  return fs::is_symlink(own) && fs::is_regular_file(entry.status(ec)) && !ec;
+}
+
 void walk(const fs::path& folder, std::vector<fs::path>& found) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -94,7 +102,7 @@ void walk(const fs::path& folder, std::vector<fs::path>& found) {
     if (type_ec) continue;
     if (fs::is_directory(status)) {
       walk(entry.path(), found);
-    } else if (has_jsonl_extension(entry.path())) {
+    } else if (has_jsonl_extension(entry.path()) && is_regular_or_link_to_one(entry, status)) {
       found.push_back(entry.path());
     }
   }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <utility>
@@ -63,13 +64,15 @@ ZipReader::~ZipReader() { archive_read_free(archive_); }
 
 std::string ZipReader::error_text() const {
   const char* text = archive_error_string(archive_);
-  return text != nullptr ? platform::decode_utf8_lossy(text) : "unknown archive error";
+  // Some of its texts end with a line break.
+  return text != nullptr ? std::string(platform::trim(platform::decode_utf8_lossy(text))) : "unknown archive error";
 }
 
 std::expected<void, std::string> ZipReader::open_file(const std::filesystem::path& path) {
   errno = 0;
   source_->file.open(path, std::ios::binary);
   if (!source_->file) return std::unexpected(errno_text(errno));
+  stored_names_ = read_stored_zip_names(path);
   return {};
 }
 
@@ -96,15 +99,38 @@ std::expected<std::optional<ArchiveEntryInfo>, std::string> ZipReader::read_head
   if (status == ARCHIVE_EOF) return std::nullopt;
   // Warnings (an unknown extra field, say) still give a usable entry.
   if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return std::unexpected(error_text());
-  ArchiveEntryInfo info;
-  if (const char* utf8 = archive_entry_pathname_utf8(entry)) {
-    info.name = platform::decode_utf8_lossy(utf8);
-  } else if (const char* raw = archive_entry_pathname(entry)) {
-    info.name = platform::decode_utf8_lossy(raw);
-  }
-  info.is_link = archive_entry_filetype(entry) == AE_IFLNK || archive_entry_symlink(entry) != nullptr ||
-                 archive_entry_hardlink(entry) != nullptr;
+  auto info = entry_name(entry);
+  if (!info) return std::unexpected(info.error());
+  info->is_link = archive_entry_filetype(entry) == AE_IFLNK || archive_entry_symlink(entry) != nullptr ||
+                  archive_entry_hardlink(entry) != nullptr;
   return info;
+}
+
+std::expected<ArchiveEntryInfo, std::string> ZipReader::entry_name(struct archive_entry* entry) {
+  const char* library_name = archive_entry_pathname_utf8(entry);
+  StoredZipName stored;
+  if (stored_names_ && index_ < stored_names_->size()) {
+    stored = (*stored_names_)[index_];
+    // A plain ASCII name reads the same both ways (but for "\", which the library turns into
+    // "/"); when it does not, the two disagree on which entry this is.
+    const bool ascii = std::all_of(stored.bytes.begin(), stored.bytes.end(), [](char c) { return (c & 0x80) == 0; });
+    std::string same = stored.bytes;
+    std::replace(same.begin(), same.end(), '\\', '/');
+    if (ascii && library_name != nullptr && same != library_name) {
+      return std::unexpected(std::string("the archive's entries do not match its directory"));
+    }
+  } else if (library_name != nullptr) {
+    stored = {library_name, true};
+  } else if (const char* raw = archive_entry_pathname(entry)) {
+    stored = {raw, false};
+  } else {
+    ++index_;
+    return ArchiveEntryInfo{"", false, false};  // neither form: flagged as UTF-8 but not UTF-8
+  }
+  ++index_;
+  auto text = stored_name_text(stored);
+  if (!text) return ArchiveEntryInfo{platform::decode_utf8_lossy(stored.bytes), false, false};
+  return ArchiveEntryInfo{std::move(*text), true, false};
 }
 
 std::expected<void, std::string> ZipReader::copy_data(const DataSink& sink) {

@@ -11,6 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "commands/skills/zip_names.hpp"
 
 struct archive;
 struct archive_entry;
@@ -18,7 +21,8 @@ struct archive_entry;
 namespace mireval::skills {
 
 struct ArchiveEntryInfo {
-  std::string name;  // UTF-8, lossy where the archive's name cannot be decoded
+  std::string name;  // UTF-8 (see stored_name_text); lossy when `name_valid` is false
+  bool name_valid = true;  // false: flagged as UTF-8 but not UTF-8
   bool is_link = false;
 };
 
@@ -49,9 +53,13 @@ class ZipReader {
 
   std::string error_text() const;
   std::expected<std::optional<ArchiveEntryInfo>, std::string> read_header();
+  // The entry's name from the archive's own headers, checked against the archive library's.
+  std::expected<ArchiveEntryInfo, std::string> entry_name(struct archive_entry* entry);
 
   struct archive* archive_;
   std::unique_ptr<Source> source_;
+  std::optional<std::vector<StoredZipName>> stored_names_;
+  std::size_t index_ = 0;
   // The first entry, read with the directory and not handed out yet.
   std::optional<std::optional<ArchiveEntryInfo>> first_;
 };

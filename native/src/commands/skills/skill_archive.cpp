@@ -3,9 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
+#include <set>
 
 #include "commands/skills/archive_reader.hpp"
 #include "commands/skills/skill_paths.hpp"
+#include "commands/skills/temp_package_file.hpp"
+#include "platform/build_settings.hpp"
 #include "platform/canonical_path.hpp"
 #include "platform/file_stream.hpp"
 
@@ -19,6 +23,142 @@ using Failure = std::unexpected<std::string>;
 Failure fail(std::string_view what, const std::string& detail) { return Failure(fmt::format("{}: {}", what, detail)); }
 
 Failure escapes(const std::string& name) { return fail("Skill archive escapes target directory", name); }
+
+struct Entry {
+  fs::path relative;
+  std::string name;  // as stored, with "/" for "\": what messages show
+  bool folder;
+};
+
+// The key under which two entries land on one path: Windows compares names without regard to
+// ASCII letter case, so "A.md" and "a.md" are one file there.
+std::string path_key(const fs::path& relative) {
+  std::string key = path_text(relative, true);
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+// A folder of our own beside a target (so on its file system), removed with whatever is left
+// in it when it goes.
+class Staging {
+ public:
+  static std::expected<Staging, std::string> create_beside(const fs::path& canonical_target) {
+    const fs::path parent = canonical_target.parent_path();
+    std::error_code ec;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      fs::path path = parent / ("." + path_text(canonical_target.filename()) + ".staging-" + random_characters(6));
+      if (fs::create_directory(path, ec)) return Staging(std::move(path));
+      if (ec) break;
+    }
+    return fail("Failed to create skills directory", platform::os_error(ec).text());
+  }
+  Staging(Staging&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  Staging(const Staging&) = delete;
+  Staging& operator=(const Staging&) = delete;
+  Staging& operator=(Staging&&) = delete;
+  ~Staging() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  explicit Staging(fs::path path) : path_(std::move(path)) {}
+  fs::path path_;
+};
+
+// The folders an install created for a target, removed again (while empty) when it fails.
+class CreatedFolders {
+ public:
+  // Creates `folder` with its missing parents and remembers which of them were missing.
+  std::expected<void, std::string> create(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    std::error_code ec;
+    for (fs::path at = folder; !at.empty() && !fs::exists(fs::symlink_status(at, ec)); at = at.parent_path()) {
+      missing.push_back(at);
+      if (at == at.parent_path()) break;
+    }
+    fs::create_directories(folder, ec);
+    if (ec) return fail("Failed to create skills directory", platform::os_error(ec).text());
+    created_.insert(created_.end(), missing.begin(), missing.end());  // deepest first
+    return {};
+  }
+  void keep() { created_.clear(); }
+  CreatedFolders() = default;
+  CreatedFolders(const CreatedFolders&) = delete;
+  CreatedFolders& operator=(const CreatedFolders&) = delete;
+  ~CreatedFolders() {
+    std::error_code ignored;
+    for (const auto& folder : created_) fs::remove(folder, ignored);  // only an empty folder goes
+  }
+
+ private:
+  std::vector<fs::path> created_;
+};
+
+// Unpacks the whole archive into `staging` and answers its entries in archive order. Nothing
+// in there can lead elsewhere: the folder is new and every name has been checked.
+std::expected<std::vector<Entry>, std::string> stage(const fs::path& archive, const fs::path& staging,
+                                                     const UnpackLimits& limits) {
+  ZipReader reader;
+  if (auto opened = reader.open_file(archive); !opened) return fail("Failed to open skill package", opened.error());
+  if (auto directory = reader.read_directory(); !directory) {
+    if (is_empty_zip(archive)) return std::vector<Entry>{};
+    return fail("Failed to read skill package", directory.error());
+  }
+
+  std::vector<Entry> entries;
+  std::set<std::string> paths;
+  std::uint64_t unpacked = 0;
+  for (;;) {
+    auto info = reader.next_entry();
+    if (!info) return fail("Failed to read zip entry", info.error());
+    if (!*info) break;
+    if (entries.size() == limits.max_entries) {
+      return Failure(fmt::format("Skill package holds more than {} entries", limits.max_entries));
+    }
+    std::string name = (*info)->name;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    // A name flagged as UTF-8 that is not: no path can be made of it.
+    if (!(*info)->name_valid) return fail("Skill archive contains unsafe path", name);
+    auto relative = sanitize_archive_path(name);
+    if (!relative) return std::unexpected(relative.error());
+    // A link entry would become an empty file or, unpacked faithfully, a way out of the target.
+    if ((*info)->is_link) return fail("Skill archive contains unsafe path", name);
+    if (!paths.insert(path_key(*relative)).second) return fail("Skill archive contains a path twice", name);
+
+    Entry entry{*relative, name, name.ends_with('/')};
+    const fs::path output = staging / entry.relative;
+    std::error_code ec;
+    if (entry.folder) {
+      fs::create_directories(output, ec);
+      if (ec) return fail("Failed to create directory", platform::os_error(ec).text());
+      entries.push_back(std::move(entry));
+      continue;
+    }
+    fs::create_directories(output.parent_path(), ec);
+    if (ec) return fail("Failed to create skill directory", platform::os_error(ec).text());
+    auto file = platform::OutputFile::create_new(output);
+    if (!file) return fail("Failed to write skill file", file.error().text());
+    bool too_large = false;
+    auto copied = reader.copy_data([&](std::string_view piece) -> std::expected<void, std::string> {
+      unpacked += piece.size();
+      if (unpacked > limits.max_bytes) {
+        too_large = true;
+        return std::unexpected(std::string());
+      }
+      if (auto written = file->write(piece); !written) return std::unexpected(written.error().text());
+      return {};
+    });
+    if (too_large) return Failure(fmt::format("Skill package unpacks to more than {} bytes", limits.max_bytes));
+    if (!copied) return fail("Failed to extract skill file", copied.error());
+    if (auto closed = file->close(); !closed) return fail("Failed to extract skill file", closed.error().text());
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
 
 // The deepest of `target`/`relative`'s parent folders that exists already (`target` at least),
 // as an entry of any kind: a link counts without being followed.
@@ -42,78 +182,94 @@ std::expected<void, std::string> check_inside(const fs::path& folder, const fs::
   return {};
 }
 
-// Unpacks one entry; answers the text to record for a file, nothing for a folder.
-std::expected<std::optional<std::string>, std::string> unpack_entry(ZipReader& reader, const ArchiveEntryInfo& entry,
-                                                                   const fs::path& target) {
-  std::string name = entry.name;
-  std::replace(name.begin(), name.end(), '\\', '/');
-  auto relative = sanitize_archive_path(name);
-  if (!relative) return std::unexpected(relative.error());
-  // A link entry would become an empty file or, unpacked faithfully, a way out of the target.
-  if (entry.is_link) return fail("Skill archive contains unsafe path", name);
-  const fs::path output = target / *relative;
+// A staged archive and the target it goes to.
+struct Prepared {
+  fs::path target;
+  fs::path canonical_target;
+  Staging staging;
+  std::vector<Entry> entries;
+};
 
-  auto canonical_target = platform::canonical_path(target);
-  if (!canonical_target) return fail("Failed to resolve skills directory", canonical_target.error().text());
-
-  // Before anything is created: the folders that exist already must not lead out of the target
-  // (through a link planted in it, say), or creating the rest would create it outside.
-  const fs::path parent = relative->has_parent_path() ? output.parent_path() : target;
-  if (auto inside = check_inside(deepest_existing_parent(target, *relative), *canonical_target, name); !inside) {
-    return std::unexpected(inside.error());
+// Before anything is moved: no entry may lead out of the target through the folders and links
+// already there, or land on something it cannot replace.
+std::expected<void, std::string> check_entry(const Prepared& prepared, const Entry& entry) {
+  const fs::path output = prepared.target / entry.relative;
+  const fs::path existing = deepest_existing_parent(prepared.target, entry.relative);
+  if (auto inside = check_inside(existing, prepared.canonical_target, entry.name); !inside) return inside;
+  auto link = platform::is_link(output);
+  if (!link) return fail("Failed to resolve target directory", link.error().text());
+  if (*link) return escapes(entry.name);
+  std::error_code ec;
+  if (!entry.folder && fs::is_directory(fs::symlink_status(output, ec))) {
+    return fail("Failed to write skill file", platform::folder_in_the_way_error().text());
   }
+  return {};
+}
+
+// Moves one staged entry into place.
+std::expected<void, std::string> place_entry(const Prepared& prepared, const Entry& entry) {
+  const fs::path output = prepared.target / entry.relative;
+  const fs::path parent = entry.relative.has_parent_path() ? output.parent_path() : prepared.target;
   std::error_code ec;
   fs::create_directories(parent, ec);
   if (ec) return fail("Failed to create skill directory", platform::os_error(ec).text());
-  if (auto inside = check_inside(parent, *canonical_target, name); !inside) return std::unexpected(inside.error());
-
-  // An existing link in the output's place would be followed by the write.
-  auto link = platform::is_link(output);
-  if (!link) return fail("Failed to resolve target directory", link.error().text());
-  if (*link) return escapes(name);
-
-  if (name.ends_with('/')) {
+  // Once more after creating: a link planted since the check must not be followed.
+  if (auto inside = check_inside(parent, prepared.canonical_target, entry.name); !inside) return inside;
+  if (entry.folder) {
     fs::create_directories(output, ec);
     if (ec) return fail("Failed to create directory", platform::os_error(ec).text());
-    return std::nullopt;
-  }
-
-  auto file = platform::OutputFile::create(output);
-  if (!file) return fail("Failed to write skill file", file.error().text());
-  auto copied = reader.copy_data([&](std::string_view piece) -> std::expected<void, std::string> {
-    if (auto written = file->write(piece); !written) return std::unexpected(written.error().text());
     return {};
-  });
-  if (!copied) return fail("Failed to extract skill file", copied.error());
-  if (auto closed = file->close(); !closed) return fail("Failed to extract skill file", closed.error().text());
-  return path_text(*relative, true);
+  }
+  fs::rename(prepared.staging.path() / entry.relative, output, ec);
+  if (ec) return fail("Failed to write skill file", platform::os_error(ec).text());
+  return {};
 }
 
 }  // namespace
 
+UnpackLimits skill_unpack_limits() {
+  return {platform::setting_number(settings::SKILL_MAX_UNPACKED_BYTES, 512ull << 20),
+          platform::setting_number(settings::SKILL_MAX_ENTRIES, 10'000)};
+}
+
+std::expected<std::vector<std::string>, std::string> unpack_skill_archive(const fs::path& archive,
+                                                                        const std::vector<fs::path>& targets) {
+  const UnpackLimits limits = skill_unpack_limits();
+  CreatedFolders created;
+  std::vector<Prepared> prepared;
+  for (const auto& target : targets) {
+    if (auto made = created.create(target); !made) return std::unexpected(made.error());
+    auto canonical = platform::canonical_path(target);
+    if (!canonical) return fail("Failed to resolve skills directory", canonical.error().text());
+    auto staging = Staging::create_beside(*canonical);
+    if (!staging) return std::unexpected(staging.error());
+    auto entries = stage(archive, staging->path(), limits);
+    if (!entries) return std::unexpected(entries.error());
+    prepared.push_back({target, *canonical, std::move(*staging), std::move(*entries)});
+  }
+  for (const auto& one : prepared) {
+    for (const auto& entry : one.entries) {
+      if (auto checked = check_entry(one, entry); !checked) return std::unexpected(checked.error());
+    }
+  }
+  created.keep();
+  for (const auto& one : prepared) {
+    for (const auto& entry : one.entries) {
+      if (auto placed = place_entry(one, entry); !placed) return std::unexpected(placed.error());
+    }
+  }
+  std::vector<std::string> files;
+  if (!prepared.empty()) {
+    for (const auto& entry : prepared.front().entries) {
+      if (!entry.folder) files.push_back(path_text(entry.relative, true));
+    }
+  }
+  return files;
+}
+
 std::expected<std::vector<std::string>, std::string> extract_skill_archive(const fs::path& archive,
                                                                          const fs::path& target) {
-  std::error_code ec;
-  fs::create_directories(target, ec);
-  if (ec) return fail("Failed to create skills directory", platform::os_error(ec).text());
-
-  ZipReader reader;
-  if (auto opened = reader.open_file(archive); !opened) return fail("Failed to open skill package", opened.error());
-  if (auto directory = reader.read_directory(); !directory) {
-    if (is_empty_zip(archive)) return std::vector<std::string>{};
-    return fail("Failed to read skill package", directory.error());
-  }
-
-  std::vector<std::string> written;
-  for (;;) {
-    auto entry = reader.next_entry();
-    if (!entry) return fail("Failed to read zip entry", entry.error());
-    if (!*entry) break;
-    auto recorded = unpack_entry(reader, **entry, target);
-    if (!recorded) return std::unexpected(recorded.error());
-    if (*recorded) written.push_back(std::move(**recorded));
-  }
-  return written;
+  return unpack_skill_archive(archive, {target});
 }
 
 }  // namespace mireval::skills

@@ -1,8 +1,15 @@
-// Unpacking a skill package (a ZIP archive) into one target folder, refusing every entry that
-// could land outside it: unsafe names, link entries, and paths that lead out of the folder
-// through links already on disk.
+// Unpacking a skill package (a ZIP archive) into its target folders, refusing every entry that
+// could land outside them (unsafe names, link entries, paths that lead out through links
+// already on disk) and every archive that is too large or names one path twice.
+//
+// The whole archive is first unpacked into a staging folder beside each target (on the same
+// file system); only when every entry has been read and every target checked are the files
+// moved into place. A move by rename replaces whatever stands at the path, a planted link
+// included, instead of writing through it. So an install that fails leaves the targets as they
+// were, and a damaged package never truncates a skill that is already installed.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -10,9 +17,21 @@
 
 namespace mireval::skills {
 
-// Unpacks every entry of the archive at `archive` into `target` (created when missing) and
-// answers the files written, relative to `target` with "/" between the names, in archive order.
-// The first failing entry ends the unpacking; what was written before it stays.
+// What one archive may unpack to: the build settings SKILL_MAX_UNPACKED_BYTES (over all
+// entries) and SKILL_MAX_ENTRIES, counted while unpacking.
+struct UnpackLimits {
+  std::uint64_t max_bytes;
+  std::uint64_t max_entries;
+};
+UnpackLimits skill_unpack_limits();
+
+// Unpacks every entry of the archive into each of `targets` (created when missing) and
+// answers the files written, relative to a target with "/" between the names, in archive
+// order; every target receives the same files.
+std::expected<std::vector<std::string>, std::string> unpack_skill_archive(const std::filesystem::path& archive,
+                                                                        const std::vector<std::filesystem::path>& targets);
+
+// The same for one target.
 std::expected<std::vector<std::string>, std::string> extract_skill_archive(const std::filesystem::path& archive,
                                                                          const std::filesystem::path& target);
 

@@ -83,13 +83,12 @@ std::expected<SkillInstallResult, std::string> install_skill_package(const Skill
   auto targets = resolve_skill_dirs(*base, request.install_dirs);
   if (!targets) return std::unexpected(targets.error());
 
+  // Every target is filled, or (when any entry or target fails) none is changed.
+  auto files = unpack_skill_archive(package->path(), *targets);
+  if (!files) return std::unexpected(files.error());
   SkillInstallResult result;
-  for (const auto& target : *targets) {
-    auto files = extract_skill_archive(package->path(), target);
-    if (!files) return std::unexpected(files.error());
-    result.installed_files = std::move(*files);
-    result.install_dirs.push_back(path_text(target));
-  }
+  result.installed_files = std::move(*files);
+  for (const auto& target : *targets) result.install_dirs.push_back(path_text(target));
   result.install_dir = result.install_dirs.front();
   return result;
 }

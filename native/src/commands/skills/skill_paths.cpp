@@ -18,7 +18,10 @@ std::expected<std::vector<std::string>, std::string> plain_names(std::string_vie
   std::vector<std::string> names;
   for (const auto& component : parsed.components) {
     if (component.kind == winpath::ComponentKind::ParentDir) return unsafe();
-    if (component.kind == winpath::ComponentKind::Normal) names.push_back(component.text);
+    if (component.kind != winpath::ComponentKind::Normal) continue;
+    // "nul" or "con.txt" would reach a device, "a:b" another file's data stream.
+    if (winpath::is_reserved_name(component.text)) return unsafe();
+    names.push_back(component.text);
   }
   if (names.empty()) return std::unexpected(std::string("Skill archive contains an empty path"));
   return names;

@@ -14,7 +14,8 @@ namespace mireval::skills {
 
 // A relative path made of plain names only, from an archive entry's name or an entry of
 // installDirs. Errors: "Skill archive contains unsafe path: {}" (a drive, network or device
-// prefix, a root or a ".." component) and "Skill archive contains an empty path".
+// prefix, a root, a ".." component, or a name Windows reserves: a device name such as "nul" or
+// "con.txt", or one holding ":") and "Skill archive contains an empty path".
 std::expected<std::filesystem::path, std::string> sanitize_archive_path(std::string_view text);
 
 // A path as UTF-8 text, anything that cannot be represented replaced by U+FFFD; `generic`

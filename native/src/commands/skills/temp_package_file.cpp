@@ -13,15 +13,6 @@
 namespace mireval::skills {
 namespace {
 
-std::string random_characters(std::size_t count) {
-  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device device;
-  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += kAlphabet[pick(device)];
-  return text;
-}
-
 // A path as a quoted string with backslashes and quotes escaped.
 std::string quoted(const std::string& text) {
   std::string out = "\"";
@@ -33,6 +24,15 @@ std::string quoted(const std::string& text) {
 }
 
 }  // namespace
+
+std::string random_characters(std::size_t count) {
+  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device device;
+  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += kAlphabet[pick(device)];
+  return text;
+}
 
 std::expected<TempPackageFile, std::string> TempPackageFile::create() {
   const std::filesystem::path folder = platform::temp_dir();

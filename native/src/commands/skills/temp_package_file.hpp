@@ -10,6 +10,9 @@
 
 namespace mireval::skills {
 
+// Letters and digits picked at random, for names nobody can guess beforehand.
+std::string random_characters(std::size_t count);
+
 class TempPackageFile {
  public:
   // Error: "Failed to create temp file: {}".

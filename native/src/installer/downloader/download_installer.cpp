@@ -2,13 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
-#include <chrono>
 #include <optional>
 
 #include "commands/config/app_paths.hpp"
 #include "platform/build_settings.hpp"
 #include "platform/file_stream.hpp"
+#include "platform/sha256.hpp"
 #include "platform/text.hpp"
 
 namespace mireval::installer {
@@ -16,19 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr long kDefaultTimeoutSeconds = 300;
-
 std::string shown(const fs::path& path) {
   const std::u8string utf8 = path.u8string();
   return platform::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
-}
-
-std::chrono::seconds attempt_timeout() {
-  const std::string text = platform::setting_value(settings::INSTALLER_TIMEOUT_S);
-  long seconds = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-  if (ec != std::errc() || end != text.data() + text.size() || seconds <= 0) seconds = kDefaultTimeoutSeconds;
-  return std::chrono::seconds(seconds);
 }
 
 std::string verification_failure(const InstallerSources& sources, const std::string& reason) {
@@ -55,17 +44,20 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
   platform::HttpRequest request;
   request.url = url;
   request.headers = installer_request_headers();
-  request.total_timeout = attempt_timeout();
+  request.total_timeout = platform::setting_seconds(settings::INSTALLER_TIMEOUT_S, 300);
 
   std::optional<platform::OutputFile> file;
+  platform::Sha256 digest;               // of the body, as it arrives: no second pass over the file
   std::optional<std::string> own_error;  // set when the attempt stopped the transfer itself
   auto on_head = [&](const platform::HttpResponseHead& head) {
     if (head.status < 200 || head.status > 299) {
       own_error = fmt::format("HTTP {} for {}", platform::status_text(head.status), url);
       return false;
     }
-    // Created only now: a failed request leaves no empty partial file behind it.
-    auto created = platform::OutputFile::create(partial);
+    // Created only now, so a failed request leaves no empty partial file behind it; and created
+    // anew, so a file or link planted under its name is replaced, never written through.
+    remove_quietly(partial);
+    auto created = platform::OutputFile::create_new(partial);
     if (!created) {
       own_error = fmt::format("Failed to create file {}: {}", shown(partial), created.error().text());
       return false;
@@ -78,6 +70,7 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
       own_error = fmt::format("Failed to write file {}: {}", shown(partial), written.error().text());
       return false;
     }
+    digest.update(piece);
     return true;
   };
 
@@ -100,7 +93,8 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
     return failed(fmt::format("Failed to write file {}: {}", shown(partial), closed.error().text()));
   }
 
-  if (auto verified = platform::verify_installer(partial, sources.trust); !verified) {
+  const std::string sha256 = digest.finish_hex();
+  if (auto verified = platform::verify_installer(partial, sources.trust, sha256); !verified) {
     return Attempt{Attempt::Outcome::Unverified, verification_failure(sources, verified.error())};
   }
 
@@ -110,6 +104,7 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
     return Attempt{Attempt::Outcome::Fatal, fmt::format("Failed to move completed download {} to {}: {}",
                                                         shown(partial), shown(target), platform::os_error(ec).text())};
   }
+  platform::remember_installer_digest(target, sha256);
   return Attempt{Attempt::Outcome::Done, {}};
 }
 
@@ -128,13 +123,19 @@ std::expected<fs::path, std::string> download_installer(const InstallerSources& 
   if (ec) return std::unexpected(fmt::format("Failed to create cache directory: {}", platform::os_error(ec).text()));
 
   const fs::path target = cache_dir / sources.file_name;
-  if (fs::status(target, ec).type() != fs::file_type::not_found && !ec) {
+  const fs::path partial = cache_dir / (sources.file_name + ".part");
+  const fs::file_type cached = fs::status(target, ec).type();
+  if (!ec && cached == fs::file_type::directory) {
+    // No download could ever be moved there: say so before fetching anything.
+    return std::unexpected(fmt::format("Failed to move completed download {} to {}: {}", shown(partial), shown(target),
+                                       platform::folder_in_the_way_error().text()));
+  }
+  if (!ec && cached != fs::file_type::not_found) {
     // A cached installer is trusted no more than a fresh one: one that fails is fetched anew.
     if (platform::verify_installer(target, sources.trust)) return target;
     remove_quietly(target);
   }
 
-  const fs::path partial = cache_dir / (sources.file_name + ".part");
   std::string last_error;
   std::optional<std::string> last_verification_failure;
   for (const std::string* url : {&sources.primary_url, &sources.fallback_url}) {

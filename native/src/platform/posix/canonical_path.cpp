@@ -8,6 +8,7 @@
 namespace mireval::platform {
 
 std::expected<std::filesystem::path, OsError> canonical_path(const std::filesystem::path& path) {
+  if (path.native().find('\0') != std::string::npos) return std::unexpected(os_error(ENOENT));
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (resolved == nullptr) return std::unexpected(last_os_error());
   std::filesystem::path result(resolved);

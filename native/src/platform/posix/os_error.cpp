@@ -14,4 +14,6 @@ std::string system_error_message(int code) {
 
 OsError last_os_error() { return os_error(errno); }
 
+OsError folder_in_the_way_error() { return os_error(EISDIR); }
+
 }  // namespace mireval::platform

@@ -18,12 +18,12 @@ std::optional<std::filesystem::path> find_executable(std::string_view name, std:
   if (name.empty()) return std::nullopt;
   if (name.find('/') != std::string_view::npos) {
     std::filesystem::path direct(name);
-    if (is_executable_file(direct)) return direct;
+    if (is_executable_file(direct)) return absolute_path(direct);
     return std::nullopt;
   }
   for (const auto& folder : split_path_list(path_value)) {
     std::filesystem::path candidate = std::filesystem::path(folder) / name;
-    if (is_executable_file(candidate)) return candidate;
+    if (is_executable_file(candidate)) return absolute_path(candidate);
   }
   return std::nullopt;
 }

@@ -4,10 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <thread>
 
 #include "platform/posix/exec_args.hpp"
@@ -78,16 +81,49 @@ void write_all_ignoring_errors(int fd, std::string_view bytes) {
   }
 }
 
-// Reads both pipes to their end without letting either one fill up.
-void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
-  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+using Clock = std::chrono::steady_clock;
+
+// How long the pipes are still read after the child exited while something else holds them.
+constexpr auto kExitGrace = std::chrono::milliseconds(100);
+
+// Milliseconds until `when`, rounded up, for poll.
+int millis_until(Clock::time_point when) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+}
+
+struct Waited {
+  int status = 0;
+  bool timed_out = false;
+};
+
+// Reads both pipes without letting either fill up, until they end or the grace after the
+// child's exit is over, and reaps the child. A child that outlives `deadline` is killed (with
+// its process group when it has one of its own).
+std::expected<Waited, OsError> drain_and_wait(pid_t pid, bool own_group, int out_fd, int err_fd, std::string& out,
+                                              std::string& err, std::optional<Clock::time_point> deadline) {
+  // Readable once the child has exited; older kernels have none, and the child is then looked
+  // at every few milliseconds.
+  Fd exit_fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {exit_fd.get(), POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
   int open_count = 2;
+  Waited waited;
+  bool reaped = false;
+  std::optional<Clock::time_point> grace_end;
   char buffer[65536];
-  while (open_count > 0) {
-    if (::poll(fds, 2, -1) < 0) {
+  for (;;) {
+    if (reaped && (open_count == 0 || Clock::now() >= *grace_end)) break;
+    if (!reaped && deadline && Clock::now() >= *deadline) {
+      ::kill(own_group ? -pid : pid, SIGKILL);
+      waited.timed_out = true;
+      deadline.reset();
+    }
+    int wait_ms = reaped ? millis_until(*grace_end) : deadline ? millis_until(*deadline) : -1;
+    if (!reaped && exit_fd.get() < 0) wait_ms = wait_ms < 0 ? 10 : std::min(wait_ms, 10);
+    if (::poll(fds, 3, wait_ms) < 0) {
       if (errno == EINTR) continue;
-      return;
+      break;
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
@@ -99,7 +135,16 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
         --open_count;
       }
     }
+    if (!reaped && (exit_fd.get() < 0 || fds[2].revents != 0) && ::waitpid(pid, &waited.status, WNOHANG) == pid) {
+      reaped = true;
+      fds[2].fd = -1;
+      grace_end = Clock::now() + kExitGrace;
+    }
   }
+  while (!reaped && ::waitpid(pid, &waited.status, 0) < 0) {
+    if (errno != EINTR) return std::unexpected(last_os_error());
+  }
+  return waited;
 }
 
 }  // namespace
@@ -120,15 +165,24 @@ std::expected<ProcessOutput, OsError> run_process(const ProcessRequest& request)
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
   int rc = common_actions(&actions, request, in_pipe ? in_pipe->read.get() : -1);
   if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, out_pipe->write.get(), STDOUT_FILENO);
   if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, err_pipe->write.get(), STDERR_FILENO);
+  // A child that may have to be ended gets a process group of its own, so that what it
+  // started ends with it.
+  const bool own_group = request.timeout.has_value();
+  if (rc == 0 && own_group) rc = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
   if (rc != 0) {
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
     return std::unexpected(os_error(rc));
   }
-  auto pid = spawn(*p, &actions, nullptr);
+  const auto started_at = Clock::now();
+  auto pid = spawn(*p, &actions, &attr);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
   if (!pid) return std::unexpected(pid.error());
 
   out_pipe->write.reset();
@@ -148,14 +202,16 @@ std::expected<ProcessOutput, OsError> run_process(const ProcessRequest& request)
     });
   }
   ProcessOutput output;
-  drain(out_pipe->read.get(), err_pipe->read.get(), output.stdout_bytes, output.stderr_bytes);
+  std::optional<Clock::time_point> deadline;
+  if (request.timeout) deadline = started_at + *request.timeout;
+  auto waited = drain_and_wait(*pid, own_group, out_pipe->read.get(), err_pipe->read.get(), output.stdout_bytes,
+                               output.stderr_bytes, deadline);
+  out_pipe->read.reset();
+  err_pipe->read.reset();
   if (feeder.joinable()) feeder.join();
-
-  int status = 0;
-  while (::waitpid(*pid, &status, 0) < 0) {
-    if (errno != EINTR) return std::unexpected(last_os_error());
-  }
-  output.exit_code = exit_code_of(status);
+  if (!waited) return std::unexpected(waited.error());
+  if (waited->timed_out) return std::unexpected(os_error(ETIMEDOUT));
+  output.exit_code = exit_code_of(waited->status);
   return output;
 }
 

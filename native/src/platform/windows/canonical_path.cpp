@@ -18,6 +18,7 @@ struct HandleCloser {
 }  // namespace
 
 std::expected<std::filesystem::path, OsError> canonical_path(const std::filesystem::path& path) {
+  if (path.native().find(L'\0') != std::wstring::npos) return std::unexpected(os_error(ERROR_FILE_NOT_FOUND));
   // No access rights are needed to ask for the name; backup semantics let folders be opened;
   // every sharing mode keeps other programs' handles on the file unaffected.
   HandleCloser file{CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -41,6 +41,12 @@ std::expected<OutputFile, OsError> OutputFile::create(const std::filesystem::pat
   return OutputFile(*handle);
 }
 
+std::expected<OutputFile, OsError> OutputFile::create_new(const std::filesystem::path& path) {
+  auto handle = open_handle(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW);
+  if (!handle) return std::unexpected(handle.error());
+  return OutputFile(*handle);
+}
+
 std::expected<void, OsError> OutputFile::write(std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;
@@ -60,7 +66,10 @@ std::expected<void, OsError> OutputFile::close() {
 std::expected<InputFile, OsError> InputFile::open(const std::filesystem::path& path) {
   auto handle = open_handle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   if (!handle) return std::unexpected(handle.error());
-  return InputFile(*handle);
+  InputFile file(*handle);
+  // Named pipes and devices ("NUL", "CON") open like files: refuse them.
+  if (GetFileType(as_handle(*handle)) != FILE_TYPE_DISK) return std::unexpected(os_error(ERROR_INVALID_PARAMETER));
+  return file;
 }
 
 std::expected<std::size_t, OsError> InputFile::read(char* buffer, std::size_t size) {

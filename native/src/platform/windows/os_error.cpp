@@ -18,4 +18,6 @@ std::string system_error_message(int code) {
 
 OsError last_os_error() { return os_error(static_cast<int>(GetLastError())); }
 
+OsError folder_in_the_way_error() { return os_error(ERROR_ACCESS_DENIED); }
+
 }  // namespace mireval::platform

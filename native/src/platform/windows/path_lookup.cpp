@@ -54,9 +54,14 @@ std::optional<std::filesystem::path> find_executable(std::string_view name, std:
   if (name.empty()) return std::nullopt;
   const auto extensions = executable_extensions();
   const std::filesystem::path given(to_wide(name));
-  if (name.find_first_of("\\/:") != std::string_view::npos) return find_with_extensions(given, extensions);
+  if (name.find_first_of("\\/:") != std::string_view::npos) {
+    if (auto found = find_with_extensions(given, extensions)) return absolute_path(*found);
+    return std::nullopt;
+  }
   for (const auto& folder : split_path_list(path_value)) {
-    if (auto found = find_with_extensions(std::filesystem::path(to_wide(folder)) / given, extensions)) return found;
+    if (auto found = find_with_extensions(std::filesystem::path(to_wide(folder)) / given, extensions)) {
+      return absolute_path(*found);
+    }
   }
   return std::nullopt;
 }

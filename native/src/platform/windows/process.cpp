@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <thread>
 
 #include "platform/win_cmdline.hpp"
@@ -17,6 +19,7 @@ using Handle = UniqueHandle;
 
 struct Started {
   Handle process;
+  Handle job;  // when the child must be ended with what it starts
 };
 
 // Starts the program; `inherit` lists the only handles the child may inherit.
@@ -53,17 +56,37 @@ std::expected<Started, OsError> create(const ProcessRequest& request, HANDLE std
   }
   info.lpAttributeList = attributes;
 
+  // A child that may have to be ended runs in a job of its own, so that what it starts ends
+  // with it; it is assigned before its first instruction runs.
+  Handle job;
+  if (request.timeout) {
+    job = Handle(CreateJobObjectW(nullptr, nullptr));
+    if (job.get() == nullptr) {
+      DeleteProcThreadAttributeList(attributes);
+      return std::unexpected(last_os_error());
+    }
+  }
   std::wstring cwd = request.cwd ? request.cwd->wstring() : std::wstring();
   PROCESS_INFORMATION pi{};
-  const DWORD flags = request.creation_flags | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+  DWORD flags = request.creation_flags | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+  if (job.get() != nullptr) flags |= CREATE_SUSPENDED;
   const BOOL ok = CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, inherit.empty() ? FALSE : TRUE,
                                  flags, block.data(), cwd.empty() ? nullptr : cwd.c_str(),
                                  &info.StartupInfo, &pi);
   const OsError error = last_os_error();
   DeleteProcThreadAttributeList(attributes);
   if (!ok) return std::unexpected(error);
-  CloseHandle(pi.hThread);
-  return Started{Handle(pi.hProcess)};
+  Handle thread(pi.hThread);
+  Started started{Handle(pi.hProcess), std::move(job)};
+  if (started.job.get() != nullptr) {
+    if (!AssignProcessToJobObject(started.job.get(), started.process.get())) {
+      const OsError failed = last_os_error();
+      TerminateProcess(started.process.get(), 1);
+      return std::unexpected(failed);
+    }
+    ResumeThread(thread.get());
+  }
+  return started;
 }
 
 std::expected<std::pair<Handle, Handle>, OsError> make_pipe() {
@@ -76,10 +99,72 @@ std::expected<std::pair<Handle, Handle>, OsError> make_pipe() {
   return std::pair{Handle(read), Handle(write)};
 }
 
-void read_all(HANDLE pipe, std::string& sink) {
-  char buffer[65536];
-  DWORD n = 0;
-  while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) sink.append(buffer, n);
+using Clock = std::chrono::steady_clock;
+
+// How long the pipes are still read after the child exited while something else holds them.
+constexpr auto kExitGrace = std::chrono::milliseconds(100);
+
+// One stream of the child, read without blocking: only what the pipe already holds.
+struct Stream {
+  HANDLE pipe;
+  std::string* sink;
+  bool open = true;
+
+  // Whether anything was read.
+  bool pump() {
+    if (!open) return false;
+    DWORD available = 0;
+    // Fails once every writer has closed its end (ERROR_BROKEN_PIPE): the stream has ended.
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
+      open = false;
+      return false;
+    }
+    if (available == 0) return false;
+    char buffer[65536];
+    DWORD n = 0;
+    if (!ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &n, nullptr) || n == 0) {
+      open = false;
+      return false;
+    }
+    sink->append(buffer, n);
+    return true;
+  }
+};
+
+DWORD millis_until(Clock::time_point when) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+  return static_cast<DWORD>(std::clamp<long long>(left, 0, 60'000));
+}
+
+// Reads both streams until they end or the grace after the child's exit is over; ends the
+// child (its job) when it outlives `deadline`. Answers whether it had to.
+bool drain_and_wait(const Started& child, Stream& out, Stream& err, std::optional<Clock::time_point> deadline) {
+  bool exited = false;
+  bool timed_out = false;
+  std::optional<Clock::time_point> grace_end;
+  for (;;) {
+    const bool got = out.pump() | err.pump();
+    const bool streams_open = out.open || err.open;
+    if (exited && (!streams_open || Clock::now() >= *grace_end)) break;
+    if (!exited && deadline && Clock::now() >= *deadline) {
+      TerminateJobObject(child.job.get(), 1);
+      timed_out = true;
+      deadline.reset();
+    }
+    if (got) continue;
+    if (exited) {
+      Sleep(1);
+      continue;
+    }
+    // Open streams are looked at every few milliseconds; closed ones leave only the exit to wait for.
+    DWORD wait = deadline ? millis_until(*deadline) : INFINITE;
+    if (streams_open) wait = std::min<DWORD>(wait, 5);
+    if (WaitForSingleObject(child.process.get(), wait) == WAIT_OBJECT_0) {
+      exited = true;
+      grace_end = Clock::now() + kExitGrace;
+    }
+  }
+  return timed_out;
 }
 
 }  // namespace
@@ -103,6 +188,7 @@ std::expected<ProcessOutput, OsError> run_process(const ProcessRequest& request)
     child_in = Handle(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
   }
 
+  const auto started_at = Clock::now();
   auto started = create(request, child_in.get(), out->second.get(), err->second.get(), false);
   if (!started) return std::unexpected(started.error());
   out->second.reset();
@@ -123,11 +209,13 @@ std::expected<ProcessOutput, OsError> run_process(const ProcessRequest& request)
   }
 
   ProcessOutput output;
-  std::thread err_reader([&] { read_all(err->first.get(), output.stderr_bytes); });
-  read_all(out->first.get(), output.stdout_bytes);
-  err_reader.join();
+  std::optional<Clock::time_point> deadline;
+  if (request.timeout) deadline = started_at + *request.timeout;
+  Stream out_stream{out->first.get(), &output.stdout_bytes};
+  Stream err_stream{err->first.get(), &output.stderr_bytes};
+  const bool timed_out = drain_and_wait(*started, out_stream, err_stream, deadline);
   if (feeder.joinable()) feeder.join();
-  WaitForSingleObject(started->process.get(), INFINITE);
+  if (timed_out) return std::unexpected(os_error(ERROR_TIMEOUT));
   DWORD code = 0;
   GetExitCodeProcess(started->process.get(), &code);
   output.exit_code = static_cast<std::int32_t>(code);

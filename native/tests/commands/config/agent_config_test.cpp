@@ -125,10 +125,10 @@ TEST_F(AgentConfig, CodexKeepsTheUsersLines) {
       "env_key = \"OPENAI_KOVRIN_API_KEY\"\n";
   const std::string root = "model_provider = \"kovrin\"\nmodel = \"m\"\nsandbox_mode = \"workspace-write\"\n";
   const Case cases[] = {
-      {"bom, crlf, comments, duplicates, [[x]] and a table's own model",
+      {"bom, crlf, comments, duplicates; [[x]] and a table keep their own model",
        kBom + "# top\r\n\r\nmodel = \"x\"\r\napproval = \"never\"\r\nmodel_provider = \"a\"\r\nmodel = \"x2\"\r\n"
               "[[x]]\r\nmodel = \"y\"\r\n[profiles.p]\r\nmodel = \"keep\"\r\n",
-       kBom + "# top\n" + root + "\napproval = \"never\"\n[[x]]\n[profiles.p]\nmodel = \"keep\"\n\n" + provider +
+       kBom + "# top\n" + root + "\napproval = \"never\"\n[[x]]\nmodel = \"y\"\n[profiles.p]\nmodel = \"keep\"\n\n" + provider +
            "\n[sandbox_workspace_write]\nnetwork_access = true\n"},
       {"a model first line after a bom is replaced, not duplicated",
        kBom + "model = \"x\"\n\n[projects.a]\ntrust = 1\n",

@@ -65,6 +65,8 @@ TEST_F(AgentTerminalEnv, CodexKeyFromTheEnvFile) {
       {"\xEF\xBB\xBFOPENAI_KOVRIN_API_KEY=sk\n", {{"OPENAI_KOVRIN_API_KEY", "sk"}}},
       {"# OPENAI_KOVRIN_API_KEY=sk\nexport OPENAI_KOVRIN_API_KEY=sk\n", {}},
       {"OPENAI_KOVRIN_API_KEY=sk\xFF\n", {}},
+      // A line that is not UTF-8 costs only that line.
+      {"NOTE=caf\xE9\nOPENAI_KOVRIN_API_KEY=sk\n", {{"OPENAI_KOVRIN_API_KEY", "sk"}}},
   };
   for (const auto& c : cases) {
     write_env_file(c.env_file);

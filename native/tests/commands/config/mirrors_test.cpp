@@ -43,8 +43,9 @@ TEST(Mirrors, Npm) {
   run_cases("npm", {
       {"no file", std::nullopt, line + "\n", kUrl},
       {"every registry line replaced", "registry=a\r\nx=1\n  registry=b", line + "\nx=1\n" + line + "\n", kUrl},
-      {"scoped registry and spaced line untouched", "@s:registry=a\nregistry = b\n",
-       "@s:registry=a\nregistry = b\n" + line + "\n", kUrl},
+      {"scoped registry untouched", "@s:registry=a\n", "@s:registry=a\n" + line + "\n", kUrl},
+      // npm reads a key with blanks around its "=" like any other.
+      {"spaced line replaced", "registry = b\n\tregistry\t=c\n", line + "\n" + line + "\n", kUrl},
       {"after a bom", kBom + "registry=a\n", kBom + line + "\n", kUrl},
   });
 }
@@ -60,6 +61,11 @@ TEST(Mirrors, Pip) {
       {"other spellings are not [global]", "[Global]\nindex-url=a\n[ global ]\n",
        "[Global]\nindex-url=a\n[ global ]\n[global]\n" + line + "\n", "a"},
       {"global at the end", "[global]\n", "[global]\n" + line + "\n", kUrl},
+      // pip's reader takes the name up to the line's last "]": what follows is no part of it.
+      {"global header with a ; comment", "[global] ; mine\ntimeout = 5\n", "[global] ; mine\ntimeout = 5\n" + line + "\n",
+       kUrl},
+      {"global header with a # comment", "[global]  # mine\n[install]\n",
+       "[global]  # mine\n" + line + "\n[install]\n", kUrl},
   });
 }
 
@@ -78,6 +84,8 @@ TEST(Mirrors, Uv) {
 
 TEST(Mirrors, ReadBackForms) {
   test::ConfigSandbox box;
+  test::write_file(box.home() / ".npmrc", "registry = https://n\n");
+  EXPECT_EQ(box.call("get_current_mirrors"), R"(ok {"npm":"https://n","pip":null,"uv":null})");
   test::write_file(box.home() / ".npmrc", "registry=\n");
   test::write_file(box.home() / ".config" / "pip" / "pip.ini", "[install]\n  index-url='https://p'\n");
   test::write_file(box.home() / ".config" / "uv" / "uv.toml", "index-url\t=   \"https://u\"  \r\n");

@@ -110,13 +110,19 @@ TEST(TomlSections, SetKeyPlacesTheLine) {
       {"section last in the file", "[server]\nhost = a\n\n\n", "server", "[server]\nhost = a\n\n\nport = 9\n"},
       {"no such section", "level = 1\n", "server", "level = 1\n\n[server]\nport = 9\n"},
       {"root key missing", "# c\n\n[server]\nport = 2\n", std::nullopt, "# c\nport = 9\n\n[server]\nport = 2\n"},
-      {"array of tables inside the section", "[server]\n[[server.items]]\nport = 1\n", "server",
-       "[server]\n[[server.items]]\nport = 9\n"},
+      // An array of tables is a table of its own: it ends [server], and its keys stay its own.
+      {"array of tables after the section", "[server]\n[[server.items]]\nport = 1\n", "server",
+       "[server]\nport = 9\n[[server.items]]\nport = 1\n"},
       {"blank lines of spaces follow the new line as empty lines", "[server]\nhost = a\n  \n[client]\n", "server",
        "[server]\nhost = a\nport = 9\n\n[client]\n"},
       {"header with blanks inside", "[ server ]\nport = 1\n", "server", "[ server ]\nport = 9\n"},
-      {"quoted header is another section", "[\"server\"]\nport = 1\n", "server",
-       "[\"server\"]\nport = 1\n\n[server]\nport = 9\n"},
+      {"header with a comment", "[server] # main\nport = 1\n[client] # other\nport = 2\n", "server",
+       "[server] # main\nport = 9\n[client] # other\nport = 2\n"},
+      {"quoted key", "[server]\n\"port\" = 1\n", "server", "[server]\nport = 9\n"},
+      {"lines inside a multi-line string are no headers or keys",
+       "[server]\ntext = \"\"\"\n[client]\nport = 1\n\"\"\"\n", "server",
+       "[server]\ntext = \"\"\"\n[client]\nport = 1\n\"\"\"\nport = 9\n"},
+      {"quoted header names the same section", "[\"server\"]\nport = 1\n", "server", "[\"server\"]\nport = 9\n"},
       {"second run of the section", "[server]\nhost = a\n[client]\n[server]\nport = 1\n", "server",
        "[server]\nhost = a\nport = 9\n[client]\n[server]\nport = 9\n"},
       {"crlf file", "[server]\r\nport = 1\r\n", "server", "[server]\nport = 9\n"},
@@ -141,7 +147,7 @@ TEST(TomlSections, RemoveKeyOnlyInItsSection) {
   const TomlCase cases[] = {
       {"root lines only", "port = 1\nport=2\n[server]\nport = 3\n", std::nullopt, "[server]\nport = 3\n"},
       {"section lines only", "port = 1\n[server]\nport = 3\n[[server.x]]\nport = 4\n[b]\nport = 5\n", "server",
-       "port = 1\n[server]\n[[server.x]]\n[b]\nport = 5\n"},
+       "port = 1\n[server]\n[[server.x]]\nport = 4\n[b]\nport = 5\n"},
       {"nothing matched: rewritten with lf", "a = 1\r\nb = 2", "server", "a = 1\nb = 2\n"},
       {"bom kept at the start", kBom + "port = 1\nx = 2\n", std::nullopt, kBom + "x = 2\n"},
   };
@@ -166,7 +172,7 @@ TEST(TomlSections, ReadValue) {
   test::write_file(file, kBom + "model = \"m1\"\r\n[p]\nbase_url =\nbase_url = 'u'\n[[p.list]]\nname = \"n\"\n[q]\nbase_url = x\n");
   EXPECT_EQ(config::read_toml_value(file, std::nullopt, "model"), "m1");
   EXPECT_EQ(config::read_toml_value(file, "p", "base_url"), "u");  // the empty value is skipped
-  EXPECT_EQ(config::read_toml_value(file, "p", "name"), "n");      // [[…]] does not end [p]
+  EXPECT_EQ(config::read_toml_value(file, "p", "name"), std::nullopt);  // [[p.list]] ends [p]
   EXPECT_EQ(config::read_toml_value(file, std::nullopt, "base_url"), std::nullopt);
   EXPECT_EQ(config::read_toml_value(dir / "absent", std::nullopt, "model"), std::nullopt);
 

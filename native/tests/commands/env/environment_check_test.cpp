@@ -166,6 +166,40 @@ TEST_F(EnvironmentCheck, FindsToolsWhoseFoldersOnlyTheRegistryPathNames) {
   EXPECT_EQ(answer["codex"].dump(), status("codex", true, "0.9.0", (user_tools / "codex").string()).dump());
 }
 
+// A relative PATH entry is taken from the current folder: the paths are absolute, and Git's
+// Bash is found beside it.
+TEST_F(EnvironmentCheck, RelativePathEntriesGiveAbsolutePaths) {
+  test::write_script(dir / "Git" / "cmd" / "git", "echo 'git version 2.54.0'\n");
+  test::write_file(dir / "Git" / "bin" / "bash.exe", "");
+  tool("node", "echo v22.14.0\n");
+  env.set("PATH", "Git/cmd:bin");
+  auto all = test::ok_answers(test::invoke_script(env, "check_environment\n", dir.path()));
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0]["git"].dump(), status("git", true, "Git git version 2.54.0; Bash available",
+                                         (dir / "Git" / "cmd" / "git").string())
+                                      .dump());
+  EXPECT_EQ(all[0]["node"]["path"], (bin / "node").string());
+}
+
+// A tool that leaves a child holding its output is done when it exits; one that runs past the
+// probe timeout is ended and counts as not working. Either way the check answers.
+TEST_F(EnvironmentCheck, ToolsThatHoldTheirOutputOrHangDoNotHoldTheCheck) {
+  const fs::path marker = dir / "child-runs";
+  test::write_file(marker, "");
+  tool("node", "(while [ -e '" + marker.string() + "' ]; do sleep 0.1; done) &\necho v22.14.0\n");
+  const Json held = check();
+  fs::remove(marker);  // the background child ends
+  EXPECT_EQ(held["node"].dump(), status("node", true, "22.14.0", (bin / "node").string()).dump());
+
+  fs::remove(bin / "node");
+  tool("npm", "exec sleep 300\n");
+  tool("pnpm", "exec >/dev/null 2>&1\nexec sleep 300\n");  // hangs with its output closed
+  env.set("MIREVAL_PROBE_TIMEOUT_S", "2");
+  const Json hung = check();
+  EXPECT_EQ(hung["npm"].dump(), status("npm", false, nullptr, (bin / "npm").string()).dump());
+  EXPECT_EQ(hung["pnpm"].dump(), status("pnpm", false, nullptr, (bin / "pnpm").string()).dump());
+}
+
 TEST(NodeVersionCommand, AnswersTheRuleAndRejectsANonText) {
   test::TempDir dir;
   const auto env = test::sandbox_env(dir.path());

@@ -44,6 +44,26 @@ TEST(PathList, AppendsOnlyWhatIsNotThere) {
   }
 }
 
+// Appending many entries at once gives what appending them one by one gives, empty entries
+// included.
+TEST(PathList, AppendsManyAsOneByOne) {
+  struct Case {
+    std::string list;
+    Entries entries;
+  };
+  Entries many;
+  for (int i = 0; i < 1'000; ++i) many.push_back("C:\\tools\\" + std::to_string(i % 700));
+  const Case cases[] = {
+      {"", {"", "C:\\x"}}, {"", {"C:\\x", ""}}, {"C:\\a", {"", "", "c:\\A", "C:\\b"}},
+      {"C:\\a;", {"", "C:\\semi;colon", "C:\\SEMI;colon"}}, {"C:\\tools\\7", many},
+  };
+  for (const auto& c : cases) {
+    std::string one_by_one = c.list;
+    for (const auto& entry : c.entries) one_by_one = append_path_entry(one_by_one, entry, ';');
+    EXPECT_EQ(append_path_entries(c.list, c.entries, ';'), one_by_one) << c.list;
+  }
+}
+
 TEST(PathList, ReadsThePathValueOfAListing) {
   struct Case {
     std::string listing;

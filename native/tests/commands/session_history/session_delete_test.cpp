@@ -52,6 +52,7 @@ class SessionDelete : public ::testing::Test {
 
 TEST_F(SessionDelete, RefusalsLeaveEveryFileInPlace) {
   const std::string root = codex_root.string();
+  const std::string nul_cut = codex_log.string() + std::string("\0.jsonl", 7);
   struct Case {
     std::string provider, session_id, path, error;
   };
@@ -64,6 +65,8 @@ TEST_F(SessionDelete, RefusalsLeaveEveryFileInPlace) {
       {"codex", "k1", claude_log.string(), "会话文件不在当前 Agent 的会话目录中"},
       {"codex", "c1", root + "/missing.jsonl", "会话文件不存在 " + root + "/missing.jsonl: " + test::not_found_text()},
       {"codex", "c1", unparsable.string(), "无法解析会话文件，已取消删除"},
+      // A NUL inside the path would cut it short at the system: it names no file.
+      {"codex", "c1", nul_cut, "会话文件不存在 " + nul_cut + ": " + test::not_found_text()},
       {"codex", "c1 ", codex_log.string(), "会话文件与要删除的会话不匹配"},
       {"codex", "C1", codex_log.string(), "会话文件与要删除的会话不匹配"},
   };

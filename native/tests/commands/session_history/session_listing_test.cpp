@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/session_history/session_fixtures.hpp"
+#include "commands/session_history/session_logs.hpp"
 #include "platform/file_times.hpp"
 #include "support/platform_fixtures.hpp"
 
@@ -158,6 +159,36 @@ TEST_F(SessionListing, LinksInTheLogFolder) {
   ASSERT_EQ(items->size(), 1u);
   EXPECT_EQ((*items)[0].jsonl_path, (sessions / "linked.jsonl").string());
   EXPECT_EQ((*items)[0].updated_at, 1'700'000'000'000u);
+}
+
+// A FIFO named like a log is passed over: opening it would wait for a writer for ever.
+TEST_F(SessionListing, OnlyRegularFilesAreRead) {
+  const fs::path sessions = home / ".codex" / "sessions";
+  const fs::path log = sessions / "a.jsonl";
+  test::write_log(log, test::codex_meta("c1", "/p"), 1'700'000'000);
+  if (auto why = test::make_fifo(sessions / "pipe.jsonl")) GTEST_SKIP() << *why;
+  if (!test::no_symlinks_reason()) test::make_symlink(sessions / "pipe.jsonl", sessions / "to-pipe.jsonl");
+
+  auto items = session_history::list_sessions_in(home, "codex");
+  ASSERT_TRUE(items);
+  ASSERT_EQ(items->size(), 1u);
+  EXPECT_EQ((*items)[0].jsonl_path, log.string());
+  // Read by its path (as deleting it does), it gives no item, at once.
+  EXPECT_FALSE(session_history::parse_codex_session(sessions / "pipe.jsonl", {}));
+}
+
+// Many logs are read on several threads: every one is listed, once, in the order of its time.
+TEST_F(SessionListing, ManyLogsAreAllListedInOrder) {
+  const fs::path sessions = home / ".codex" / "sessions";
+  constexpr int kLogs = 300;
+  for (int i = 0; i < kLogs; ++i) {
+    test::write_log(sessions / std::to_string(i % 7) / ("log-" + std::to_string(i) + ".jsonl"),
+                    test::codex_meta("s" + std::to_string(i), "/p"), 1'700'000'000 + i);
+  }
+  auto items = session_history::list_sessions_in(home, "codex");
+  ASSERT_TRUE(items);
+  ASSERT_EQ(items->size(), static_cast<std::size_t>(kLogs));
+  for (int i = 0; i < kLogs; ++i) EXPECT_EQ((*items)[i].session_id, "s" + std::to_string(kLogs - 1 - i));
 }
 
 }  // namespace

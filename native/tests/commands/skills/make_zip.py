@@ -3,6 +3,7 @@
 
 JSON: {"entries": [{"name": "a/b.txt", "data": "text", "method": "stored", "kind": "file"}]}
 method: stored, deflate, lzma, xz or zstd; kind: file, dir or link (data is the link's target).
+"name_hex" gives the name's bytes instead of "name", and "utf8": false clears the UTF-8 flag.
 The local headers and the central directory are written here because the standard zipfile
 module cannot store XZ (95) or Zstandard (93) entries.
 """
@@ -45,12 +46,12 @@ def main():
     layout = json.load(sys.stdin)
     body, directory = b"", b""
     for entry in layout["entries"]:
-        name = entry["name"].encode("utf-8")
+        name = bytes.fromhex(entry["name_hex"]) if "name_hex" in entry else entry["name"].encode("utf-8")
         data = entry.get("data", "").encode("utf-8")
         method = entry.get("method", "stored")
         kind = entry.get("kind", "file")
         packed = compress(method, data)
-        flags = 0x800 | (0x2 if method == "lzma" else 0)  # UTF-8 names; LZMA end marker
+        flags = (0x800 if entry.get("utf8", True) else 0) | (0x2 if method == "lzma" else 0)  # LZMA end marker
         version = 20 if method in ("stored", "deflate") else 63
         crc = zlib.crc32(data)
         common = struct.pack("<HHHHHIIIH", version, flags, METHODS[method], 0, 0x21, crc, len(packed), len(data), len(name))

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/skills/zip_fixture.hpp"
+#include "platform/environment.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -60,7 +61,7 @@ TEST_F(SkillArchive, OverwritesExistingFilesAndKeepsOthers) {
   EXPECT_EQ(test::read_file(target / "s" / "mine.md"), "kept");
 }
 
-TEST_F(SkillArchive, RefusesUnsafeNamesAndKeepsWhatCameBefore) {
+TEST_F(SkillArchive, RefusesUnsafeNamesAndPlacesNothing) {
   struct Case {
     std::string name;
     std::string kind;
@@ -77,15 +78,22 @@ TEST_F(SkillArchive, RefusesUnsafeNamesAndKeepsWhatCameBefore) {
       {"", "file", "Skill archive contains an empty path"},
       // A link entry would be written as an empty file, or followed out of the target.
       {"skill/link", "link", "Skill archive contains unsafe path: skill/link"},
+      // Names that reach a device or another file's data stream on Windows.
+      {"skill/nul", "file", "Skill archive contains unsafe path: skill/nul"},
+      {"CON.txt", "file", "Skill archive contains unsafe path: CON.txt"},
+      {"skill/com1", "file", "Skill archive contains unsafe path: skill/com1"},
+      {"skill/a.md:stream", "file", "Skill archive contains unsafe path: skill/a.md:stream"},
+      {"lpt9/x.md", "file", "Skill archive contains unsafe path: lpt9/x.md"},
+      // Two entries that would land on one path (on Windows letter case does not tell them apart).
+      {"skill/first.md", "file", "Skill archive contains a path twice: skill/first.md"},
+      {"SKILL/First.md", "file", "Skill archive contains a path twice: SKILL/First.md"},
   };
   for (const auto& c : cases) {
     fs::remove_all(dir / "project");
     auto files = unpack({{"skill/first.md", "1"}, {c.name, "../../../outside.txt", "stored", c.kind}, {"skill/after.md", "2"}});
     ASSERT_FALSE(files) << c.name;
     EXPECT_EQ(files.error(), c.error) << c.name;
-    EXPECT_EQ(test::read_file(target / "skill" / "first.md"), "1") << c.name;
-    EXPECT_FALSE(fs::exists(target / "skill" / "after.md")) << c.name;
-    EXPECT_FALSE(fs::exists(target / "skill" / "link")) << c.name;
+    EXPECT_FALSE(fs::exists(dir / "project")) << c.name << ": nothing placed, no folder or staging folder left";
   }
   EXPECT_FALSE(fs::exists(dir / "evil.txt"));
   EXPECT_FALSE(fs::exists(dir / "project" / "evil.txt"));
@@ -127,6 +135,45 @@ TEST_F(SkillArchive, NothingIsCreatedThroughLinksAlreadyInTheTarget) {
   auto files = unpack({{"inner/x.md", "fine"}});
   ASSERT_TRUE(files) << files.error();
   EXPECT_EQ(test::read_file(target / "real" / "x.md"), "fine");
+}
+
+// Names without the UTF-8 flag that are not UTF-8: CP936 when they are valid GBK, else CP437.
+// A name flagged as UTF-8 that is not is no path at all.
+TEST_F(SkillArchive, DecodesNamesFromTheirCodePage) {
+  auto unflagged = [](std::string hex) {
+    ZipEntry entry{"", hex};
+    entry.name_hex = std::move(hex);
+    entry.utf8_flag = false;
+    return entry;
+  };
+  // "技能.md" and "说明.md" in GBK: lossy decoding made both "��.md".
+  auto files = unpack({unflagged("bcbcc4dc2e6d64"), unflagged("cbb5c3f72e6d64"), unflagged("8e2e6d64"),
+                       unflagged("e4b8ad2e6d64")});
+  ASSERT_TRUE(files) << files.error();
+  EXPECT_EQ(*files, (std::vector<std::string>{"技能.md", "说明.md", "Ä.md", "中.md"}));
+  EXPECT_EQ(test::read_file(target / "说明.md"), "cbb5c3f72e6d64");
+
+  ZipEntry flagged{"", "x"};
+  flagged.name_hex = "cbb5c3f72e6d64";
+  fs::remove_all(dir / "project");
+  files = unpack({flagged});
+  ASSERT_FALSE(files);
+  EXPECT_EQ(files.error().rfind("Skill archive contains unsafe path: ", 0), 0u) << files.error();
+}
+
+// The archive library's texts come without their line end.
+TEST_F(SkillArchive, ArchiveErrorTextsAreTrimmed) {
+  // The entry's size as its headers give it (local header offset 22, directory record 24) is
+  // smaller than what its data unpack to.
+  test::make_zip(zip, {{"a.md", std::string(5000, 'a'), "deflate"}});
+  std::string bytes = test::read_file(zip);
+  const std::size_t record = bytes.find("PK\x01\x02");
+  for (std::size_t at : {std::size_t{22}, record + 24}) bytes.replace(at, 4, std::string("\xA0\x0F\0\0", 4));
+  test::write_file(zip, bytes);
+  auto files = skills::extract_skill_archive(zip, target);
+  ASSERT_FALSE(files);
+  EXPECT_EQ(files.error(),
+            "Failed to extract skill file: ZIP uncompressed data is wrong size (read 5000, expected 4000)");
 }
 
 TEST_F(SkillArchive, AnEmptyArchiveGivesAnEmptyList) {

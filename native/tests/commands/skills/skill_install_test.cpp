@@ -151,12 +151,14 @@ TEST_F(InstallSkillPackage, RefusesBeforeUnpackingAnything) {
   EXPECT_TRUE(fs::is_empty(project));
 }
 
-TEST_F(InstallSkillPackage, AFailingFolderEndsTheCallAndKeepsWhatWasUnpacked) {
+// A package that fails in any entry changes none of the target folders.
+TEST_F(InstallSkillPackage, AFailingEntryLeavesEveryTargetAsItWas) {
+  test::write_file(project / ".claude" / "skills" / "good.md", "installed before");
   test::make_zip(dir / "bad.zip", {{"good.md", "g"}, {"../evil.md", "e"}});
   server.route("/bad.zip", reply(200, test::read_file(dir / "bad.zip")));
   EXPECT_EQ(install({{"packageUrl", server.url("/bad.zip")}}).out, err("Skill archive contains unsafe path: ../evil.md"));
-  EXPECT_EQ(test::read_file(project / ".claude" / "skills" / "good.md"), "g");
-  EXPECT_FALSE(fs::exists(project / ".codex"));
+  EXPECT_EQ(test::read_file(project / ".claude" / "skills" / "good.md"), "installed before");
+  EXPECT_FALSE(fs::exists(project / ".codex" / "skills"));
   EXPECT_FALSE(fs::exists(project / ".claude" / "evil.md"));
   expect_no_temp_file();
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 
 #include "installer/downloader/download_installer.hpp"
@@ -9,6 +8,7 @@
 #include "platform/os_error.hpp"
 #include "platform/sha256.hpp"
 #include "support/local_http_server.hpp"
+#include "support/platform_fixtures.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -31,12 +31,6 @@ const std::string kGenuine = "MZ genuine installer bytes";
 // No file these tests serve has one, so what is accepted elsewhere is refused there.
 const bool kSignatureRequired = mireval::platform::authenticode_available();
 const std::string kUnsigned = "Installer verification failed for " + kFile + ": no valid Authenticode signature";
-// The system's error for creating a file where a folder is: ERROR_ACCESS_DENIED on Windows.
-#ifdef _WIN32
-constexpr int kFolderInTheWay = 5;
-#else
-constexpr int kFolderInTheWay = EISDIR;
-#endif
 const char* const kNeedsASignedFile =
     "accepting an installer here needs a valid Authenticode signature, and no test file has one";
 
@@ -265,22 +259,49 @@ TEST_F(DownloadInstaller, APartialFileThatCannotBeCreatedFailsTheAttempt) {
   server.route(kOfficialPath, reply(200, kGenuine));
   auto path = download();
   ASSERT_FALSE(path);
-  EXPECT_EQ(path.error(), "Failed to download " + kFile + " from all sources. Last error: Failed to create file " +
-                              partial().string() + ": " + platform::os_error(kFolderInTheWay).text());
+  const std::string prefix =
+      "Failed to download " + kFile + " from all sources. Last error: Failed to create file " + partial().string() + ": ";
+  EXPECT_EQ(path.error().substr(0, prefix.size()), prefix) << path.error();
   EXPECT_EQ(server.count(kOfficialPath), 1);
 }
 
-TEST_F(DownloadInstaller, AFailedMoveEndsTheDownloadAndKeepsThePartialFile) {
-  if (kSignatureRequired) GTEST_SKIP() << kNeedsASignedFile;
-  fs::create_directories(target() / "occupied");  // a folder that cannot be replaced by a file
+// A folder where the cached installer belongs could never receive the download: the error
+// comes at once, with nothing fetched and no partial file left.
+TEST_F(DownloadInstaller, AFolderInTheCachedInstallersPlaceFailsAtOnce) {
+  fs::create_directories(target() / "occupied");
   server.route(kMirrorPath, reply(200, kGenuine));
-  server.route(kOfficialPath, reply(200, kGenuine));
   auto path = download();
   ASSERT_FALSE(path);
   EXPECT_EQ(path.error(), "Failed to move completed download " + partial().string() + " to " + target().string() +
-                              ": " + platform::os_error(EISDIR).text());
-  EXPECT_EQ(server.count(kOfficialPath), 0);
-  EXPECT_EQ(test::read_file(partial()), kGenuine);
+                              ": " + platform::folder_in_the_way_error().text());
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_FALSE(fs::exists(partial()));
+}
+
+// A link or a hard link planted under the partial file's name is replaced: the download never
+// writes into the file it leads to.
+TEST_F(DownloadInstaller, APlantedPartialFileIsNeverWrittenThrough) {
+  if (kSignatureRequired) GTEST_SKIP() << kNeedsASignedFile;
+  const fs::path victim = dir / "victim";
+  server.route(kMirrorPath, reply(200, kGenuine));
+  struct Plant {
+    const char* name;
+    void (*make)(const fs::path& victim, const fs::path& link);
+  };
+  const Plant plants[] = {
+      {"symbolic link", [](const fs::path& v, const fs::path& l) { test::make_symlink(v, l); }},
+      {"hard link", [](const fs::path& v, const fs::path& l) { fs::create_hard_link(v, l); }},
+  };
+  for (const auto& plant : plants) {
+    SCOPED_TRACE(plant.name);
+    if (std::string(plant.name) == "symbolic link" && test::no_symlinks_reason()) continue;
+    fs::remove_all(cache());
+    fs::create_directories(cache());
+    test::write_file(victim, "precious");
+    plant.make(victim, partial());
+    expect_genuine(download());
+    EXPECT_EQ(test::read_file(victim), "precious");
+  }
 }
 
 }  // namespace

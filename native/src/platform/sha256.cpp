@@ -1,32 +1,34 @@
 #include "platform/sha256.hpp"
 
-#include <sodium.h>
-
 #include <vector>
 
 #include "platform/file_stream.hpp"
 
 namespace mireval::platform {
 
+std::string Sha256::finish_hex() {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(64);
+  for (unsigned char byte : finish()) {
+    hex += kHex[byte >> 4];
+    hex += kHex[byte & 0x0F];
+  }
+  return hex;
+}
+
 std::expected<std::string, Sha256Error> sha256_file_digest(const std::filesystem::path& path, std::size_t piece_size) {
-  // Safe to call from any thread and more than once; picks the fastest implementation.
-  [[maybe_unused]] static const int sodium_ready = sodium_init();
   auto file = InputFile::open(path);
   if (!file) return std::unexpected(Sha256Error{true, file.error()});
-  crypto_hash_sha256_state state;
-  crypto_hash_sha256_init(&state);
+  Sha256 digest;
   std::vector<char> buffer(piece_size == 0 ? 1 : piece_size);
   for (;;) {
     auto n = file->read(buffer.data(), buffer.size());
     if (!n) return std::unexpected(Sha256Error{false, n.error()});
     if (*n == 0) break;
-    crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()), *n);
+    digest.update(std::string_view(buffer.data(), *n));
   }
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256_final(&state, digest);
-  char hex[crypto_hash_sha256_BYTES * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-  return std::string(hex);
+  return digest.finish_hex();
 }
 
 std::expected<std::string, OsError> sha256_file_hex(const std::filesystem::path& path) {

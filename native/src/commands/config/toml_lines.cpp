@@ -1,0 +1,215 @@
+#include "commands/config/toml_lines.hpp"
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/text.hpp"
+
+namespace mireval::config {
+namespace {
+
+bool is_blank_char(char c) { return c == ' ' || c == '\t'; }
+
+bool is_bare_key_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+void skip_blanks(std::string_view text, std::size_t& i) {
+  while (i < text.size() && is_blank_char(text[i])) ++i;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A "..." key with its escapes decoded; `i` stands on the opening quote.
+std::optional<std::string> basic_string(std::string_view text, std::size_t& i) {
+  std::string out;
+  for (++i; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      ++i;
+      return out;
+    }
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++i >= text.size()) return std::nullopt;
+    switch (text[i]) {
+      case 'b': out += '\b'; break;
+      case 't': out += '\t'; break;
+      case 'n': out += '\n'; break;
+      case 'f': out += '\f'; break;
+      case 'r': out += '\r'; break;
+      case '"': out += '"'; break;
+      case '\\': out += '\\'; break;
+      case 'u':
+      case 'U': {
+        const std::size_t digits = text[i] == 'u' ? 4 : 8;
+        if (i + digits >= text.size()) return std::nullopt;
+        std::uint32_t code = 0;
+        for (std::size_t k = 1; k <= digits; ++k) {
+          const int v = hex_digit(text[i + k]);
+          if (v < 0) return std::nullopt;
+          code = code * 16 + static_cast<std::uint32_t>(v);
+        }
+        platform::append_utf8(out, static_cast<char32_t>(code));
+        i += digits;
+        break;
+      }
+      default: return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// A dotted key (bare, "basic" or 'literal' parts); `i` ends after it and its trailing blanks.
+std::optional<std::vector<std::string>> dotted_key(std::string_view text, std::size_t& i) {
+  std::vector<std::string> parts;
+  for (;;) {
+    skip_blanks(text, i);
+    if (i >= text.size()) return std::nullopt;
+    if (text[i] == '"') {
+      auto part = basic_string(text, i);
+      if (!part) return std::nullopt;
+      parts.push_back(std::move(*part));
+    } else if (text[i] == '\'') {
+      const std::size_t end = text.find('\'', i + 1);
+      if (end == std::string_view::npos) return std::nullopt;
+      parts.emplace_back(text.substr(i + 1, end - i - 1));
+      i = end + 1;
+    } else {
+      const std::size_t start = i;
+      while (i < text.size() && is_bare_key_char(text[i])) ++i;
+      if (i == start) return std::nullopt;
+      parts.emplace_back(text.substr(start, i - start));
+    }
+    skip_blanks(text, i);
+    if (i >= text.size() || text[i] != '.') return parts;
+    ++i;
+  }
+}
+
+// Where a value that spans lines stands at the end of a line.
+struct Scan {
+  enum class Open { None, Basic, Literal } open = Open::None;  // a multi-line string
+  int depth = 0;                                               // unclosed "[" and "{"
+
+  bool continues() const { return open != Open::None || depth > 0; }
+
+  // Follows the value text from `i` to the end of the line.
+  void follow(std::string_view text, std::size_t i) {
+    while (i < text.size()) {
+      if (open == Open::Basic) {
+        bool closed = false;
+        while (i < text.size() && !closed) {
+          if (text[i] == '\\') {
+            i += 2;
+          } else if (text.substr(i, 3) == "\"\"\"") {
+            i += 3;
+            closed = true;
+          } else {
+            ++i;
+          }
+        }
+        if (!closed) return;
+        while (i < text.size() && text[i] == '"') ++i;  // up to two quotes may close the content
+        open = Open::None;
+        continue;
+      }
+      if (open == Open::Literal) {
+        const std::size_t end = text.find("'''", i);
+        if (end == std::string_view::npos) return;
+        i = end + 3;
+        while (i < text.size() && text[i] == '\'') ++i;
+        open = Open::None;
+        continue;
+      }
+      const char c = text[i];
+      if (c == '#') return;
+      if (c == '"' || c == '\'') {
+        if (text.substr(i, 3) == std::string(3, c)) {
+          open = c == '"' ? Open::Basic : Open::Literal;
+          i += 3;
+          continue;
+        }
+        for (++i; i < text.size() && text[i] != c; ++i) {
+          if (c == '"' && text[i] == '\\') ++i;
+        }
+        ++i;
+        continue;
+      }
+      if (c == '[' || c == '{') ++depth;
+      if ((c == ']' || c == '}') && depth > 0) --depth;
+      ++i;
+    }
+  }
+};
+
+// "[name]" or "[[name]]", with nothing but blanks and a comment after it.
+std::optional<TomlLine> header(std::string_view t) {
+  const bool array = t.starts_with("[[");
+  std::size_t i = array ? 2 : 1;
+  auto names = dotted_key(t, i);
+  if (!names) return std::nullopt;
+  const std::string_view close = array ? "]]" : "]";
+  if (t.substr(i, close.size()) != close) return std::nullopt;
+  i += close.size();
+  skip_blanks(t, i);
+  if (i < t.size() && t[i] != '#') return std::nullopt;
+  return TomlLine{array ? TomlLine::Kind::ArrayTable : TomlLine::Kind::Table, std::move(*names)};
+}
+
+}  // namespace
+
+bool TomlLine::is_table(std::string_view dotted) const {
+  return kind == Kind::Table && names == dotted_parts(dotted);
+}
+
+bool TomlLine::is_key(std::string_view key) const {
+  return kind == Kind::KeyValue && names.size() == 1 && names[0] == key;
+}
+
+std::vector<std::string> dotted_parts(std::string_view dotted) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t dot = dotted.find('.', start);
+    parts.emplace_back(platform::trim(dotted.substr(start, dot - start)));
+    if (dot == std::string_view::npos) return parts;
+    start = dot + 1;
+  }
+}
+
+std::vector<TomlLine> classify_toml_lines(const std::vector<std::string>& lines) {
+  std::vector<TomlLine> classified;
+  classified.reserve(lines.size());
+  Scan scan;
+  for (const std::string& line : lines) {
+    if (scan.continues()) {
+      scan.follow(line, 0);
+      classified.emplace_back();
+      continue;
+    }
+    const std::string_view t = platform::trim(line);
+    if (t.starts_with('[')) {
+      classified.push_back(header(t).value_or(TomlLine{}));
+      continue;
+    }
+    std::size_t i = 0;
+    auto names = t.empty() || t.starts_with('#') ? std::nullopt : dotted_key(t, i);
+    if (!names || i >= t.size() || t[i] != '=') {
+      classified.emplace_back();
+      continue;
+    }
+    scan.follow(t, i + 1);
+    classified.push_back(TomlLine{TomlLine::Kind::KeyValue, std::move(*names)});
+  }
+  return classified;
+}
+
+}  // namespace mireval::config

@@ -1,0 +1,102 @@
+// Configuration files as users write them: whatever TOML or INI the file holds, the relay and
+// mirror settings leave a file that its program can read, with the user's own settings kept.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/config/config_sandbox.hpp"
+#include "commands/config/parsed_config.hpp"
+
+namespace {
+
+using namespace mireval;
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+constexpr const char* kApply = R"({"agent":"codex","apiKey":"sk-1","model":"m-2"})";
+constexpr const char* kClear = R"({"agent":"codex"})";
+
+struct Check {
+  std::string pointer;  // where, in the file as Codex reads it
+  Json value;           // null: not there
+};
+
+Json at(const Json& document, const std::string& pointer) {
+  const Json::json_pointer where(pointer);
+  return document.contains(where) ? document[where] : Json();
+}
+
+TEST(ConfigFormats, ApplyAndClearKeepTheFileReadable) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::vector<Check> kept;  // the user's settings, after apply and after clear
+  };
+  const Case cases[] = {
+      {"a header with a comment", "model = \"old\"\n\n[profiles.fast] # quick\nmodel = \"fast\"\n",
+       {{"/profiles/fast/model", "fast"}}},
+      {"an array of tables", "[[mcp]]\nmodel = \"inner\"\nname = \"a\"\n[[mcp]]\nname = \"b\"\n",
+       {{"/mcp/0/model", "inner"}, {"/mcp/1/name", "b"}}},
+      {"a quoted table name", "[model_providers.\"kovrin\"]\nname = \"old\"\nextra = 1\n",
+       {{"/model_providers/kovrin/extra", 1}}},
+      {"a quoted key", "\"model\" = \"old\"\n'sandbox_mode' = \"read-only\"\ntheme = \"dark\"\n", {{"/theme", "dark"}}},
+      {"a multi-line string holding lines like a header and a key",
+       "notes = \"\"\"\n[model_providers.kovrin]\nmodel = \"x\"\n\"\"\"\nlit = '''\n[sandbox_workspace_write]\n'''\n",
+       {{"/notes", "[model_providers.kovrin]\nmodel = \"x\"\n"}, {"/lit", "[sandbox_workspace_write]\n"}}},
+      {"a multi-line array", "tags = [\n  \"a\",\n  [\"b\"]\n]\n[x]\nmodel = \"x\"\n", {{"/tags/0", "a"}, {"/x/model", "x"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ConfigSandbox box;
+    const fs::path config = box.home() / ".codex" / "config.toml";
+    test::write_file(config, c.before);
+
+    ASSERT_EQ(box.error_of("apply_agent_config", kApply), "");
+    auto applied = test::parsed_config("toml", config);
+    ASSERT_TRUE(applied) << applied.error() << test::read_file(config);
+    EXPECT_EQ(at(*applied, "/model"), "m-2");
+    EXPECT_EQ(at(*applied, "/model_provider"), "kovrin");
+    EXPECT_EQ(at(*applied, "/model_providers/kovrin/name"), "kovrin");
+    EXPECT_EQ(at(*applied, "/sandbox_workspace_write/network_access"), true);
+    for (const auto& check : c.kept) EXPECT_EQ(at(*applied, check.pointer), check.value) << check.pointer;
+
+    ASSERT_EQ(box.error_of("clear_agent_config", kClear), "");
+    auto cleared = test::parsed_config("toml", config);
+    ASSERT_TRUE(cleared) << cleared.error() << test::read_file(config);
+    EXPECT_EQ(at(*cleared, "/model"), Json());
+    EXPECT_EQ(at(*cleared, "/model_providers/kovrin/name"), Json());
+    for (const auto& check : c.kept) EXPECT_EQ(at(*cleared, check.pointer), check.value) << check.pointer;
+  }
+}
+
+// What the line editor cannot place (the provider given as an inline table) is refused before
+// anything is written that Codex could not read.
+TEST(ConfigFormats, AnEditThatWouldBreakTheFileIsNotWritten) {
+  test::ConfigSandbox box;
+  const fs::path config = box.home() / ".codex" / "config.toml";
+  test::write_file(config, "model_providers = { kovrin = { name = \"old\" } }\n");
+  const std::string error = box.error_of("apply_agent_config", kApply);
+  EXPECT_TRUE(error.starts_with("修改后的 TOML 无法解析，文件未改动: ")) << error;
+  auto left = test::parsed_config("toml", config);
+  ASSERT_TRUE(left) << left.error();
+  EXPECT_EQ(at(*left, "/model_providers/kovrin/name"), "old");
+
+  // A file that was no TOML to begin with is edited as before.
+  test::write_file(config, "model = \n[model_providers.kovrin]\n");
+  EXPECT_EQ(box.error_of("apply_agent_config", kApply), "");
+}
+
+// pip reads pip.ini with configparser: a second [global] would make it refuse the whole file.
+TEST(ConfigFormats, PipReadsTheMirrorAfterACommentedGlobalHeader) {
+  for (const std::string header : {"[global] ; mine", "[global] # mine"}) {
+    test::ConfigSandbox box;
+    const fs::path ini = box.home() / ".config" / "pip" / "pip.ini";
+    test::write_file(ini, header + "\ntimeout = 5\n");
+    ASSERT_EQ(box.error_of("set_mirror", R"({"tool":"pip","url":"https://p"})"), "");
+    auto read = test::parsed_config("ini", ini);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(*read, (Json{{"global", {{"timeout", "5"}, {"index-url", "https://p"}}}})) << header;
+  }
+}
+
+}  // namespace
