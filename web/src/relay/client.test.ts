@@ -190,18 +190,26 @@ describe("renewal and retry", () => {
     expect(auth().token).toBe("t1");
   });
 
-  it("a renewal that ends after a log-out neither signs in again nor ends a later sign-in", async () => {
+  it("a renewal that ends after a log-out neither signs in again nor ends a later sign-in, nor serves it", async () => {
     for (const reply of [renewed(), { status: 401, body: { code: 401, message: "no" } }]) {
       signIn(MINUTE);
       const renewal = deferred<FakeReply>();
-      http.on("POST", REFRESH, () => renewal.promise);
+      http = new FakeHttp(installFakeBridge());
+      http.on("POST", REFRESH, (request) =>
+        (request.body as { refresh_token: string }).refresh_token === "r1"
+          ? renewal.promise
+          : renewed({ access_token: "b2", refresh_token: "rb2" }),
+      );
       const call = refreshAccessToken().catch(() => "");
       await new Promise((resolve) => setTimeout(resolve, 0));
       auth().logout();
       auth().setAuth("b1", "rb1", { email: "b@qq.com" }, 3600);
+      // The second sign-in's renewal is its own, although the first one's still runs.
+      await expect(refreshAccessToken()).resolves.toBe("b2");
       renewal.resolve(reply);
       await call;
-      expect(auth()).toMatchObject({ token: "b1", refreshToken: "rb1", user: { email: "b@qq.com" } });
+      expect(http.to(REFRESH).map((request) => request.body)).toEqual([{ refresh_token: "r1" }, { refresh_token: "rb1" }]);
+      expect(auth()).toMatchObject({ token: "b2", refreshToken: "rb2", user: { email: "b@qq.com" } });
     }
   });
 });

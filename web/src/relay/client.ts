@@ -62,7 +62,8 @@ export async function sendRelayRequest(path: string, options: RelayRequestOption
   return readRelayAnswer(answer);
 }
 
-let pendingRefresh: Promise<string> | null = null;
+// The renewal that is running, with the refresh token it was started for.
+let pendingRefresh: { refreshToken: string; outcome: Promise<string> } | null = null;
 
 async function renew(refreshToken: string): Promise<string> {
   const auth = useAuthStore.getState;
@@ -90,12 +91,16 @@ async function renew(refreshToken: string): Promise<string> {
 export function refreshAccessToken(): Promise<string> {
   const refreshToken = useAuthStore.getState().refreshToken;
   if (!refreshToken) return Promise.reject(new ApiError("登录已过期，请重新登录", 401));
-  if (pendingRefresh) return pendingRefresh;
-  const running = renew(refreshToken).finally(() => {
-    if (pendingRefresh === running) pendingRefresh = null;
-  });
+  // A renewal begun for an earlier sign-in answers that sign-in's token: this one needs its own.
+  if (pendingRefresh?.refreshToken === refreshToken) return pendingRefresh.outcome;
+  const running = {
+    refreshToken,
+    outcome: renew(refreshToken).finally(() => {
+      if (pendingRefresh === running) pendingRefresh = null;
+    }),
+  };
   pendingRefresh = running;
-  return running;
+  return running.outcome;
 }
 
 function isExpiring(expiresAt: number | null): boolean {
