@@ -11,7 +11,7 @@ from selenium.webdriver.support.select import Select
 from selenium.webdriver.support.ui import WebDriverWait
 
 from e2e_user import INVOKE, Relay
-from page_support import ORIGIN, page_main, set_viewport_width, wait_for_shell, write_tool
+from page_support import ORIGIN, page_main, recorded_texts, set_viewport_width, wait_for_shell, write_tool
 from run_e2e import Session
 from terminal_support import agent_tools, go
 
@@ -48,7 +48,10 @@ class Window:
         return self.driver.execute_script("return document.querySelector('main').innerText")
 
     def wait_text(self, text):
-        self.wait(lambda: text in self.text(), f"no {text!r} on the page")
+        # Notices leave after a few seconds; on a busy machine a poll can come too late, so what
+        # the page has shown since the last click counts too.
+        self.wait(lambda: text in self.text() or any(text in shown for shown in recorded_texts(self.driver, "main")),
+                  f"no {text!r} on the page")
 
     def card(self, label):
         return self.driver.find_element(By.XPATH, f'//main//article[@aria-label="{label}"]')
@@ -58,6 +61,8 @@ class Window:
 
     def click(self, caption, within):
         self.wait(lambda: self.button(caption, within).is_enabled(), f"{caption} stays disabled")
+        self.driver.execute_script("window.__mirevalSeen = {}")
+        recorded_texts(self.driver, "main")
         self.button(caption, within).click()
 
     def select(self, card_label, list_label):
@@ -139,11 +144,13 @@ def test_launcher_preconditions_starts_and_desktop_card(args, root):
 
             page.log_in("alice@qq.com", "secret-1")
             go(page.driver, "启动器")
-            field = page.driver.find_element(By.CSS_SELECTOR, 'main input[placeholder="留空则为用户主目录"]')
+            field = WebDriverWait(page.driver, 20).until(
+                lambda d: d.find_element(By.CSS_SELECTOR, 'main input[placeholder="留空则为用户主目录"]'))
             field.send_keys(f"  {project}  ")
             page.click("启动", page.card("Claude Code"))
             page.wait_text("已在新终端启动 Claude")
-            windows = powershell_calls(home, "-NoExit")
+            # The window starts on its own: its call is logged a moment after the answer.
+            windows = page.wait(lambda: powershell_calls(home, "-NoExit"), "no PowerShell window started")
             assert [call["args"] for call in windows] == [
                 ["-NoLogo", "-NoProfile", "-ExecutionPolicy", "Bypass", "-NoExit", "-Command",
                  f"cd '{project}'; claude"]], windows
