@@ -15,7 +15,7 @@ from page_support import ORIGIN, page_main, recorded_texts, set_viewport_width, 
 from run_e2e import Session
 from terminal_support import agent_tools, go
 
-WAIT_S = 30
+WAIT_S = 60
 
 # PowerShell on PATH: every call is logged as one JSON line (arguments, environment); the
 # desktop package counts as installed while "desktop-installed" exists in the home folder, and

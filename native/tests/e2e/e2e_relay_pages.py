@@ -258,7 +258,8 @@ def test_register_log_in_account_keys_models_and_a_second_account(args, root):
             page.wait(lambda: "缓存中" not in page.text())
             models = {1: 2, 2: 1, 3: 1}
             expected = sum(len(relay.models.get(k["key"], [])) or models[k["group_id"]] for k in listed)
-            assert f"{len(listed)} 个 Key / {expected} 个模型" in page.text(), page.text()[:200]
+            # The counts follow each key's model list as it arrives.
+            page.wait(lambda: f"{len(listed)} 个 Key / {expected} 个模型" in page.text())
             section = page.driver.find_element(By.XPATH, '//main//section[@aria-label="main"]')
             assert "Fast Model" in page.text(section) and "m-raw" in page.text(section) and "2 个模型" in page.text(section)
             assert main_key["key"][:8] + "..." in page.text(section)
