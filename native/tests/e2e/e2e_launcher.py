@@ -11,7 +11,7 @@ from selenium.webdriver.support.select import Select
 from selenium.webdriver.support.ui import WebDriverWait
 
 from e2e_user import INVOKE, Relay
-from page_support import ORIGIN, page_main, recorded_texts, set_viewport_width, wait_for_shell, write_tool
+from page_support import ORIGIN, has_shown, page_main, record_from_now, set_viewport_width, wait_for_shell, write_tool
 from run_e2e import Session
 from terminal_support import agent_tools, go
 
@@ -50,7 +50,7 @@ class Window:
     def wait_text(self, text):
         # Notices leave after a few seconds; on a busy machine a poll can come too late, so what
         # the page has shown since the last click counts too.
-        self.wait(lambda: text in self.text() or any(text in shown for shown in recorded_texts(self.driver, "main")),
+        self.wait(lambda: has_shown(self.driver, text),
                   f"no {text!r} on the page")
 
     def card(self, label):
@@ -61,8 +61,7 @@ class Window:
 
     def click(self, caption, within):
         self.wait(lambda: self.button(caption, within).is_enabled(), f"{caption} stays disabled")
-        self.driver.execute_script("window.__mirevalSeen = {}")
-        recorded_texts(self.driver, "main")
+        record_from_now(self.driver)
         self.button(caption, within).click()
 
     def select(self, card_label, list_label):
