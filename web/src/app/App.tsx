@@ -16,6 +16,7 @@ import { SkillsPage } from "../features/skills";
 import { UpdateBanner } from "../features/update";
 import { UserPage } from "../features/user";
 import { WorkbenchPage } from "../features/workbench";
+import { useRelayReload } from "../relay";
 
 /**
  * Every page is a child of one path-less layout route that draws the shell; there is no catch-all,
@@ -45,6 +46,7 @@ export function AppRoutes() {
 }
 
 export function App() {
+  useRelayReload();
   return (
     <BrowserRouter>
       <AppRoutes />
