@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "commands/config/app_paths.hpp"
 #include "mireval/build_settings.hpp"
 #include "platform/environment.hpp"
 #include "platform/process.hpp"
@@ -15,11 +16,12 @@
 #include "webview/plugins/clipboard.hpp"
 #include "webview/plugins/dialog.hpp"
 #include "webview/plugins/process.hpp"
+#include "webview/plugins/store.hpp"
 
 namespace mireval::app {
 namespace {
 
-// A slot whose plug-in has no commands here: every call to it answers "Command {} not found".
+// A name without a plug-in of its own: every call to it answers "Command {} not found".
 class EmptyPlugin : public webview::Plugin {
  public:
   explicit EmptyPlugin(std::string_view name) : name_(name) {}
@@ -71,7 +73,8 @@ std::unique_ptr<webview::Plugin> make_plugin(std::string_view name, const std::v
   if (name == "clipboard-manager") return std::make_unique<webview::ClipboardPlugin>();
   if (name == "http") return std::make_unique<webview::HttpPlugin>(page_http_scope());
   if (name == "updater") return std::make_unique<webview::UpdaterPlugin>(end_for_update);
-  // "store" is registered and permitted, but the page keeps its state in local storage.
+  // The page itself keeps its state in local storage; the store serves other callers.
+  if (name == "store") return std::make_unique<webview::StorePlugin>(config::app_data_dir());
   return std::make_unique<EmptyPlugin>(name);
 }
 

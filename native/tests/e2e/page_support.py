@@ -53,6 +53,18 @@ def path_of(driver):
     return url[len(ORIGIN):]
 
 
+def set_viewport_width(driver, width):
+    """Sizes the window so that the page's viewport is exactly `width` CSS pixels wide."""
+    for _ in range(3):
+        inner = driver.execute_script("return window.innerWidth")
+        if inner == width:
+            return
+        size = driver.get_window_size()
+        driver.set_window_size(size["width"] + width - inner, size["height"])
+        time.sleep(0.2)
+    assert driver.execute_script("return window.innerWidth") == width
+
+
 def wait_for_shell(session):
     """Waits until the page's script has drawn the shell: the document's own static frame,
     marked data-static-frame, shows it before."""
@@ -131,6 +143,19 @@ return seen[selector];"""
 def recorded_texts(driver, selector):
     """Every text that elements of `selector` have shown since the first call for it."""
     return driver.execute_script(RECORD, selector)
+
+
+def record_from_now(driver, selector="main"):
+    """Starts recording anew what `selector` shows (e.g. just before a click whose notice will
+    leave after a few seconds)."""
+    driver.execute_script("window.__mirevalSeen = {}")
+    recorded_texts(driver, selector)
+
+
+def has_shown(driver, text, selector="main"):
+    """Whether `text` is in what `selector` shows now or has shown since recording began."""
+    return any(text in shown for shown in recorded_texts(driver, selector) + [driver.execute_script(
+        "return document.querySelector(arguments[0])?.innerText ?? ''", selector)])
 
 
 def wait_for_text(driver, selector, test, after=0, timeout=30):

@@ -3,6 +3,7 @@ import { BrowserRouter, Route, Routes } from "react-router";
 import { AppShell } from "./AppShell";
 import { InstallPage } from "../features/install";
 import { UpdateBanner } from "../features/update";
+import { useRelayReload } from "../relay";
 
 /**
  * A page whose script loads the first time its route is drawn: the main script holds only the
@@ -54,6 +55,7 @@ export function AppRoutes() {
 }
 
 export function App() {
+  useRelayReload();
   return (
     <BrowserRouter>
       <AppRoutes />

@@ -18,6 +18,9 @@ describe("build settings", () => {
     expect(settings.RELAY_BASE_URL).toBe("https://relay.example.com/");
     expect(settings.AGENT_SERVICE_URL).toBe("https://agent.example.com");
     expect(settings.NPM_MIRRORS[0]).toBe("https://registry.npmmirror.com");
+    expect(settings.MAIL_DOMAINS).toHaveLength(5);
+    expect(settings.MAIL_DOMAINS.every((domain) => domain.startsWith("@"))).toBe(true);
+    expect(settings.DEFAULT_AGENT_MODELS).toEqual({ claude: "claude-opus-5", codex: "gpt-5.6-sol", image: "gpt-image-2" });
   });
 
   it("prefers the values handed over for this run, with the same rules", async () => {
@@ -26,7 +29,11 @@ describe("build settings", () => {
       AGENT_SERVICE_URL: "https://127.0.0.1:4432",
       SHOP_URL: "https://127.0.0.1:4433/shop/",
       PYPI_INDEX_MIRRORS: " https://127.0.0.1:1/simple ; ;https://127.0.0.1:2/simple",
+      MAIL_DOMAINS: "@Example.test;qq.com",
+      DEFAULT_AGENT_MODELS: "codex = gpt-test ;unknown=x;image=",
     });
+    expect(settings.MAIL_DOMAINS).toEqual(["@example.test", "@qq.com"]);
+    expect(settings.DEFAULT_AGENT_MODELS).toEqual({ claude: "claude-opus-5", codex: "gpt-test", image: "gpt-image-2" });
     expect(settings.RELAY_BASE_URL).toBe("https://127.0.0.1:4431/");
     expect(settings.AGENT_SERVICE_URL).toBe("https://127.0.0.1:4432");
     expect(settings.SHOP_URL).toBe("https://127.0.0.1:4433/shop");

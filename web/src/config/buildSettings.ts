@@ -36,6 +36,28 @@ export const AGENT_SERVICE_URL = text(setting("AGENT_SERVICE_URL"), "https://age
 /** Origin of the shop site, without a trailing "/". */
 export const SHOP_URL = text(setting("SHOP_URL"), "https://shop.example.com").replace(/\/+$/, "");
 
+/** The public mail domains of the register forms, each with its leading "@"; the first is the default. */
+export const MAIL_DOMAINS = list(setting("MAIL_DOMAINS"), [
+  "@qq.com",
+  "@163.com",
+  "@126.com",
+  "@gmail.com",
+  "@outlook.com",
+]).map((domain) => (domain.startsWith("@") ? domain : `@${domain}`).toLowerCase());
+
+export type AgentRowId = "claude" | "codex" | "image";
+
+/** The model of each agent row when the agent service names none ("claude=...;codex=...;image=..."). */
+export const DEFAULT_AGENT_MODELS: Readonly<Record<AgentRowId, string>> = (() => {
+  const models: Record<AgentRowId, string> = { claude: "claude-opus-5", codex: "gpt-5.6-sol", image: "gpt-image-2" };
+  for (const entry of list(setting("DEFAULT_AGENT_MODELS"), [])) {
+    const [name, ...rest] = entry.split("=");
+    const model = rest.join("=").trim();
+    if (name.trim() in models && model) models[name.trim() as AgentRowId] = model;
+  }
+  return Object.freeze(models);
+})();
+
 /** The domestic npm registries, in the order the installer tries them. */
 export const NPM_MIRRORS = list(setting("NPM_REGISTRY_MIRRORS"), [
   "https://registry.npmmirror.com",

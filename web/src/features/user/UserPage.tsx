@@ -1,5 +1,157 @@
-import { PagePlaceholder } from "../../components/PagePlaceholder";
+import { UserRound } from "lucide-react";
+import { useEffect, useState } from "react";
+import { errorText, shell } from "../../bridge";
+import { NOTICE_MS, type Notice } from "../../components/Notice";
+import { useCopyFeedback } from "../../components/useCopyFeedback";
+import { SHOP_URL } from "../../config/buildSettings";
+import { useAgentConfigs } from "../../lib/useAgentConfigs";
+import { useTransient } from "../../lib/useTransient";
+import {
+  RelayApiClient,
+  fetchDefaultModels,
+  useAppStore,
+  useAuthStore,
+  useRelayAccountStore,
+} from "../../relay";
+import { AccountCard, RedeemCard, UsageCard } from "./AccountCards";
+import { KeysCard } from "./KeysCard";
+import { SignInCard, useSignInForm } from "./SignInCard";
+import { useKeyActions } from "./useKeyActions";
+
+/** Takes the loaded profile as the signed-in user, keeping the tokens, while still signed in. */
+function adoptProfile() {
+  const { profile } = useRelayAccountStore.getState();
+  if (profile && useAuthStore.getState().token) useAuthStore.setState({ user: profile });
+}
+
+const success = (text: string): Notice => ({ kind: "success", text });
+const failure = (text: string): Notice => ({ kind: "error", text });
 
 export function UserPage() {
-  return <PagePlaceholder title="用户信息" />;
+  const token = useAuthStore((state) => state.token);
+  const user = useAuthStore((state) => state.user);
+  const signedIn = Boolean(token && user);
+  const account = useRelayAccountStore();
+  const setAgentModels = useAppStore((state) => state.setAgentModels);
+  const agentConfigs = useAgentConfigs();
+  const form = useSignInForm();
+  const { copy, caption } = useCopyFeedback();
+
+  const [keysMessage, showKeysMessage, hideKeysMessage, putKeysMessage] = useTransient<Notice>(NOTICE_MS);
+  const [refreshing, setRefreshing] = useState(false);
+  const [redeemCode, setRedeemCode] = useState("");
+  const [redeeming, setRedeeming] = useState(false);
+  const [redeemMessage, setRedeemMessage] = useState<Notice | null>(null);
+
+  const keyActions = useKeyActions(
+    (ok, text) => showKeysMessage(ok ? success(text) : failure(text)),
+    hideKeysMessage,
+    agentConfigs.read,
+  );
+
+  const readConfigs = agentConfigs.read;
+  useEffect(() => {
+    void readConfigs();
+    void fetchDefaultModels().then((models) => models && setAgentModels(models));
+  }, [readConfigs, setAgentModels]);
+
+  useEffect(() => {
+    if (!signedIn) return;
+    const store = useRelayAccountStore.getState();
+    void store.ensureProfile();
+    void store.ensureAffiliate();
+    void store.ensureStats();
+    void store.ensureKeys();
+    void store.ensureGroups();
+  }, [signedIn]);
+
+  const logout = () => {
+    useAuthStore.getState().logout();
+    hideKeysMessage();
+    setRedeemCode("");
+    setRedeemMessage(null);
+  };
+
+  const refresh = async () => {
+    if (!signedIn || refreshing) return;
+    setRefreshing(true);
+    hideKeysMessage();
+    try {
+      const store = useRelayAccountStore.getState();
+      await store.refreshKeys();
+      await Promise.all([store.refreshProfile(), store.refreshAffiliate(), store.refreshStats(), store.refreshModelsByKey()]);
+      adoptProfile();
+    } catch (error) {
+      putKeysMessage(failure(errorText(error)));
+    }
+    setRefreshing(false);
+  };
+
+  const redeem = async () => {
+    setRedeeming(true);
+    setRedeemMessage(null);
+    try {
+      const answer = await RelayApiClient.redeem(redeemCode.trim());
+      const text = typeof answer?.message === "string" && answer.message ? answer.message : "兑换成功";
+      setRedeemMessage(success(text));
+      setRedeemCode("");
+      const store = useRelayAccountStore.getState();
+      await store.refreshProfile();
+      await store.refreshAffiliate();
+      await store.refreshStats();
+      adoptProfile();
+    } catch (error) {
+      setRedeemMessage(failure(errorText(error)));
+    }
+    setRedeeming(false);
+  };
+
+  const shown = account.profile ?? user;
+
+  return (
+    <div className="flex flex-col gap-6">
+      <h1 className="flex items-center gap-2 text-xl font-semibold">
+        <UserRound className="size-5 text-emerald-600" aria-hidden="true" />
+        用户信息
+      </h1>
+      {!signedIn ? (
+        <SignInCard form={form} />
+      ) : (
+        <>
+          {account.error && (
+            <div role="alert" className="rounded-lg border border-amber-200 bg-amber-50 px-4 py-3 text-sm text-amber-800">
+              {account.error}
+            </div>
+          )}
+          <div className="grid gap-4 lg:grid-cols-[4fr_4fr_5fr]">
+            <AccountCard
+              account={shown}
+              affiliate={account.affiliate}
+              copyCaption={caption("invite")}
+              onCopyInvite={() => account.affiliate?.aff_code && void copy("invite", account.affiliate.aff_code)}
+              onLogout={logout}
+            />
+            <UsageCard stats={account.stats} refreshing={refreshing} onRefresh={() => void refresh()} />
+            <RedeemCard
+              balance={shown?.balance}
+              code={redeemCode}
+              onCodeChange={setRedeemCode}
+              redeeming={redeeming}
+              message={redeemMessage}
+              onRedeem={() => void redeem()}
+              onBuy={() => void shell.openUrl(SHOP_URL).catch(() => {})}
+            />
+          </div>
+          <KeysCard
+            message={keysMessage}
+            actions={keyActions}
+            configs={agentConfigs.configs}
+            reading={agentConfigs.reading}
+            copyCaption={caption}
+            onCopy={(id, text) => void copy(id, text)}
+          />
+        </>
+      )}
+    </div>
+  );
 }

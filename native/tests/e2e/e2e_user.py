@@ -1,0 +1,379 @@
+#!/usr/bin/python3
+"""End-to-end tests of the account page "/user" in the real window against the fake relay:
+registration and log-in, the keys of the three rows (create, use, copy, delete), redeem and
+shop, the renewal of the sign-in tokens, a second account after a log-out, and a restart."""
+import json
+import os
+import re
+import sys
+import time
+
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+from fake_relay import FakeRelay, dropped, refusal, unauthorized
+from fake_service import FakeService, Reply, TestCA
+from page_support import has_shown, page_env, page_main, record_from_now, set_viewport_width, wait_for_shell
+from run_e2e import Session
+
+SHOP_URL = "https://shop.test/buy"
+AGENT_MODELS = {"claude": "claude-sonnet-5", "codex": "gpt-5.6-sol", "image": "gpt-image-2"}
+WAIT_S = 30
+
+# Calls the native side the way the page's bridge does and answers the value or the rejection.
+INVOKE = """
+const [cmd, args, done] = arguments;
+window.__MIREVAL_INTERNALS__.invoke(cmd, args).then((value) => done({value}), (error) => done({error: String(error)}));
+"""
+
+# Puts a whole text into a field at once, as a paste does: one input event.
+PASTE = """
+const [field, text] = arguments;
+Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, text);
+field.dispatchEvent(new Event("input", {bubbles: true}));
+"""
+
+# Records the page's alerts (they still go on to the native message dialog) and what it copies
+# through the web view's clipboard (which still receives it).
+RECORD = """
+if (!window.__alerts) {
+  window.__alerts = [];
+  const shown = window.alert;
+  window.alert = (text) => { window.__alerts.push(String(text)); shown(text); };
+  window.__copied = [];
+  const clipboard = navigator.clipboard;
+  const write = clipboard.writeText.bind(clipboard);
+  clipboard.writeText = (text) => write(text).then(() => { window.__copied.push(text); });
+}
+"""
+
+
+class Relay:
+    """The fake relay and the agent service's "/api/config", with the application's environment."""
+
+    def __init__(self, root, groups=None):
+        self.ca = TestCA(root)
+        self.relay = FakeRelay(self.ca, groups)
+        self.agent = FakeService(self.ca)
+        agents = {row: {"model": model} for row, model in AGENT_MODELS.items()}
+        self.agent.route("GET", "/api/config", lambda request: Reply.json({"agents": agents}))
+        self.opened = os.path.join(root, "opened-urls.txt")
+        self.env = page_env(root, {})
+        self.env.update(self.ca.env(), MIREVAL_RELAY_BASE_URL=self.relay.url, MIREVAL_AGENT_SERVICE_URL=self.agent.url,
+                        MIREVAL_SHOP_URL=SHOP_URL, MIREVAL_TEST_OPENED_URLS=self.opened)
+
+    def __enter__(self):
+        self.relay.__enter__()
+        self.agent.__enter__()
+        return self
+
+    def __exit__(self, *exc):
+        self.agent.__exit__(*exc)
+        self.relay.__exit__(*exc)
+
+
+class Page:
+    """The account page in one session of the window."""
+
+    def __init__(self, session, shots):
+        self.session = session
+        self.driver = session.driver
+        self.shots = shots
+
+    def open(self):
+        wait_for_shell(self.session)
+        self.driver.find_element(By.XPATH, '//nav//a[@href="/user"]').click()
+        self.wait(lambda: self.driver.find_elements(By.XPATH, '//h1[normalize-space(.)="用户信息"]'))
+        self.driver.execute_script(RECORD)
+
+    def wait(self, condition, timeout=WAIT_S, message=""):
+        return WebDriverWait(self.driver, timeout).until(lambda _: condition(), message)
+
+    def text(self):
+        return self.driver.execute_script("return document.querySelector('main').innerText")
+
+    def wait_text(self, text, timeout=WAIT_S):
+        # Notices leave after a few seconds; on a busy machine a poll can come too late, so what
+        # the page has shown since the last click counts too.
+        self.wait(lambda: has_shown(self.driver, text),
+                  timeout, f"no {text!r} on the page")
+
+    def button(self, caption, within=None):
+        scope = within if within is not None else self.driver
+        return scope.find_element(By.XPATH, f'.//button[normalize-space(.)="{caption}"]')
+
+    def buttons(self, caption):
+        return self.driver.find_elements(By.XPATH, f'//button[normalize-space(.)="{caption}"]')
+
+    def click(self, caption, within=None):
+        self.wait(lambda: self.button(caption, within).is_enabled(), message=f"{caption} stays disabled")
+        record_from_now(self.driver)
+        self.button(caption, within).click()
+
+    def fill(self, field_id, text):
+        field = self.driver.find_element(By.ID, field_id)
+        field.clear()
+        field.send_keys(text)
+
+    def paste(self, field_id, text):
+        self.driver.execute_script(PASTE, self.driver.find_element(By.ID, field_id), text)
+
+    def row(self, label):
+        return self.driver.find_element(
+            By.XPATH, f'//section[@aria-label="管理 Key"]//div[span[normalize-space(.)="{label}"]]/..')
+
+    def card(self, title):
+        return self.driver.find_element(By.XPATH, f'//section[@aria-label="{title}"]')
+
+    def invoke(self, cmd, args=None):
+        return self.driver.execute_async_script(INVOKE, cmd, args or {})
+
+    def stored(self, key):
+        return self.driver.execute_script("return localStorage.getItem(arguments[0])", key)
+
+    def alerts(self):
+        return self.driver.execute_script("return window.__alerts || []")
+
+    def submit(self):
+        # The form stays busy until the loads of an earlier sign-in have ended.
+        find = lambda: self.driver.find_element(By.CSS_SELECTOR, 'form button[type="submit"]')
+        self.wait(lambda: find().is_enabled(), message="the form stays busy")
+        find().click()
+
+    def log_in(self, email, password):
+        self.fill("login-email", email)
+        self.fill("password", password)
+        self.submit()
+        self.wait_text("账户信息")
+        self.wait_text(email)
+
+    def shot(self, name):
+        self.session.screenshot(self.shots, "user-" + name)
+
+
+def api(path):
+    return "/api/v1" + path
+
+
+def bearer(request):
+    return request.header("Authorization")
+
+
+def test_register_and_manage_the_row_keys(args, root):
+    with Relay(root) as services, Session(args.agent, services.env) as session:
+        relay = services.relay
+        page = Page(session, args.shots)
+        page.open()
+        page.wait_text("密码")
+        page.shot("sign-in")
+
+        page.driver.find_element(By.XPATH, '//button[@role="tab"][normalize-space(.)="注册"]').click()
+        page.paste("register-name", "Newbie@QQ.com")
+        assert page.driver.find_element(By.ID, "register-name").get_attribute("value") == "Newbie"
+        domain = page.driver.find_element(By.CSS_SELECTOR, 'select[aria-label="邮箱域名"]')
+        assert domain.get_attribute("value") == "@qq.com"
+        page.click("发送验证码")
+        page.wait_text("验证码已发送，请查看邮箱")
+        caption = page.driver.find_element(By.XPATH, '//button[contains(., "后重发")]').text
+        assert re.fullmatch(r"\d+s 后重发", caption) and int(caption[:-5]) <= 60, caption
+        sent = relay.requests("POST", api("/auth/send-verify-code"))[0]
+        assert sent.json() == {"email": "Newbie@qq.com"}, sent.json()
+        assert sent.header("Content-Type") == "application/json" and bearer(sent) is None
+        page.fill("verify-code", " 24681099")
+        assert page.driver.find_element(By.ID, "verify-code").get_attribute("value") == "246810"
+        page.fill("password", "pw-123456")
+        page.fill("confirm-password", "pw-654321")
+        page.shot("register-code-sent")
+        page.submit()
+        page.wait_text("两次输入的密码不一致")
+        assert not relay.requests("POST", api("/auth/register"))
+        page.shot("register-mismatch")
+
+        page.fill("confirm-password", "pw-123456")
+        page.submit()
+        page.wait_text("Newbie@qq.com")
+        body = relay.requests("POST", api("/auth/register"))[0].json()
+        assert list(body) == ["email", "password", "username", "verify_code"], body
+        assert body["username"] == "Newbie" and body["verify_code"] == "246810"
+        page.wait(lambda: len(page.buttons("创建 Key")) == 3 and all(b.is_enabled() for b in page.buttons("创建 Key")))
+        for label in ("Claude", "Codex", "Image"):
+            assert "分组 " + label.lower() in page.row(label).text, page.row(label).text
+        page.wait_text("0/0 可用")
+        page.shot("signed-in")
+
+        relay.delay("POST", api("/keys"), 1.5)
+        page.click("创建 Key", page.row("Claude"))
+        page.wait(lambda: page.buttons("创建中..."))
+        assert not any(b.is_enabled() for b in page.buttons("创建 Key"))
+        page.shot("key-creating")
+        page.wait_text("claude Key 已创建")
+        relay.clear_failures()
+        created = relay.requests("POST", api("/keys"))[0]
+        assert created.json() == {"name": "claude", "group_id": 1}, created.json()
+        claude = page.row("Claude")
+        page.wait(lambda: "模型 claude-sonnet-5" in claude.text and "未配置" in claude.text)
+        page.wait_text("1/1 可用")
+        page.shot("key-created")
+
+        key = relay.account("Newbie@qq.com").keys[0]
+        page.click("使用 Key", claude)
+        page.wait_text("Claude 已使用 claude，模型 claude-sonnet-5")
+        page.wait(lambda: "已配置" in page.row("Claude").text and page.buttons("已使用"))
+        page.shot("key-used")
+        configs = page.invoke("get_agent_configs")["value"]
+        assert configs["claude"]["api_key"] == key["key"] and configs["claude"]["model"] == "claude-sonnet-5", configs
+        assert configs["claude"]["base_url"] == relay.url, configs
+
+        page.click("复制", page.row("Claude"))
+        page.wait(lambda: page.buttons("已复制"))
+        assert page.driver.execute_script("return window.__copied") == [key["key"]]
+        page.shot("key-copied")
+
+        page.click("删除", page.row("Claude"))
+        page.wait_text("Key 已删除")
+        deleted = relay.requests("DELETE", api(f"/keys/{key['id']}"))[0]
+        assert deleted.header("Content-Type") == "application/json" and bearer(deleted).startswith("Bearer at-")
+        assert deleted.body == b""
+        page.wait(lambda: "未创建" in page.row("Claude").text)
+
+        redeem = page.card("充值")
+        redeem.find_element(By.TAG_NAME, "input").send_keys(" GIFT-10 ")
+        page.click("兑换", redeem)
+        page.wait_text("兑换成功，余额已增加 $10.00")
+        assert relay.requests("POST", api("/redeem"))[0].json() == {"code": "GIFT-10"}
+        page.wait(lambda: "余额 $10.00" in redeem.text)
+        page.shot("redeemed")
+        redeem.find_element(By.TAG_NAME, "input").send_keys("GIFT-10")
+        page.click("兑换", redeem)
+        page.wait_text("兑换码无效或已被使用")
+        page.click("购买", redeem)
+        page.wait(lambda: os.path.exists(services.opened) and open(services.opened).read() == SHOP_URL + "\n")
+        page.shot("redeem-refused")
+
+        set_viewport_width(page.driver, 900)
+        page.shot("narrow")
+        page.driver.execute_script("arguments[0].scrollIntoView()", page.card("管理 Key"))
+        page.shot("narrow-keys")
+        for request in relay.requests():
+            if request.path.startswith("/api/v1/"):
+                assert request.header("Content-Type") == "application/json", (request.method, request.path)
+
+
+def test_the_tokens_are_renewed_and_a_refused_renewal_signs_out(args, root):
+    with Relay(root, groups=[{"id": 1, "name": "Claude"}, {"id": 2, "name": "codex "}]) as services:
+        relay = services.relay
+        alice = relay.add_account("alice@qq.com", "secret-1")
+        relay.add_key(alice, "claude", group_id=1)
+        codex_key = relay.add_key(alice, "my key", group_id=2)
+        relay.login_expires_in = 60  # within the renewal margin: the first call renews
+        with Session(args.agent, services.env) as session:
+            page = Page(session, args.shots)
+            wait_for_shell(session)
+            # Codex already uses the row's key, with another model.
+            assert page.invoke("apply_agent_config", {"agent": "codex", "apiKey": codex_key["key"], "model": "gpt-old"}) == {"value": None}
+            page.open()
+            page.log_in("alice@qq.com", "secret-1")
+            page.wait(lambda: relay.requests("GET", "/v1/models") and len(relay.requests("POST", api("/auth/refresh"))) == 1)
+            renewal = relay.requests("POST", api("/auth/refresh"))[0]
+            assert bearer(renewal) is None and list(renewal.json()) == ["refresh_token"]
+            renewed = "Bearer " + json.loads(page.stored("auth-store"))["state"]["token"]
+            # Every call after the renewal carries the new token; the keys and then each active
+            # key's models are read again for it.
+            later = [r for r in relay.requests() if r.time > renewal.time and r.path.startswith("/api/v1/user")]
+            assert later and all(bearer(r) == renewed for r in later), [(r.path, bearer(r)) for r in later]
+            page.wait(lambda: any(r.time > renewal.time for r in relay.requests("GET", "/v1/models")))
+            keys_after = [r for r in relay.requests("GET", api("/keys")) if r.time > renewal.time]
+            models_after = [r for r in relay.requests("GET", "/v1/models") if r.time > renewal.time]
+            assert keys_after and bearer(keys_after[0]) == renewed and models_after[0].time > keys_after[0].time
+            assert {bearer(r) for r in models_after} <= {"Bearer " + k["key"] for k in alice.keys}
+            page.wait(lambda: "已创建" in page.row("Claude").text and "配置不一致" in page.row("Codex").text)
+            assert "缺少分组" in page.row("Image").text and not page.button("创建 Key", page.row("Image")).is_enabled()
+            page.shot("renewed")
+
+            # A one-off 401 is retried once, after one renewal.
+            refreshes = len(relay.requests("POST", api("/auth/refresh")))
+            stats_before = len(relay.requests("GET", api("/usage/dashboard/stats")))
+            relay.fail_next("GET", api("/usage/dashboard/stats"), unauthorized())
+            page.click("刷新")
+            page.wait(lambda: len(relay.requests("GET", api("/usage/dashboard/stats"))) == stats_before + 2)
+            assert len(relay.requests("POST", api("/auth/refresh"))) == refreshes + 1
+            page.wait(lambda: page.buttons("刷新"))
+            assert "账户信息" in page.text() and not page.driver.find_elements(By.CSS_SELECTOR, '[role="alert"]')
+
+            # A renewal that never answers keeps the session; the failed load shows its text.
+            relay.fail_next("GET", api("/usage/dashboard/stats"), unauthorized())
+            relay.fail_next("POST", api("/auth/refresh"), dropped())
+            page.click("刷新")
+            page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, '[role="alert"]'))
+            page.wait(lambda: page.buttons("刷新"))
+            assert "账户信息" in page.text()
+            assert json.loads(page.stored("auth-store"))["state"]["refreshToken"]
+            page.shot("renewal-dropped")
+
+            # A renewal that the relay refuses signs out at once.
+            relay.fail_next("GET", api("/usage/dashboard/stats"), unauthorized())
+            relay.fail_next("POST", api("/auth/refresh"), refusal("refresh token revoked", 401))
+            page.click("刷新")
+            page.wait(lambda: page.driver.find_elements(By.ID, "login-email"))
+            assert json.loads(page.stored("auth-store"))["state"] == {
+                "token": None, "refreshToken": None, "tokenExpiresAt": None, "user": None}
+            assert page.driver.find_element(By.ID, "login-email").get_attribute("value") == "alice@qq.com"
+            page.shot("renewal-refused")
+
+
+def test_a_second_account_sees_nothing_of_the_first_and_a_restart_keeps_the_sign_in(args, root):
+    with Relay(root) as services:
+        relay = services.relay
+        alice = relay.add_account("alice@qq.com", "secret-1", balance=99.0)
+        relay.add_key(alice, "claude", group_id=1)
+        bob = relay.add_account("bob@163.com", "secret-2", balance=1.25)
+        with Session(args.agent, services.env) as session:
+            page = Page(session, args.shots)
+            page.open()
+            page.fill("login-email", "nobody@qq.com")
+            page.fill("password", "wrong")
+            page.submit()
+            page.wait_text("邮箱或密码错误")
+            page.wait(lambda: page.alerts())
+            assert page.alerts()[0].startswith("登录失败\n\nmessage: 邮箱或密码错误\nname: ApiError\nstatus: 401\ncode: 401\n")
+            page.shot("log-in-failed")
+
+            # Alice's invitation code is still on its way when she signs out.
+            relay.delay("GET", api("/user/aff"), 3)
+            page.log_in("alice@qq.com", "secret-1")
+            page.wait(lambda: "已创建" in page.row("Claude").text and relay.requests("GET", api("/user/aff")))
+            alice_aff = relay.requests("GET", api("/user/aff"))[0]
+            page.click("退出登录")
+            relay.clear_failures()
+            page.log_in("bob@163.com", "secret-2")
+            page.wait(lambda: bob.aff_code in page.card("账户信息").text)
+            page.wait(lambda: "未创建" in page.row("Claude").text)
+            # Alice's answer has come and gone by now.
+            time.sleep(max(0.0, alice_aff.time + 4 - time.monotonic()))
+            for trace in ("alice", alice.aff_code, "$99.00"):
+                assert trace not in page.text(), trace
+            page.shot("second-account")
+
+        with Session(args.agent, services.env) as session:
+            page = Page(session, args.shots)
+            page.open()
+            page.wait_text("bob@163.com")
+            page.wait_text("$1.25")
+            auth = json.loads(page.stored("auth-store"))
+            assert list(auth) == ["state", "version"] and auth["version"] == 0
+            assert list(auth["state"]) == ["token", "refreshToken", "tokenExpiresAt", "user"], auth
+            assert auth["state"]["user"]["email"] == "bob@163.com"
+            # The key-value store plug-in serves the page too, inside the data folder.
+            rid = page.invoke("plugin:store|load", {"path": "e2e/settings.json"})["value"]
+            page.invoke("plugin:store|set", {"rid": rid, "key": "seen", "value": True})
+            assert page.invoke("plugin:store|save", {"rid": rid}) == {"value": None}
+            stored = os.path.join(services.env["HOME"], ".kovrin-agent", "e2e", "settings.json")
+            assert json.load(open(stored)) == {"seen": True}
+            assert "leaves the application data folder" in page.invoke("plugin:store|load", {"path": "../x"})["error"]
+            app = json.loads(page.stored("app-store"))
+            assert app == {"state": {"sub2apiBaseUrl": relay.url + "/", "agentModels": AGENT_MODELS}, "version": 0}, app
+            page.shot("after-restart")
+
+
+if __name__ == "__main__":
+    sys.exit(page_main(globals(), "account page end-to-end tests"))

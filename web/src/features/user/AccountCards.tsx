@@ -1,0 +1,137 @@
+import { Copy, Download, ServerCog, UserRound } from "lucide-react";
+import type { ReactNode } from "react";
+import { NoticeLine, type Notice } from "../../components/Notice";
+import { formatCount, formatMoney, type RelayAffiliate, type RelayUsage, type RelayUser } from "../../relay";
+import { Badge, buttonLook, Card, primaryButtonLook } from "./Card";
+
+function Row({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <div className="flex items-center justify-between gap-3 border-b border-slate-100 py-2 text-sm last:border-0">
+      <span className="shrink-0 text-slate-500">{label}</span>
+      <span className="flex min-w-0 items-center gap-2 truncate font-medium">{children}</span>
+    </div>
+  );
+}
+
+export function AccountCard({
+  account,
+  affiliate,
+  copyCaption,
+  onCopyInvite,
+  onLogout,
+}: {
+  account: RelayUser | null;
+  affiliate: RelayAffiliate | null;
+  copyCaption: string;
+  onCopyInvite: () => void;
+  onLogout: () => void;
+}) {
+  const concurrency = typeof account?.concurrency === "number" ? account.concurrency : 0;
+  return (
+    <Card
+      icon={UserRound}
+      title="账户信息"
+      aside={
+        <div className="flex items-center gap-2">
+          <Badge tone="green">{account?.status || "active"}</Badge>
+          <button type="button" onClick={onLogout} className={buttonLook}>
+            退出登录
+          </button>
+        </div>
+      }
+    >
+      <div>
+        <Row label="邮箱">
+          <span className="truncate">{account?.email || "-"}</span>
+        </Row>
+        <Row label="余额">{formatMoney(account?.balance)}</Row>
+        <Row label="并发">{concurrency}</Row>
+        <Row label="累计充值">{formatMoney(account?.total_recharged)}</Row>
+        <Row label="我的邀请码">
+          <span className="font-mono">{affiliate?.aff_code || "-"}</span>
+          <button type="button" disabled={!affiliate?.aff_code} onClick={onCopyInvite} className={buttonLook}>
+            <Copy className="size-3.5" aria-hidden="true" />
+            {copyCaption}
+          </button>
+        </Row>
+      </div>
+    </Card>
+  );
+}
+
+function Tile({ label, value }: { label: string; value: string }) {
+  return (
+    <div className="min-w-0 rounded-lg bg-slate-50 p-3">
+      <div className="text-xs text-slate-500">{label}</div>
+      <div className="mt-1 truncate text-lg font-semibold">{value}</div>
+    </div>
+  );
+}
+
+export function UsageCard({
+  stats,
+  refreshing,
+  onRefresh,
+}: {
+  stats: RelayUsage | null;
+  refreshing: boolean;
+  onRefresh: () => void;
+}) {
+  return (
+    <Card
+      icon={ServerCog}
+      title="今日用量"
+      aside={
+        <button type="button" disabled={refreshing} onClick={onRefresh} className={buttonLook}>
+          {refreshing ? "刷新中" : "刷新"}
+        </button>
+      }
+    >
+      <div className="grid grid-cols-2 gap-3">
+        <Tile label="请求" value={formatCount(stats?.today_requests)} />
+        <Tile label="Token" value={formatCount(stats?.today_tokens)} />
+        <Tile label="今日费用" value={formatMoney(stats?.today_actual_cost, 4)} />
+        <Tile label="总费用" value={formatMoney(stats?.total_actual_cost, 4)} />
+      </div>
+    </Card>
+  );
+}
+
+export function RedeemCard({
+  balance,
+  code,
+  onCodeChange,
+  redeeming,
+  message,
+  onRedeem,
+  onBuy,
+}: {
+  balance: unknown;
+  code: string;
+  onCodeChange: (code: string) => void;
+  redeeming: boolean;
+  message: Notice | null;
+  onRedeem: () => void;
+  onBuy: () => void;
+}) {
+  return (
+    <Card icon={Download} title="充值" aside={<span className="text-sm text-slate-500">余额 {formatMoney(balance)}</span>}>
+      <input
+        aria-label="兑换码"
+        placeholder="输入兑换码"
+        value={code}
+        onChange={(event) => onCodeChange(event.target.value)}
+        className="w-full rounded-lg border border-slate-200 bg-white px-3 py-2 text-sm outline-none"
+      />
+      <div className="flex gap-2">
+        <button type="button" disabled={!code.trim() || redeeming} onClick={onRedeem} className={`${primaryButtonLook} flex-1`}>
+          {redeeming ? "兑换中..." : "兑换"}
+        </button>
+        <button type="button" onClick={onBuy} className={`${buttonLook} flex-1`}>
+          购买
+        </button>
+      </div>
+      <NoticeLine notice={message} />
+    </Card>
+  );
+}

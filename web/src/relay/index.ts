@@ -1,0 +1,23 @@
+// The relay client and the sign-in state that several pages share.
+export { ApiError } from "./apiError";
+export {
+  TOKEN_REFRESH_MARGIN_MS,
+  callRelay,
+  currentAccessToken,
+  fetchDefaultModels,
+  fetchKeyModels,
+  readRelayAnswer,
+  refreshAccessToken,
+  relayBaseAddress,
+  sendRelayRequest,
+} from "./client";
+export { KEYS_PATH, RelayApiClient, type Registration } from "./operations";
+export { AUTH_STORE_KEY, useAuthStore, type AuthState } from "./authStore";
+export { APP_STORE_KEY, effectiveModel, useAppStore, type AgentModels, type AppState } from "./appStore";
+export { useRelayAccountStore, type RelayAccountState } from "./relayAccountStore";
+export { composeRegisterEmail, emailLocalPart, splitEmailInput } from "./email";
+export { describeFailure, showFailureAlert } from "./failureAlert";
+export { formatCount, formatMoney, keyPrefix, maskKey } from "./format";
+export { reloadRelayKeys, useRelayReload } from "./relayReload";
+export type * from "./types";
+export { useVerifyCode, verifyCodeInput } from "./useVerifyCode";
