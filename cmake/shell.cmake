@@ -79,7 +79,7 @@ if(EXISTS ${web_dir}/package.json)
   set(page_out ${CMAKE_BINARY_DIR}/page)
   set(page_env "")
   foreach(name IN ITEMS RELAY_BASE_URL AGENT_SERVICE_URL SHOP_URL DEFAULT_AGENT_MODELS MAIL_DOMAINS
-                        NPM_REGISTRY_MIRRORS PYPI_INDEX_MIRRORS)
+                        NPM_REGISTRY_MIRRORS PYPI_INDEX_MIRRORS PYPI_OFFICIAL_INDEX)
     if(DEFINED ${name})
       # Lists are ";"-separated: keep each value one argument of the command.
       string(REPLACE ";" "$<SEMICOLON>" value "${${name}}")
@@ -138,9 +138,13 @@ if(MIREVAL_BUILD_TESTS)
                    ${PROJECT_SOURCE_DIR}/native/tests/e2e/run_e2e.py
                    --e2e-agent $<TARGET_FILE:mireval-agent-e2e> --agent $<TARGET_FILE:mireval-agent>
                    --shots ${CMAKE_BINARY_DIR}/e2e-shots)
-  # GTK, fontconfig and WebKit leak at exit; the window's runs do not count leaks.
+  # GTK, fontconfig and WebKit leak at exit; the window's runs do not count leaks. The
+  # engine's own objects pass through the standard library's templates of the program, which
+  # the dynamic type check cannot read (see the suppressions file).
+  set(e2e_environment "ASAN_OPTIONS=detect_leaks=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/native/tests/e2e/ubsan.supp")
   set_tests_properties(e2e.window PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
-                       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+                       ENVIRONMENT "${e2e_environment}")
   # The application's own page in the window: shell, routes, layouts, the environment check.
   if(EXISTS ${web_dir}/package.json)
     add_test(NAME e2e.page
@@ -148,7 +152,7 @@ if(MIREVAL_BUILD_TESTS)
                      ${PROJECT_SOURCE_DIR}/native/tests/e2e/run_page_e2e.py
                      --agent $<TARGET_FILE:mireval-agent> --shots ${CMAKE_BINARY_DIR}/e2e-shots)
     set_tests_properties(e2e.page PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
-                         ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+                         ENVIRONMENT "${e2e_environment}")
     # Each e2e_<name>.py is the entry e2e.<name>. Their services listen on free loopback ports
     # and reach the page through the test build's page settings, so they run side by side; a
     # window with its engine's processes is weighed as two processors.
@@ -164,7 +168,7 @@ if(MIREVAL_BUILD_TESTS)
                COMMAND xvfb-run -a -n ${display} -s "-screen 0 1600x1000x24" /usr/bin/python3 ${file}
                        --agent $<TARGET_FILE:mireval-agent> --shots ${CMAKE_BINARY_DIR}/e2e-shots)
       set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 900 PROCESSORS 2
-                           ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+                           ENVIRONMENT "${e2e_environment}")
     endforeach()
   endif()
 endif()

@@ -16,6 +16,7 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
+    setupFiles: ["src/test/setup.ts"],
     restoreMocks: true,
     // Rendering the whole shell in jsdom takes seconds on a loaded machine; a test that
     // really hangs still fails, just later.

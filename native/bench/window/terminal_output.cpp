@@ -172,7 +172,10 @@ constexpr const char* kDriver = R"(async (bench, lines, folder, filler) => {
       if (row !== lineOf(lines - tail.length + 1 + i)) throw new Error('drawn tail: ' + tail.join(' / '));
     });
     const bytes = new TextEncoder().encode(body).length;
-    const lastChunk = chunks.findIndex((data) => data.includes(last + '\n'));
+    // The chunk that holds the file's final newline (the last line may span two chunks).
+    const fileEnd = end + last.length + 1;
+    let lastChunk = 0;
+    for (let seen = chunks[0].length; seen < fileEnd; seen += chunks[++lastChunk].length);
     const received = (arrivals[lastChunk] - firstAt) / 1000;
     bench.report = `ok ${(drawn.at - firstAt) / 1000} ${bytes} ${lastSeq} ${tail.length} ${received}`;
   } catch (error) {

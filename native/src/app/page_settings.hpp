@@ -12,9 +12,9 @@
 namespace mireval::app {
 
 // The settings that the page reads (lists keep their ";" separators).
-inline constexpr std::array<std::string_view, 7> kPageSettingNames = {
-    "RELAY_BASE_URL",  "AGENT_SERVICE_URL",     "SHOP_URL",           "DEFAULT_AGENT_MODELS",
-    "MAIL_DOMAINS",    "NPM_REGISTRY_MIRRORS", "PYPI_INDEX_MIRRORS"};
+inline constexpr std::array<std::string_view, 8> kPageSettingNames = {
+    "RELAY_BASE_URL", "AGENT_SERVICE_URL",    "SHOP_URL",           "DEFAULT_AGENT_MODELS",
+    "MAIL_DOMAINS",   "NPM_REGISTRY_MIRRORS", "PYPI_INDEX_MIRRORS", "PYPI_OFFICIAL_INDEX"};
 
 // A script that defines globalThis.__MIREVAL_PAGE_SETTINGS__ (name -> text) from the variables
 // that are set; empty when none is set or the build does not allow overrides.

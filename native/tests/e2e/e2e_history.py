@@ -18,11 +18,12 @@ from terminal_support import agent_tools, button, go, read_lines, wait_for_row, 
 DAY = 86400
 BASE = 1_736_000_000  # 2025-01-04, seconds
 
-# PowerShell on PATH: a window of its own (-Command) is only recorded, its arguments one per
-# line and its environment; a terminal session runs the real stand-in.
+# PowerShell on PATH: a window of its own (-NoExit -Command) is only recorded, its arguments one
+# per line and its environment; a terminal session and the scripts that other pages run (the
+# install page asks for the Codex desktop package) go to the real stand-in.
 FAKE_POWERSHELL = """
 case " $* " in
-  *" -Command "*)
+  *" -NoExit -Command "*)
     for arg in "$@"; do printf '%s\\n' "$arg"; done > "$HOME/powershell.args"
     export -p > "$HOME/powershell.env"
     pwd > "$HOME/powershell.cwd"

@@ -53,18 +53,6 @@ def path_of(driver):
     return url[len(ORIGIN):]
 
 
-def set_viewport_width(driver, width):
-    """Sizes the window so that the page's viewport is exactly `width` CSS pixels wide."""
-    for _ in range(3):
-        inner = driver.execute_script("return window.innerWidth")
-        if inner == width:
-            return
-        size = driver.get_window_size()
-        driver.set_window_size(size["width"] + width - inner, size["height"])
-        time.sleep(0.2)
-    assert driver.execute_script("return window.innerWidth") == width
-
-
 def script_with_retry(driver, script, *args):
     """`driver.execute_script` for a script that may run twice. The driver now and then answers a
     script right after a load or a route change with an empty error (seen on a loaded machine,
@@ -80,6 +68,89 @@ def script_with_retry(driver, script, *args):
 
 def wait_for_shell(session):
     WebDriverWait(session.driver, 20).until(lambda d: d.find_elements(By.CSS_SELECTOR, NAV))
+
+
+def set_viewport_width(driver, width):
+    """Sizes the window so that the page's viewport is exactly `width` CSS pixels wide."""
+    for _ in range(3):
+        inner = driver.execute_script("return window.innerWidth")
+        if inner == width:
+            return
+        size = driver.get_window_size()
+        driver.set_window_size(size["width"] + width - inner, size["height"])
+        time.sleep(0.2)
+    assert driver.execute_script("return window.innerWidth") == width
+
+
+def button(scope, text):
+    """The button of `scope` (the driver or an element) whose text is `text`."""
+    return scope.find_element(By.XPATH, f'.//button[normalize-space()="{text}"]')
+
+
+# The driver's element text runs block boxes together; the page's own innerText keeps them apart.
+LINES = """const element = document.querySelector(arguments[0]);
+return element ? element.innerText : null;"""
+
+
+def lines_of(driver, selector):
+    """The non-empty text lines of the first element that matches `selector` as drawn, or None
+    when none does."""
+    text = driver.execute_script(LINES, selector)
+    return None if text is None else [line.strip() for line in text.splitlines() if line.strip()]
+
+
+def wait_for_lines(driver, selector, expected, timeout=30):
+    """Waits until the lines of `selector` equal `expected` (a list, or None for no element) or
+    satisfy it (a function of the lines); answers them."""
+    test = expected if callable(expected) else (lambda lines: lines == expected)
+    seen = []
+
+    def settled(_):
+        seen[:] = [lines_of(driver, selector)]
+        return test(seen[0])
+
+    try:
+        # The driver now and then answers a script with an empty error on a busy machine: ask again.
+        WebDriverWait(driver, timeout, ignored_exceptions=[WebDriverException]).until(settled)
+    except Exception:
+        raise AssertionError(f"{selector}: {seen[0] if seen else None!r}, expected {expected!r}")
+    return seen[0]
+
+
+# Notices leave after 4 s, and on a busy machine a poll can miss one: a recorder in the page
+# keeps every text that elements of a selector have shown, in order.
+RECORD = """const selector = arguments[0];
+const seen = (window.__mirevalSeen ??= {});
+if (!seen[selector]) {
+  seen[selector] = [];
+  const note = () => document.querySelectorAll(selector).forEach((element) => {
+    const text = element.textContent;
+    if (text && seen[selector].at(-1) !== text) seen[selector].push(text);
+  });
+  new MutationObserver(note).observe(document.body, {subtree: true, childList: true, characterData: true});
+  note();
+}
+return seen[selector];"""
+
+
+def recorded_texts(driver, selector):
+    """Every text that elements of `selector` have shown since the first call for it."""
+    return driver.execute_script(RECORD, selector)
+
+
+def wait_for_text(driver, selector, test, after=0, timeout=30):
+    """Waits until a text recorded for `selector`, beyond the first `after`, passes `test`."""
+    found = []
+
+    def shown(_):
+        found[:] = [text for text in recorded_texts(driver, selector)[after:] if test(text)]
+        return bool(found)
+
+    try:
+        WebDriverWait(driver, timeout, ignored_exceptions=[WebDriverException]).until(shown)
+    except Exception:
+        raise AssertionError(f"{selector}: {recorded_texts(driver, selector)!r}")
+    return found[0]
 
 
 def page_main(namespace, label, prepare=lambda root: root):

@@ -30,6 +30,21 @@ def free_port():
         return sock.getsockname()[1]
 
 
+# The services that the application asks by itself (the update check at start, the skill
+# catalogue, installer and package downloads) point at a closed loopback port unless a test
+# sets up its own: nothing reaches the Internet, and such a request fails at once.
+CLOSED = "127.0.0.1:9"
+OFFLINE_SERVICES = {
+    "MIREVAL_AGENT_SERVICE_URL": f"http://{CLOSED}",
+    "MIREVAL_UPDATE_ENDPOINT": f"https://{CLOSED}/updates/{{{{target}}}}/{{{{arch}}}}/{{{{current_version}}}}",
+    "MIREVAL_CODEX_DESKTOP_PACKAGE_URL": f"https://{CLOSED}",
+    "MIREVAL_INSTALLER_MIRROR_URL": f"https://{CLOSED}",
+    "MIREVAL_GIT_OFFICIAL_URL": f"https://{CLOSED}",
+    "MIREVAL_NODE_OFFICIAL_URL": f"https://{CLOSED}",
+    "MIREVAL_PYTHON_OFFICIAL_URL": f"https://{CLOSED}",
+}
+
+
 def sandbox_env(root):
     home = os.path.join(root, "home")
     os.makedirs(home, exist_ok=True)
@@ -41,6 +56,7 @@ def sandbox_env(root):
         MIREVAL_REG_STORE=os.path.join(root, "registry.json"),
         no_proxy="127.0.0.1,localhost",
     )
+    env.update(OFFLINE_SERVICES)
     return env
 
 

@@ -6,7 +6,6 @@ Runs under a display (ctest wraps it in xvfb-run). Every test gets a fresh tempo
 the home folder, the registry store and a PATH of fake tools; screenshots go to --shots.
 Exit code 0 when every test passed.
 """
-import json
 import re
 import sys
 import time
@@ -15,7 +14,8 @@ from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-from page_support import NAV, ORIGIN, page_env, page_main, path_of, script_with_retry, set_viewport_width, wait_for_shell
+from page_support import (NAV, ORIGIN, lines_of, page_env, page_main, path_of, script_with_retry,
+                          set_viewport_width, wait_for_shell)
 from run_e2e import Session
 
 # The navigation entries in the order the shell draws them: path, label, hint.
@@ -45,7 +45,11 @@ FAKE_TOOLS = {
     "pnpm": "echo 9.0.0; exit 1",
     "codex": "echo 0.5.0",
 }
-EXPECTED_INSTALLED = ["node", "npm", "codex"]  # in the order of the environment status
+# What the install page shows of them: the agent cards, then the optional tools' rows (cells
+# between "|").
+EXPECTED_AGENT_CARDS = [["Claude", "未安装", "未安装", "安装"], ["Codex", "已安装", "已安装 0.5.0", "重新安装"]]
+EXPECTED_OPTIONAL_ROWS = ["pnpm | 未安装 | - | 安装", "Python | 未安装 | - | 安装", "pip | 未安装 | - | 配置镜像",
+                          "uv | 未安装 | - | 安装\n配置镜像"]
 
 
 def fake_tool_env(root):
@@ -101,11 +105,17 @@ def assert_page_drawn(driver):
     assert main.find_elements(By.XPATH, "./*"), f"nothing drawn in the outlet at {path_of(driver)}"
 
 
-def env_debug(driver):
-    """The install page's debug line once the first environment check has ended."""
-    line = driver.find_element(By.CSS_SELECTOR, '[data-testid="env-debug"]')
-    WebDriverWait(driver, 60).until(lambda _: json.loads(line.text or "{}").get("checked") is True)
-    return json.loads(line.text)
+def install_page_cards(driver):
+    """The install page's agent cards (title, badge, status line, button), once the first
+    environment check has drawn them."""
+    selectors = [f'section:has([data-testid="install-{agent}"])' for agent in ("claude", "codex")]
+    WebDriverWait(driver, 60).until(lambda d: lines_of(d, selectors[0]) is not None)
+    return [lines_of(driver, selector) for selector in selectors]
+
+
+# The cells of each row of the install page's optional software table.
+OPTIONAL_ROWS = """return [...document.querySelectorAll('[data-testid^="optional-"]')]
+  .map((row) => [...row.cells].map((cell) => cell.innerText.trim()).join(" | "));"""
 
 
 def test_opens_on_root_and_fills_env_store(args, env):
@@ -115,9 +125,14 @@ def test_opens_on_root_and_fills_env_store(args, env):
         assert path_of(driver) == "/", driver.current_url
         assert_active(driver, "/")
         assert_page_drawn(driver)
-        state = env_debug(driver)
-        assert state == {"checked": True, "loading": False, "error": None, "installed": EXPECTED_INSTALLED}, state
+        cards = install_page_cards(driver)
+        assert cards == EXPECTED_AGENT_CARDS, cards
         session.screenshot(args.shots, shot_name("/"))
+        driver.find_element(By.XPATH, '//button[text()="可选软件"]').click()
+        rows = driver.execute_script(OPTIONAL_ROWS)
+        # (Git's row follows; its version text is the probe's own.)
+        assert rows[:4] == EXPECTED_OPTIONAL_ROWS and rows[4].startswith("Git | 未安装 | "), rows
+        session.screenshot(args.shots, "page-root-optional")
 
 
 def test_every_entry_routes_and_shows_active(args, env):

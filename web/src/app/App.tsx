@@ -13,6 +13,7 @@ import {
 } from "../features/relay";
 import { SessionHistoryPage } from "../features/session-history";
 import { SkillsPage } from "../features/skills";
+import { UpdateBanner } from "../features/update";
 import { UserPage } from "../features/user";
 import { WorkbenchPage } from "../features/workbench";
 import { useRelayReload } from "../relay";
@@ -49,6 +50,7 @@ export function App() {
   return (
     <BrowserRouter>
       <AppRoutes />
+      <UpdateBanner />
     </BrowserRouter>
   );
 }

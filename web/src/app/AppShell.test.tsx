@@ -3,9 +3,13 @@ import { cleanup, fireEvent, render, screen, within } from "@testing-library/rea
 import { MemoryRouter } from "react-router";
 import { AppRoutes } from "./App";
 import { installFakeBridge } from "../test/fakeBridge";
+import type { EnvironmentStatus } from "../bridge";
+import { useEnvStore } from "../stores/envStore";
 
 beforeEach(() => {
   installFakeBridge().on("check_environment", () => new Promise(() => {}));
+  // A status is known, so the install page draws itself rather than its first-probe spinner.
+  useEnvStore.setState({ env: {} as EnvironmentStatus, checked: true });
 });
 afterEach(cleanup);
 

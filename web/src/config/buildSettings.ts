@@ -71,3 +71,6 @@ export const PYPI_MIRRORS = list(setting("PYPI_INDEX_MIRRORS"), [
   "https://mirrors.aliyun.com/pypi/simple/",
   "https://pypi.mirrors.ustc.edu.cn/simple/",
 ]);
+
+/** The official PyPI index, the mirror dialog's "官方（国外）" choice. */
+export const PYPI_OFFICIAL_INDEX = text(setting("PYPI_OFFICIAL_INDEX"), "https://pypi.org/simple");

@@ -37,6 +37,8 @@ export class FakeBridge implements MirevalInternals {
   }
 
   /** Answers `cmd` with `answer`: a value, or a function of the arguments that may throw or return a promise. */
+  on(cmd: string, answer: Handler): this;
+  on(cmd: string, answer: unknown): this;
   on(cmd: string, answer: unknown): this {
     this.handlers.set(cmd, typeof answer === "function" ? (answer as Handler) : () => answer);
     return this;

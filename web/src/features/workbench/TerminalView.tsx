@@ -7,6 +7,8 @@ import { quoteDroppedPaths } from "../../lib/terminalInput";
 import { useFileDrop } from "../../lib/useFileDrop";
 import { terminalInputQueue } from "./inputQueue";
 import { menuPosition, terminalOptions, terminalThemes, type ThemeMode } from "./terminalLook";
+import { outputWriter, type OutputWriter } from "./outputWriter";
+import { syncScrollBarOncePerFrame } from "./scrollBarSync";
 import { followTerminalOutput } from "./terminalOutput";
 
 /** Delay of the first fit, and of a resize after a size report or an activation. */
@@ -23,6 +25,7 @@ interface Widget {
   terminal: Terminal;
   fit: FitAddon;
   send: (text: string) => void;
+  output: OutputWriter;
 }
 
 interface OpenMenu {
@@ -80,8 +83,10 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
     terminal.loadAddon(fit);
     terminal.loadAddon(new WebLinksAddon(openLink));
     terminal.open(container);
+    const undoScrollBarSync = syncScrollBarOncePerFrame(terminal);
     const send = terminalInputQueue(terminalId);
-    widgetRef.current = { terminal, fit, send };
+    const output = outputWriter({ write: (data, parsed) => terminal.write(data, parsed) });
+    widgetRef.current = { terminal, fit, send, output };
     const firstFit = setTimeout(() => fit.fit(), FIT_DELAY_MS);
     const input = terminal.onData(send);
     const observer = new ResizeObserver(() => scheduleResize());
@@ -91,6 +96,8 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
       cancelResize();
       observer.disconnect();
       input.dispose();
+      output.dispose();
+      undoScrollBarSync();
       terminal.dispose();
       widgetRef.current = null;
     };
@@ -100,7 +107,7 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
   useEffect(() => {
     if (terminalId === null) return;
     return followTerminalOutput(terminalId, {
-      write: (data) => widgetRef.current?.terminal.write(data),
+      write: (data) => widgetRef.current?.output.push(data),
       exited: () => onExitRef.current(),
     });
   }, [terminalId]);

@@ -35,8 +35,10 @@ export class FakeTerminal {
   open(element: HTMLElement) {
     this.opened = element;
   }
-  write(data: string) {
+  /** Takes the data as parsed at once. */
+  write(data: string, parsed?: () => void) {
     this.written.push(data);
+    parsed?.();
   }
   onData(handler: (data: string) => void) {
     this.dataHandlers.add(handler);
