@@ -13,7 +13,8 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 from fake_relay import FakeRelay, dropped, refusal, unauthorized
 from fake_service import FakeService, Reply, TestCA
-from page_support import page_env, page_main, script_with_retry, set_viewport_width, wait_for_shell
+from page_support import (has_shown, page_env, page_main, record_from_now, script_with_retry, set_viewport_width,
+                          wait_for_shell)
 from run_e2e import Session
 
 SHOP_URL = "https://shop.test/buy"
@@ -93,7 +94,10 @@ class Page:
         return self.driver.execute_script("return document.querySelector('main').innerText")
 
     def wait_text(self, text, timeout=WAIT_S):
-        self.wait(lambda: text in self.text(), timeout, f"no {text!r} on the page")
+        # Notices leave after a few seconds; on a busy machine a poll can come too late, so what
+        # the page has shown since the last click counts too.
+        self.wait(lambda: has_shown(self.driver, text),
+                  timeout, f"no {text!r} on the page")
 
     def button(self, caption, within=None):
         scope = within if within is not None else self.driver
@@ -104,6 +108,7 @@ class Page:
 
     def click(self, caption, within=None):
         self.wait(lambda: self.button(caption, within).is_enabled(), message=f"{caption} stays disabled")
+        record_from_now(self.driver)
         self.button(caption, within).click()
 
     def fill(self, field_id, text):

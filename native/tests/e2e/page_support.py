@@ -138,6 +138,19 @@ def recorded_texts(driver, selector):
     return driver.execute_script(RECORD, selector)
 
 
+def record_from_now(driver, selector="main"):
+    """Starts recording anew what `selector` shows (e.g. just before a click whose notice will
+    leave after a few seconds)."""
+    driver.execute_script("window.__mirevalSeen = {}")
+    recorded_texts(driver, selector)
+
+
+def has_shown(driver, text, selector="main"):
+    """Whether `text` is in what `selector` shows now or has shown since recording began."""
+    return any(text in shown for shown in recorded_texts(driver, selector) + [driver.execute_script(
+        "return document.querySelector(arguments[0])?.innerText ?? ''", selector)])
+
+
 def wait_for_text(driver, selector, test, after=0, timeout=30):
     """Waits until a text recorded for `selector`, beyond the first `after`, passes `test`."""
     found = []

@@ -45,11 +45,12 @@ describe("AppShell", () => {
 
   it.each([
     ["/agent-config", "Agent 配置"],
-    ["/sub2api", "登录账户"],
-    ["/sub2api/register", "注册账户"],
-    ["/sub2api/account", "账户信息"],
-    ["/sub2api/keys", "API Key"],
-    ["/sub2api/models", "可用模型"],
+    // The relay pages' own frame carries the heading.
+    ["/sub2api", "用户信息"],
+    ["/sub2api/register", "用户信息"],
+    ["/sub2api/account", "用户信息"],
+    ["/sub2api/keys", "用户信息"],
+    ["/sub2api/models", "用户信息"],
   ])("at %s the shell is drawn with no entry active", (path, title) => {
     renderAt(path);
     expect(activeLabels()).toEqual([[], []]);

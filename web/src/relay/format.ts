@@ -13,3 +13,11 @@ export function formatMoney(value: unknown, decimals = 2): string {
 export function formatCount(value: unknown): string {
   return numberOrZero(value).toLocaleString();
 }
+
+/** A key as lists show it: whole up to 8 characters, else its first 4, "..." and its last 4. */
+export function maskKey(key: string): string {
+  return key.length <= 8 ? key : `${key.slice(0, 4)}...${key.slice(-4)}`;
+}
+
+/** The first 8 characters of a key and "...", whatever its length. */
+export const keyPrefix = (key: string) => `${key.slice(0, 8)}...`;

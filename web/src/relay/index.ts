@@ -17,6 +17,7 @@ export { APP_STORE_KEY, effectiveModel, useAppStore, type AgentModels, type AppS
 export { useRelayAccountStore, type RelayAccountState } from "./relayAccountStore";
 export { composeRegisterEmail, emailLocalPart, splitEmailInput } from "./email";
 export { describeFailure, showFailureAlert } from "./failureAlert";
-export { formatCount, formatMoney } from "./format";
+export { formatCount, formatMoney, keyPrefix, maskKey } from "./format";
 export { reloadRelayKeys, useRelayReload } from "./relayReload";
 export type * from "./types";
+export { useVerifyCode, verifyCodeInput } from "./useVerifyCode";

@@ -1,6 +1,7 @@
 import { ChevronDown } from "lucide-react";
-import { useEffect, useState, type FormEvent, type InputHTMLAttributes, type ReactNode } from "react";
+import { useState, type FormEvent } from "react";
 import { errorText } from "../../bridge";
+import { Field, TextInput } from "../../components/FormField";
 import { MAIL_DOMAINS } from "../../config/buildSettings";
 import {
   RelayApiClient,
@@ -9,14 +10,13 @@ import {
   splitEmailInput,
   useAuthStore,
   useRelayAccountStore,
+  useVerifyCode,
+  verifyCodeInput,
   type RelaySignIn,
 } from "../../relay";
 import { userNameFromEmail } from "./agentRows";
 
 export type FormMode = "login" | "register";
-
-const DEFAULT_COUNTDOWN_S = 60;
-const CODE_LENGTH = 6;
 
 /**
  * The sign-in form's state. It lives in the page rather than in the card, so the e-mail fields
@@ -32,16 +32,10 @@ export function useSignInForm() {
   const [verifyCode, setVerifyCodeValue] = useState("");
   const [affCode, setAffCode] = useState("");
   const [submitting, setSubmitting] = useState(false);
-  const [sending, setSending] = useState(false);
-  const [countdown, setCountdown] = useState(0);
-  const [hint, setHint] = useState<string | null>(null);
   const [formError, setFormError] = useState<string | null>(null);
-
-  useEffect(() => {
-    if (countdown <= 0) return;
-    const timer = setTimeout(() => setCountdown((left) => left - 1), 1000);
-    return () => clearTimeout(timer);
-  }, [countdown]);
+  const code = useVerifyCode(setFormError);
+  const hint = code.sentNotice;
+  const setHint = code.setSentNotice;
 
   const setMode = (next: FormMode) => {
     setModeValue(next);
@@ -55,25 +49,11 @@ export function useSignInForm() {
     setRegisterDomain(split.domain);
   };
 
-  const setVerifyCode = (text: string) => setVerifyCodeValue(text.trim().slice(0, CODE_LENGTH));
+  const setVerifyCode = (text: string) => setVerifyCodeValue(verifyCodeInput(text));
 
-  const canSendCode = registerName.trim() !== "" && !sending && countdown === 0;
+  const canSendCode = code.canSend(registerName);
 
-  const sendCode = async () => {
-    setSending(true);
-    setFormError(null);
-    setHint(null);
-    try {
-      const answer = await RelayApiClient.sendVerifyCode(composeRegisterEmail(registerName, registerDomain));
-      const seconds = answer?.countdown;
-      setCountdown(typeof seconds === "number" && seconds > 0 ? Math.ceil(seconds) : DEFAULT_COUNTDOWN_S);
-      setHint("验证码已发送，请查看邮箱");
-    } catch (failure) {
-      showFailureAlert("发送验证码失败", failure);
-      setFormError(errorText(failure));
-    }
-    setSending(false);
-  };
+  const sendCode = () => code.send(composeRegisterEmail(registerName, registerDomain));
 
   const signIn = (): Promise<RelaySignIn> => {
     if (mode === "login") return RelayApiClient.login(loginEmail, password);
@@ -131,8 +111,7 @@ export function useSignInForm() {
     affCode,
     setAffCode,
     submitting,
-    sending,
-    countdown,
+    sendCaption: code.caption,
     canSendCode,
     hint,
     formError,
@@ -143,30 +122,6 @@ export function useSignInForm() {
 
 export type SignInForm = ReturnType<typeof useSignInForm>;
 
-const fieldLook = "w-full min-w-0 rounded-lg border border-slate-200 bg-white px-3 py-2 text-sm outline-none";
-
-/** A labelled field of the card; `children` is the input with whatever stands beside it. */
-function Field({ id, label, note, children }: { id: string; label: string; note?: string; children: ReactNode }) {
-  return (
-    <div>
-      <label htmlFor={id} className="mb-1 block text-sm font-medium text-slate-700">
-        {label}
-        {note && <span className="ml-1 text-xs font-normal text-slate-400">{note}</span>}
-      </label>
-      {children}
-    </div>
-  );
-}
-
-type TextInputProps = Omit<InputHTMLAttributes<HTMLInputElement>, "value" | "onChange"> & {
-  value: string;
-  onText: (text: string) => void;
-};
-
-function TextInput({ value, onText, className = "", ...rest }: TextInputProps) {
-  return <input {...rest} value={value} onChange={(event) => onText(event.target.value)} className={`${fieldLook} ${className}`} />;
-}
-
 function Tab({ active, onClick, children }: { active: boolean; onClick: () => void; children: string }) {
   const look = active ? "bg-white text-emerald-700 shadow-sm" : "text-slate-500 hover:text-slate-700";
   return (
@@ -174,12 +129,6 @@ function Tab({ active, onClick, children }: { active: boolean; onClick: () => vo
       {children}
     </button>
   );
-}
-
-function sendCodeCaption(form: SignInForm): string {
-  if (form.sending) return "发送中...";
-  if (form.countdown > 0) return `${form.countdown}s 后重发`;
-  return "发送验证码";
 }
 
 function submitCaption(form: SignInForm): string {
@@ -240,7 +189,7 @@ export function SignInCard({ form }: { form: SignInForm }) {
                 onClick={() => void form.sendCode()}
                 className="shrink-0 rounded-lg border border-slate-200 bg-white px-3 py-2 text-sm font-medium disabled:opacity-60"
               >
-                {sendCodeCaption(form)}
+                {form.sendCaption}
               </button>
             </div>
             {form.hint && <p className="mt-1 text-sm text-emerald-600">{form.hint}</p>}

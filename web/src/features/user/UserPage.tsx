@@ -1,9 +1,10 @@
 import { UserRound } from "lucide-react";
-import { useCallback, useEffect, useState } from "react";
-import { errorText, getAgentConfigs, shell, type AgentConfigView } from "../../bridge";
+import { useEffect, useState } from "react";
+import { errorText, shell } from "../../bridge";
 import { NOTICE_MS, type Notice } from "../../components/Notice";
 import { useCopyFeedback } from "../../components/useCopyFeedback";
 import { SHOP_URL } from "../../config/buildSettings";
+import { useAgentConfigs } from "../../lib/useAgentConfigs";
 import { useTransient } from "../../lib/useTransient";
 import {
   RelayApiClient,
@@ -16,24 +17,6 @@ import { AccountCard, RedeemCard, UsageCard } from "./AccountCards";
 import { KeysCard } from "./KeysCard";
 import { SignInCard, useSignInForm } from "./SignInCard";
 import { useKeyActions } from "./useKeyActions";
-
-type AgentConfigMap = Partial<Record<string, AgentConfigView>>;
-
-/** The agents' configurations as read back, and whether a read is running. */
-function useAgentConfigs() {
-  const [configs, setConfigs] = useState<AgentConfigMap>({});
-  const [reading, setReading] = useState(false);
-  const read = useCallback(async () => {
-    setReading(true);
-    try {
-      setConfigs({ ...(await getAgentConfigs()) });
-    } catch {
-      setConfigs({});
-    }
-    setReading(false);
-  }, []);
-  return { configs, reading, read };
-}
 
 /** Takes the loaded profile as the signed-in user, keeping the tokens, while still signed in. */
 function adoptProfile() {
