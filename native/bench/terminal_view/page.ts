@@ -1,6 +1,7 @@
 // The terminal view's drawing path without the bridge: a session's output, as the native side
 // cuts it (pieces of 4096 bytes, decoded), arrives at a set rate and is drawn either the way the
 // view draws it or by plain writes of each piece into the widget. Reports through the title.
+import { FitAddon } from "@xterm/addon-fit";
 import { Terminal } from "@xterm/xterm";
 import "@xterm/xterm/css/xterm.css";
 import { outputWriter } from "../../../web/src/features/workbench/outputWriter";
@@ -33,7 +34,10 @@ function run() {
   const { texts, bytes } = pieces();
   const box = document.getElementById("terminal")!;
   const terminal = new Terminal(terminalOptions("dark"));
+  const fit = new FitAddon();
+  terminal.loadAddon(fit);
   terminal.open(box);
+  fit.fit();
   let write: (data: string) => void;
   if (side === "view") {
     syncScrollBarOncePerFrame(terminal);
