@@ -13,7 +13,8 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 from fake_relay import FakeRelay, dropped, refusal, unauthorized
 from fake_service import FakeService, Reply, TestCA
-from page_support import has_shown, page_env, page_main, record_from_now, set_viewport_width, wait_for_shell
+from page_support import (has_shown, page_env, page_main, record_from_now, script_with_retry, set_viewport_width,
+                          wait_for_shell)
 from run_e2e import Session
 
 SHOP_URL = "https://shop.test/buy"
@@ -84,7 +85,7 @@ class Page:
         wait_for_shell(self.session)
         self.driver.find_element(By.XPATH, '//nav//a[@href="/user"]').click()
         self.wait(lambda: self.driver.find_elements(By.XPATH, '//h1[normalize-space(.)="用户信息"]'))
-        self.driver.execute_script(RECORD)
+        script_with_retry(self.driver, RECORD)
 
     def wait(self, condition, timeout=WAIT_S, message=""):
         return WebDriverWait(self.driver, timeout).until(lambda _: condition(), message)
@@ -111,9 +112,11 @@ class Page:
         self.button(caption, within).click()
 
     def fill(self, field_id, text):
-        field = self.driver.find_element(By.ID, field_id)
-        field.clear()
-        field.send_keys(text)
+        # WebDriver's clear() empties the field behind React's back, so the next drawing (the
+        # countdown draws the form every second) may put the old text back before the typing:
+        # empty it with an input event, as the user's own deleting would.
+        self.paste(field_id, "")
+        self.driver.find_element(By.ID, field_id).send_keys(text)
 
     def paste(self, field_id, text):
         self.driver.execute_script(PASTE, self.driver.find_element(By.ID, field_id), text)

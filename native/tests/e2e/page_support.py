@@ -53,16 +53,17 @@ def path_of(driver):
     return url[len(ORIGIN):]
 
 
-def set_viewport_width(driver, width):
-    """Sizes the window so that the page's viewport is exactly `width` CSS pixels wide."""
-    for _ in range(3):
-        inner = driver.execute_script("return window.innerWidth")
-        if inner == width:
-            return
-        size = driver.get_window_size()
-        driver.set_window_size(size["width"] + width - inner, size["height"])
-        time.sleep(0.2)
-    assert driver.execute_script("return window.innerWidth") == width
+def script_with_retry(driver, script, *args):
+    """`driver.execute_script` for a script that may run twice. The driver now and then answers a
+    script right after a load or a route change with an empty error (seen on a loaded machine,
+    never reproduced alone); a second ask answers normally."""
+    for attempt in range(5):
+        try:
+            return driver.execute_script(script, *args)
+        except WebDriverException:
+            if attempt == 4:
+                raise
+            time.sleep(0.5)
 
 
 def wait_for_shell(session):

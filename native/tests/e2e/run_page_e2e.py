@@ -14,8 +14,9 @@ from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-from page_support import NAV, ORIGIN, lines_of, page_env, page_main, path_of, set_viewport_width, wait_for_shell
-from run_e2e import Session, retry_transient
+from page_support import (NAV, ORIGIN, lines_of, page_env, page_main, path_of, script_with_retry,
+                          set_viewport_width, wait_for_shell)
+from run_e2e import Session
 
 # The navigation entries in the order the shell draws them: path, label, hint.
 ENTRIES = [
@@ -167,11 +168,6 @@ def test_every_entry_routes_and_shows_active(args, env):
         assert driver.execute_script("return window.__e2eSamePage === true")
 
 
-def query_count_with_retry(driver, selector):
-    return retry_transient(
-        lambda: driver.execute_script("return document.querySelectorAll(arguments[0]).length", selector))
-
-
 def test_routes_without_entry_and_unknown_location(args, env):
     with Session(args.agent, env) as session:
         driver = session.driver
@@ -187,7 +183,7 @@ def test_routes_without_entry_and_unknown_location(args, env):
         driver.get(ORIGIN + "/no-such-page")
         session.wait_for_page()
         time.sleep(1)
-        drawn = query_count_with_retry(driver, f"{NAV}, main")
+        drawn = script_with_retry(driver, "return document.querySelectorAll(arguments[0]).length", f"{NAV}, main")
         assert drawn == 0, f"{drawn} shell regions drawn at an unknown location"
 
 
