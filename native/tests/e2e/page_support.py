@@ -15,7 +15,7 @@ from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-from run_e2e import run_tests, sandbox_env
+from run_e2e import retry_transient, run_tests, sandbox_env
 
 ORIGIN = "app://localhost"
 NAV = 'nav[aria-label="Primary navigation"]'
@@ -57,13 +57,7 @@ def script_with_retry(driver, script, *args):
     """`driver.execute_script` for a script that may run twice. The driver now and then answers a
     script right after a load or a route change with an empty error (seen on a loaded machine,
     never reproduced alone); a second ask answers normally."""
-    for attempt in range(5):
-        try:
-            return driver.execute_script(script, *args)
-        except WebDriverException:
-            if attempt == 4:
-                raise
-            time.sleep(0.5)
+    return retry_transient(lambda: driver.execute_script(script, *args))
 
 
 def wait_for_shell(session):
