@@ -1,32 +1,14 @@
 import { ChartColumn, Copy, CreditCard, Wallet } from "lucide-react";
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useState } from "react";
 import { errorText, shell } from "../../bridge";
 import { useCopyFeedback } from "../../components/useCopyFeedback";
 import { SHOP_URL } from "../../config/buildSettings";
 import { RelayApiClient, formatCount, formatMoney, useAuthStore, useRelayAccountStore } from "../../relay";
-import { Card, buttonLook, primaryButtonLook } from "../user/Card";
+import { Card, Row, Tile, buttonLook, primaryButtonLook } from "../user/Card";
 
 interface RedeemResult {
   ok: boolean;
   text: string;
-}
-
-function Row({ label, children }: { label: string; children: ReactNode }) {
-  return (
-    <div className="flex items-center justify-between gap-3 border-b border-slate-100 py-2 text-sm last:border-0">
-      <span className="shrink-0 text-slate-500">{label}</span>
-      <span className="flex min-w-0 items-center gap-2 truncate font-medium">{children}</span>
-    </div>
-  );
-}
-
-function Tile({ label, value }: { label: string; value: string }) {
-  return (
-    <div className="min-w-0 rounded-lg bg-slate-50 p-3">
-      <div className="text-xs text-slate-500">{label}</div>
-      <div className="mt-1 truncate text-lg font-semibold">{value}</div>
-    </div>
-  );
 }
 
 /** E-mail, balance and invitation code, today's usage, and redeem codes and the shop. */

@@ -1,17 +1,7 @@
 import { Copy, Download, ServerCog, UserRound } from "lucide-react";
-import type { ReactNode } from "react";
 import { NoticeLine, type Notice } from "../../components/Notice";
 import { formatCount, formatMoney, type RelayAffiliate, type RelayUsage, type RelayUser } from "../../relay";
-import { Badge, buttonLook, Card, primaryButtonLook } from "./Card";
-
-function Row({ label, children }: { label: string; children: ReactNode }) {
-  return (
-    <div className="flex items-center justify-between gap-3 border-b border-slate-100 py-2 text-sm last:border-0">
-      <span className="shrink-0 text-slate-500">{label}</span>
-      <span className="flex min-w-0 items-center gap-2 truncate font-medium">{children}</span>
-    </div>
-  );
-}
+import { Badge, buttonLook, Card, primaryButtonLook, Row, Tile } from "./Card";
 
 export function AccountCard({
   account,
@@ -56,15 +46,6 @@ export function AccountCard({
         </Row>
       </div>
     </Card>
-  );
-}
-
-function Tile({ label, value }: { label: string; value: string }) {
-  return (
-    <div className="min-w-0 rounded-lg bg-slate-50 p-3">
-      <div className="text-xs text-slate-500">{label}</div>
-      <div className="mt-1 truncate text-lg font-semibold">{value}</div>
-    </div>
   );
 }
 
