@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "commands/config/agent_config.hpp"
+#include "commands/config/agent_table.hpp"
 #include "commands/config/app_paths.hpp"
 #include "commands/config/backups.hpp"
 #include "commands/config/codex_files.hpp"
@@ -12,11 +13,7 @@
 
 namespace mireval::config {
 
-namespace {
-
-using Result = std::expected<void, std::string>;
-
-Result apply_claude(std::string_view api_key, std::string_view model) {
+AgentStep apply_claude_config(std::string_view api_key, std::string_view model) {
   const auto path = claude_settings_path();
   if (auto saved = backup_file(path); !saved) return saved;
   auto settings = read_json_file(path);
@@ -35,7 +32,7 @@ Result apply_claude(std::string_view api_key, std::string_view model) {
   return write_json_pretty(path, *settings, kSecretFile);
 }
 
-Result apply_codex(std::string_view api_key, std::string_view model) {
+AgentStep apply_codex_config(std::string_view api_key, std::string_view model) {
   // The variable first, so that a "reg" that cannot run leaves both files as they were.
   if (auto set = set_user_env_var(kCodexKeyVariable, api_key); !set) return set;
   CallBackups backups;
@@ -46,7 +43,7 @@ Result apply_codex(std::string_view api_key, std::string_view model) {
   return set_env_file_key(backups, codex_env_path(), api_key);
 }
 
-Result apply_opencode(std::string_view api_key, std::string_view model) {
+AgentStep apply_opencode_config(std::string_view api_key, std::string_view model) {
   const auto path = opencode_config_path();
   if (auto saved = backup_file(path); !saved) return saved;
   auto document = read_json_file(path);
@@ -59,19 +56,13 @@ Result apply_opencode(std::string_view api_key, std::string_view model) {
   return write_json_pretty(path, *document, kSecretFile);
 }
 
-}  // namespace
-
-Result apply_agent_config(std::string_view agent, std::string_view api_key, std::string_view model) {
-  using Apply = Result (*)(std::string_view, std::string_view);
-  Apply apply = agent == "claude"     ? apply_claude
-                : agent == "codex"    ? apply_codex
-                : agent == "opencode" ? apply_opencode
-                                      : nullptr;
-  if (!apply) return std::unexpected(fmt::format("不支持的 agent: {}", agent));
+AgentStep apply_agent_config(std::string_view agent, std::string_view api_key, std::string_view model) {
+  auto row = agent_config_row(agent);
+  if (!row) return std::unexpected(row.error());
   // A line break would add lines to .env and config.toml; the texts never quote the key.
   if (has_control_character(api_key)) return std::unexpected(std::string("API Key 不能包含换行或控制字符"));
   if (has_control_character(model)) return std::unexpected(std::string("模型名称不能包含换行或控制字符"));
-  return apply(api_key, model);
+  return (*row)->apply(api_key, model);
 }
 
 }  // namespace mireval::config

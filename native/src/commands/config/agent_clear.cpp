@@ -1,6 +1,5 @@
-#include <fmt/format.h>
-
 #include "commands/config/agent_config.hpp"
+#include "commands/config/agent_table.hpp"
 #include "commands/config/app_paths.hpp"
 #include "commands/config/backups.hpp"
 #include "commands/config/codex_files.hpp"
@@ -12,13 +11,9 @@
 
 namespace mireval::config {
 
-namespace {
-
-using Result = std::expected<void, std::string>;
-
 // After a clear no relay key stays configured anywhere: the four variables that applying sets
 // are all deleted, not the model alone.
-Result clear_claude() {
+AgentStep clear_claude_config() {
   const auto path = claude_settings_path();
   std::optional<JsonValue> settings;
   if (metadata_readable(path)) {
@@ -37,7 +32,7 @@ Result clear_claude() {
   return write_json_pretty(path, *settings, kSecretFile);
 }
 
-Result clear_codex() {
+AgentStep clear_codex_config() {
   if (auto deleted = delete_user_env_var(kCodexKeyVariable); !deleted) return deleted;
   const auto config = codex_config_path();
   if (metadata_readable(config)) {
@@ -54,7 +49,7 @@ Result clear_codex() {
   return remove_env_file_key(codex_env_path());
 }
 
-Result clear_opencode() {
+AgentStep clear_opencode_config() {
   const auto path = opencode_config_path();
   if (!metadata_readable(path)) return {};
   if (auto saved = backup_file(path); !saved) return saved;
@@ -66,13 +61,10 @@ Result clear_opencode() {
   return write_json_pretty(path, *document, kSecretFile);
 }
 
-}  // namespace
-
-Result clear_agent_config(std::string_view agent) {
-  if (agent == "claude") return clear_claude();
-  if (agent == "codex") return clear_codex();
-  if (agent == "opencode") return clear_opencode();
-  return std::unexpected(fmt::format("不支持的 agent: {}", agent));
+AgentStep clear_agent_config(std::string_view agent) {
+  auto row = agent_config_row(agent);
+  if (!row) return std::unexpected(row.error());
+  return (*row)->clear();
 }
 
 }  // namespace mireval::config

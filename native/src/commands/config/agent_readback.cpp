@@ -1,4 +1,5 @@
 #include "commands/config/agent_config.hpp"
+#include "commands/config/agent_table.hpp"
 #include "commands/config/app_paths.hpp"
 #include "commands/config/codex_files.hpp"
 #include "commands/config/json_files.hpp"
@@ -34,7 +35,11 @@ AgentConfigView read_codex_config() {
 }
 
 nlohmann::ordered_json get_agent_configs() {
-  return {{"claude", read_claude_config().to_json()}, {"codex", read_codex_config().to_json()}};
+  nlohmann::ordered_json configs = nlohmann::ordered_json::object();
+  for (const AgentConfigRow& row : agent_config_rows()) {
+    if (row.read_back) configs[std::string(row.agent)] = row.read_back().to_json();
+  }
+  return configs;
 }
 
 }  // namespace mireval::config

@@ -1,5 +1,6 @@
 #include "commands/config/agent_terminal_env.hpp"
 
+#include "commands/config/agent_table.hpp"
 #include "commands/config/app_paths.hpp"
 #include "commands/config/codex_files.hpp"
 #include "commands/config/json_files.hpp"
@@ -9,20 +10,22 @@
 
 namespace mireval::config {
 
-namespace {
-
-EnvPairs pairs_from_files(std::string_view agent) {
+EnvPairs claude_terminal_pairs() {
   EnvPairs pairs;
-  if (agent == "codex") {
-    if (auto key = read_codex_api_key(codex_env_path())) pairs.emplace_back(kCodexKeyVariable, *key);
-  } else if (agent == "claude") {
-    const auto settings = claude_settings_path();
-    for (std::string_view name : kClaudeVariables) {
-      if (auto value = read_json_string(settings, {"env", name})) pairs.emplace_back(name, *value);
-    }
+  const auto settings = claude_settings_path();
+  for (std::string_view name : kClaudeVariables) {
+    if (auto value = read_json_string(settings, {"env", name})) pairs.emplace_back(name, *value);
   }
   return pairs;
 }
+
+EnvPairs codex_terminal_pairs() {
+  EnvPairs pairs;
+  if (auto key = read_codex_api_key(codex_env_path())) pairs.emplace_back(kCodexKeyVariable, *key);
+  return pairs;
+}
+
+namespace {
 
 // True when the application's own environment already holds exactly this value.
 bool already_inherited(const std::pair<std::string, std::string>& pair) {
@@ -33,7 +36,9 @@ bool already_inherited(const std::pair<std::string, std::string>& pair) {
 }  // namespace
 
 EnvPairs agent_terminal_env(std::string_view agent) {
-  EnvPairs pairs = pairs_from_files(agent);
+  auto row = agent_config_row(agent);
+  if (!row || !(*row)->terminal_env) return {};
+  EnvPairs pairs = (*row)->terminal_env();
   std::erase_if(pairs, already_inherited);
   return pairs;
 }

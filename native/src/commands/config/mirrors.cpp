@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "commands/config/app_paths.hpp"
@@ -138,26 +139,32 @@ std::expected<void, std::string> set_pip_mirror(std::string_view url) {
   });
 }
 
+namespace {
+
+struct MirrorSetter {
+  std::string_view tool;
+  std::expected<void, std::string> (*set)(std::string_view url);
+};
+
+// In the order set_all_mirrors tries them.
+constexpr MirrorSetter kMirrorSetters[] = {{"npm", set_npm_mirror}, {"pip", set_pip_mirror}, {"uv", set_uv_mirror}};
+
+}  // namespace
+
 std::expected<void, std::string> set_mirror(std::string_view tool, std::string_view url) {
-  using Setter = std::expected<void, std::string> (*)(std::string_view);
-  Setter setter = tool == "npm"   ? set_npm_mirror
-                  : tool == "pip" ? set_pip_mirror
-                  : tool == "uv"  ? set_uv_mirror
-                                  : nullptr;
-  if (!setter) return std::unexpected(fmt::format("不支持的工具: {}", tool));
+  const auto* setter = std::find_if(std::begin(kMirrorSetters), std::end(kMirrorSetters),
+                                    [&](const MirrorSetter& row) { return row.tool == tool; });
+  if (setter == std::end(kMirrorSetters)) return std::unexpected(fmt::format("不支持的工具: {}", tool));
   if (is_unsafe_mirror_address(url)) return std::unexpected(std::string(kUnsafeAddress));
-  return setter(url);
+  return setter->set(url);
 }
 
 std::expected<void, std::string> set_all_mirrors(std::string_view url) {
   if (is_unsafe_mirror_address(url)) return std::unexpected(std::string(kUnsafeAddress));
   std::vector<std::string> failures;
-  auto attempt = [&](const char* tool, std::expected<void, std::string> result) {
-    if (!result) failures.push_back(fmt::format("{}: {}", tool, result.error()));
-  };
-  attempt("npm", set_npm_mirror(url));
-  attempt("pip", set_pip_mirror(url));
-  attempt("uv", set_uv_mirror(url));
+  for (const MirrorSetter& setter : kMirrorSetters) {
+    if (auto set = setter.set(url); !set) failures.push_back(fmt::format("{}: {}", setter.tool, set.error()));
+  }
   if (failures.empty()) return {};
   return std::unexpected(fmt::format("部分配置失败: {}", fmt::join(failures, "; ")));
 }

@@ -13,6 +13,7 @@
 #include "commands/env/probes.hpp"
 #include "commands/env/software_install.hpp"
 #include "commands/env/vendor_installers.hpp"
+#include "commands/shared/tool_table.hpp"
 #include "installer/downloader/download_installer.hpp"
 #include "platform/path_text.hpp"
 
@@ -125,7 +126,7 @@ std::vector<std::string> run_prefetches(const std::vector<BatchInstallTask>& tas
                                         const commands::AppHandle& app, const BatchSteps& steps) {
   std::vector<Started<std::optional<std::string>>> prefetches;
   for (const auto& task : tasks) {
-    if (task.id != "node" || !(force || steps.needs_install(task.id))) continue;
+    if (!task.prefetch || !(force || steps.needs_install(task.id))) continue;
     send(app, task, "downloading", "Downloading installer");
     prefetches.push_back(start_worker<std::optional<std::string>>(
         steps, task.id,
@@ -156,10 +157,8 @@ nlohmann::ordered_json to_json(const InstallProgressEvent& event) {
 }
 
 StepAnswer prefetch_installer(const BatchInstallTask& task, const std::filesystem::path& cache_dir) {
-  std::optional<installer::InstallerSources> sources;
-  if (task.id == "git") sources = git_sources();
-  if (task.id == "node") sources = node_sources();
-  if (task.id == "python") sources = python_sources();
+  const tools::Tool* tool = tools::find_tool(task.id);
+  const auto sources = tool ? installer_sources_for(tool->install) : std::nullopt;
   if (!sources) return std::unexpected(fmt::format("Batch install task {} has no installer to download", task.id));
   auto path = installer::download_installer(*sources, cache_dir);
   if (!path) return std::unexpected(path.error());

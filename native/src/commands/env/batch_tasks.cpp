@@ -13,22 +13,24 @@ bool holds(const std::vector<std::string>& ids, std::string_view id) {
 
 }  // namespace
 
-std::optional<BatchInstallTask> batch_task_for(std::string_view id) {
-  using Kind = BatchInstallKind;
-  static const std::vector<BatchInstallTask> table{
-      {"git", "Git", {}, Kind::Installer},
-      {"node", "Node.js v22", {}, Kind::Installer},
-      {"python", "Python", {}, Kind::Installer},
-      {"uv", "uv", {"python"}, Kind::PipPackage},
-      {"pnpm", "pnpm", {"node"}, Kind::NpmPackage},
-      {"codex", "Codex", {"node"}, Kind::NpmPackage},
-      {"claude", "Claude Code", {"node"}, Kind::NpmPackage},
-      {"opencode", "OpenCode", {"node"}, Kind::NpmPackage},
-  };
-  for (const auto& task : table) {
-    if (task.id == id) return task;
+BatchInstallKind batch_kind(tools::Install install) {
+  switch (install) {
+    case tools::Install::NpmPackage: return BatchInstallKind::NpmPackage;
+    case tools::Install::PipPackage: return BatchInstallKind::PipPackage;
+    case tools::Install::GitInstaller:
+    case tools::Install::NodeInstaller:
+    case tools::Install::PythonInstaller: break;
   }
-  return std::nullopt;
+  return BatchInstallKind::Installer;
+}
+
+std::optional<BatchInstallTask> batch_task_for(std::string_view id) {
+  const tools::Tool* tool = tools::find_tool(id);
+  if (!tool || !tools::has_batch_task(*tool)) return std::nullopt;
+  std::vector<std::string> dependencies;
+  if (!tool->needs.empty()) dependencies.emplace_back(tool->needs);
+  return BatchInstallTask{std::string(tool->id), std::string(tool->label), std::move(dependencies),
+                          batch_kind(tool->install), tool->prefetch};
 }
 
 bool deps_ready(const BatchInstallTask& task, const std::vector<std::string>& pending) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/shared/tool_table.hpp"
+
 namespace mireval::env {
 
 // Chooses the lock a task's worker holds while it installs: one kind installs one at a time.
@@ -18,9 +20,14 @@ struct BatchInstallTask {
   std::string label;  // shown in events and log lines
   std::vector<std::string> dependencies;
   BatchInstallKind kind;
+  bool prefetch = false;  // its installer is downloaded before the first layer
 };
 
-// git, node, python, uv, pnpm, codex, claude, opencode; none for any other id.
+// The lock kind of a way of installing: the three vendor installers share one.
+BatchInstallKind batch_kind(tools::Install install);
+
+// The task of every tool with a batch label (git, node, python, uv, pnpm, codex, claude,
+// opencode); none for any other id.
 std::optional<BatchInstallTask> batch_task_for(std::string_view id);
 
 // True when none of the task's dependencies is pending.

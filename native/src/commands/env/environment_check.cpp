@@ -7,6 +7,7 @@
 
 #include "commands/env/path_upkeep.hpp"
 #include "commands/env/probes.hpp"
+#include "commands/shared/tool_table.hpp"
 
 namespace mireval::env {
 
@@ -29,19 +30,11 @@ class SharedPythonProbe {
 
 std::vector<ProbeWorker> probe_workers() {
   auto python = std::make_shared<SharedPythonProbe>();
-  return {
-      {"git", probe_git},
-      {"git_bash", probe_git_bash},
-      {"node", [] { return probe_tool("node"); }},
-      {"npm", [] { return probe_tool("npm"); }},
-      {"pnpm", [] { return probe_tool("pnpm"); }},
-      {"python", [python] { return python->get(); }},
-      {"pip", probe_pip},
-      {"uv", [python] { return probe_uv([&] { return python->get(); }); }},
-      {"claude", [] { return probe_tool("claude"); }},
-      {"codex", [] { return probe_tool("codex"); }},
-      {"opencode", [] { return probe_tool("opencode"); }},
-  };
+  std::vector<ProbeWorker> workers;
+  for (const tools::Tool& tool : tools::all_tools()) {
+    workers.push_back({tool.id, [tool = &tool, python] { return probe_status(*tool, [&] { return python->get(); }); }});
+  }
+  return workers;
 }
 
 EnvironmentStatus all_missing_environment() {

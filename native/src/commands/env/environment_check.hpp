@@ -24,8 +24,9 @@ struct ProbeWorker {
   std::function<SoftwareStatus()> body;
 };
 
-// The eleven workers of one check, in key order. The python and uv workers share one Python
-// probe: uv's fallback waits for the python worker's result instead of probing again.
+// The eleven workers of one check, one per tool of the table, in its order (the key order). The
+// python and uv workers share one Python probe: uv's fallback waits for the python worker's
+// result instead of probing again.
 std::vector<ProbeWorker> probe_workers();
 
 // Every tool missing.

@@ -137,17 +137,27 @@ SoftwareStatus probe_uv(const std::function<SoftwareStatus()>& python) {
   return status_of_run("uv", path, run_probe(path, {"--version"}));
 }
 
+SoftwareStatus probe_status(const tools::Tool& tool, const std::function<SoftwareStatus()>& python) {
+  switch (tool.probe) {
+    case tools::Probe::Version: return probe_tool(tool.id);
+    case tools::Probe::Git: return probe_git();
+    case tools::Probe::GitBash: return probe_git_bash();
+    case tools::Probe::Python: return python();
+    case tools::Probe::Pip: return probe_pip();
+    case tools::Probe::Uv: return probe_uv(python);
+  }
+  return missing_status(tool.id);
+}
+
 bool needs_install(std::string_view id) {
-  if (id == "uv") return !probe_uv().installed;
-  if (id == "git") return !probe_git().installed;
-  if (id == "python") return !probe_python().installed;
-  if (id == "pnpm" || id == "codex" || id == "claude" || id == "opencode") return !probe_tool(id).installed;
-  if (id == "node") {
+  const tools::Tool* tool = tools::find_tool(id);
+  if (!tool || !tools::has_batch_task(*tool)) return true;
+  if (tool->supported_node_only) {
     // Only the version counts: an old or unreadable Node.js is replaced.
-    const auto version = probe_tool("node").version;
+    const auto version = probe_status(*tool).version;
     return !version || !check_node_version(*version);
   }
-  return true;
+  return !probe_status(*tool).installed;
 }
 
 }  // namespace mireval::env

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/env/software_status.hpp"
+#include "commands/shared/tool_table.hpp"
 
 namespace mireval::env {
 
@@ -43,7 +44,12 @@ SoftwareStatus probe_uv();        // uv, else uv.exe of the Python user scripts 
 // The same, with the Python probe's result handed in (the environment check shares one).
 SoftwareStatus probe_uv(const std::function<SoftwareStatus()>& python);
 
-// Whether the batch installation must install the tool `id` (compared exactly).
+// The probe of a tool of the table, named after its id. `python` gives the Python probe for the
+// python and uv rows (the environment check hands in one that it shares).
+SoftwareStatus probe_status(const tools::Tool& tool, const std::function<SoftwareStatus()>& python = probe_python);
+
+// Whether the batch installation must install the tool `id` (compared exactly): always for an
+// id without a batch task of its own.
 bool needs_install(std::string_view id);
 
 }  // namespace mireval::env

@@ -2,35 +2,38 @@
 
 #include "commands/env/package_installs.hpp"
 #include "commands/env/vendor_installers.hpp"
+#include "commands/shared/tool_table.hpp"
 #include "installer/downloader/download_installer.hpp"
 
 namespace mireval::env {
+namespace {
 
-std::optional<std::string> agent_npm_package(std::string_view agent) {
-  if (agent == "codex") return "@openai/codex";
-  if (agent == "claude") return "@anthropic-ai/claude-code";
-  if (agent == "opencode") return "opencode-ai";
-  return std::nullopt;
+// Its vendor installer (with the installer cache folder), or its package through the mirror
+// lists.
+std::expected<std::string, std::string> install_tool(const tools::Tool& tool, const std::filesystem::path& cache_dir) {
+  switch (tool.install) {
+    case tools::Install::GitInstaller: return install_git(cache_dir);
+    case tools::Install::NodeInstaller: return install_node_msi(cache_dir);
+    case tools::Install::PythonInstaller: return install_python(cache_dir);
+    case tools::Install::NpmPackage: return install_npm_package(std::string(tool.package));
+    case tools::Install::PipPackage: return install_pip_package(std::string(tool.package));
+  }
+  return std::unexpected("Unknown software: " + std::string(tool.id));
 }
 
-std::optional<std::string> npm_package_for(std::string_view software) {
-  if (software == "pnpm") return "pnpm";
-  return agent_npm_package(software);
-}
+}  // namespace
 
 std::expected<std::string, std::string> install_software(const std::string& software) {
   const auto cache_dir = installer::installer_cache_dir();
-  if (software == "uv") return install_pip_package("uv");
-  if (software == "git" || software == "git_bash") return install_git(cache_dir);
-  if (software == "node" || software == "npm") return install_node_msi(cache_dir);
-  if (software == "python" || software == "pip") return install_python(cache_dir);
-  if (auto package = npm_package_for(software)) return install_npm_package(*package);
-  return std::unexpected("Unknown software: " + software);
+  const tools::Tool* tool = tools::find_tool(software);
+  if (!tool) return std::unexpected("Unknown software: " + software);
+  return install_tool(*tool, cache_dir);
 }
 
 std::expected<std::string, std::string> upgrade_agent_software(const std::string& software) {
-  if (auto package = agent_npm_package(software)) return upgrade_npm_package(*package);
-  return std::unexpected("Unsupported agent software: " + software);
+  const tools::Tool* tool = tools::find_tool(software);
+  if (!tool || !tool->agent) return std::unexpected("Unsupported agent software: " + software);
+  return upgrade_npm_package(std::string(tool->package));
 }
 
 }  // namespace mireval::env

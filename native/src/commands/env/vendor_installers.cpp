@@ -47,6 +47,17 @@ installer::InstallerSources python_sources() {
   return installer::python_installer_sources(std::string(kPythonVersion));
 }
 
+std::optional<installer::InstallerSources> installer_sources_for(tools::Install install) {
+  switch (install) {
+    case tools::Install::GitInstaller: return git_sources();
+    case tools::Install::NodeInstaller: return node_sources();
+    case tools::Install::PythonInstaller: return python_sources();
+    case tools::Install::NpmPackage:
+    case tools::Install::PipPackage: break;
+  }
+  return std::nullopt;
+}
+
 std::expected<fs::path, std::string> ready_installer(const installer::InstallerSources& sources,
                                                      const fs::path& cache_dir, bool executable) {
   auto path = installer::download_installer(sources, cache_dir);

@@ -6,11 +6,13 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "commands/env/hidden_run.hpp"
+#include "commands/shared/tool_table.hpp"
 #include "installer/downloader/installer_sources.hpp"
 
 namespace mireval::env {
@@ -27,6 +29,8 @@ using InstallerRunner =
 installer::InstallerSources git_sources();
 installer::InstallerSources node_sources();
 installer::InstallerSources python_sources();
+// The sources of the vendor installer of this way of installing; none for a package.
+std::optional<installer::InstallerSources> installer_sources_for(tools::Install install);
 
 // The cached installer, downloaded when it is not there yet, then checked against its trust
 // right before the caller runs it; `executable`: made executable for its owner first.

@@ -165,6 +165,40 @@ TEST(BatchScheduler, PlanErrorsComeBeforeAnyEventOrStep) {
   }
 }
 
+TEST(BatchTasks, OneTaskPerToolThatInstallsItself) {
+  struct Case {
+    std::string id;
+    std::optional<BatchInstallTask> task;
+  };
+  using Kind = BatchInstallKind;
+  const std::vector<Case> cases{
+      {"git", {{"git", "Git", {}, Kind::Installer}}},
+      {"node", {{"node", "Node.js v22", {}, Kind::Installer, true}}},
+      {"python", {{"python", "Python", {}, Kind::Installer}}},
+      {"uv", {{"uv", "uv", {"python"}, Kind::PipPackage}}},
+      {"pnpm", {{"pnpm", "pnpm", {"node"}, Kind::NpmPackage}}},
+      {"codex", {{"codex", "Codex", {"node"}, Kind::NpmPackage}}},
+      {"claude", {{"claude", "Claude Code", {"node"}, Kind::NpmPackage}}},
+      {"opencode", {{"opencode", "OpenCode", {"node"}, Kind::NpmPackage}}},
+      // These come with another tool's installer.
+      {"git_bash", std::nullopt},
+      {"npm", std::nullopt},
+      {"pip", std::nullopt},
+      {"Node", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto task = env::batch_task_for(c.id);
+    ASSERT_EQ(task.has_value(), c.task.has_value()) << c.id;
+    if (!task) continue;
+    EXPECT_EQ(task->id, c.task->id);
+    EXPECT_EQ(task->label, c.task->label) << c.id;
+    EXPECT_EQ(task->dependencies, c.task->dependencies) << c.id;
+    EXPECT_EQ(task->kind, c.task->kind) << c.id;
+    EXPECT_EQ(task->prefetch, c.task->prefetch) << c.id;
+  }
+}
+
 TEST(BatchScheduler, LayersFollowDependencies) {
   auto layers = env::batch_layers({task("uv"), task("claude"), task("python"), task("node"), task("git")});
   EXPECT_EQ(layers, (std::vector<Lines>{{"python", "node", "git"}, {"uv", "claude"}}));
