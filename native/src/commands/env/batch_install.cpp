@@ -20,11 +20,11 @@
 namespace mireval::env {
 namespace {
 
-// A kind's lock. A worker whose install step ended abnormally leaves it poisoned: later
-// workers of that kind in the same call do not install.
+// A kind's lock. `failed` remembers an install step of that kind that ended abnormally while
+// holding it: later workers of that kind in the same call do not install.
 struct KindLock {
   std::mutex mutex;
-  bool poisoned = false;
+  bool failed = false;
 };
 
 void send(const commands::AppHandle& app, const BatchInstallTask& task, std::string_view stage,
@@ -60,28 +60,29 @@ void installer_prefetch_worker(const BatchInstallTask& task, const commands::App
   line = fmt::format("[OK] {} download: {}", task.label, *answer);
 }
 
+// The install step, under the kind's lock; none when the step threw.
+std::optional<StepAnswer> install_holding_lock(const BatchInstallTask& task, const commands::AppHandle& app,
+                                               const BatchSteps& steps, KindLock& lock) {
+  std::lock_guard guard(lock.mutex);
+  if (lock.failed) return StepAnswer(std::unexpected(std::string("Install lock was poisoned")));
+  send(app, task, "installing", "Installing");
+  try {
+    return steps.install(task);
+  } catch (...) {
+    lock.failed = true;
+    return std::nullopt;
+  }
+}
+
 // Runs on its own thread; the answer lands in `answer`, which stays empty if the step throws.
 void batch_install_worker(const BatchInstallTask& task, const commands::AppHandle& app, const BatchSteps& steps,
                           KindLock& lock, std::optional<StepAnswer>& answer) {
-  std::unique_lock guard(lock.mutex);
-  StepAnswer result;
-  if (lock.poisoned) {
-    guard.unlock();
-    result = std::unexpected(std::string("Install lock was poisoned"));
+  std::optional<StepAnswer> result = install_holding_lock(task, app, steps, lock);
+  if (!result) return;
+  if (*result) {
+    send(app, task, "done", **result);
   } else {
-    send(app, task, "installing", "Installing");
-    try {
-      result = steps.install(task);
-    } catch (...) {
-      lock.poisoned = true;
-      throw;
-    }
-    guard.unlock();
-  }
-  if (result) {
-    send(app, task, "done", *result);
-  } else {
-    send(app, task, "failed", result.error());
+    send(app, task, "failed", result->error());
   }
   answer = std::move(result);
 }
