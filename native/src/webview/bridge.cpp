@@ -81,7 +81,8 @@ void Bridge::handle_message(const std::string& text, const CallOrigin& origin, s
     responder(error_answer("invalid bridge message: nested too deeply"));
     return;
   }
-  Json message = Json::parse(text, nullptr, false);
+  const auto mended = with_lone_surrogates_replaced(text);
+  Json message = Json::parse(mended ? std::string_view(*mended) : std::string_view(text), nullptr, false);
   const Json* cmd = member(message, "cmd");
   if (message.is_discarded() || cmd == nullptr || !cmd->is_string()) {
     responder(error_answer("invalid bridge message: expected {\"cmd\": text, \"payload\": object}"));
