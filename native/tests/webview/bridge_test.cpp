@@ -2,6 +2,9 @@
 
 #include "webview/bridge.hpp"
 
+#include <future>
+#include <thread>
+
 namespace {
 
 using namespace mireval::webview;
@@ -118,6 +121,42 @@ TEST_F(BridgeFixture, LoneSurrogatesInTextsBecomeReplacementCharacters) {
   EXPECT_EQ(call(R"({"cmd":"x\udc00","payload":{"k\ud800":1}})"), R"({"ok":true,"value":null})");
   ASSERT_EQ(payloads.size(), 1u);
   EXPECT_EQ(payloads[0], (Json{{"k" + fffd, 1}}));
+}
+
+// The reply of a message holds the engine's objects, which only the main thread may release;
+// the responder's copies live on in the thread that answered.
+TEST_F(BridgeFixture, RepliesAreReleasedOnTheMainThreadAfterTheyRan) {
+  struct Witness {
+    explicit Witness(std::thread::id* at) : released_on(at) {}
+    Witness(const Witness&) = delete;
+    Witness& operator=(const Witness&) = delete;
+    ~Witness() { *released_on = std::this_thread::get_id(); }
+    std::thread::id* released_on;
+  };
+  std::thread::id released_on;
+  std::promise<void> answered;
+  std::promise<void> release;
+  std::thread worker;
+  bridge_.set_command_handler([&](const std::string&, Json, Responder respond) {
+    worker = std::thread([respond, &answered, gate = release.get_future()] {
+      respond(ok_answer("done"));
+      answered.set_value();
+      gate.wait();  // this copy of the responder outlives the answer
+    });
+    return true;
+  });
+  std::string answer;
+  {
+    auto witness = std::make_shared<Witness>(&released_on);
+    bridge_.handle_message(R"({"cmd":"slow","payload":{}})", {"main", true},
+                           [witness, &answer](std::string text) { answer = std::move(text); });
+  }
+  answered.get_future().wait();
+  drain();
+  EXPECT_EQ(answer, R"({"ok":true,"value":"done"})");
+  release.set_value();
+  worker.join();
+  EXPECT_EQ(released_on, std::this_thread::get_id());
 }
 
 TEST_F(BridgeFixture, PermissionCheckComesFirst) {
