@@ -147,11 +147,9 @@ if(MIREVAL_BUILD_TESTS)
                    ${PROJECT_SOURCE_DIR}/native/tests/e2e/run_e2e.py
                    --e2e-agent $<TARGET_FILE:mireval-agent-e2e> --agent $<TARGET_FILE:mireval-agent>
                    --shots ${CMAKE_BINARY_DIR}/e2e-shots)
-  # GTK, fontconfig and WebKit leak at exit; the window's runs do not count leaks. The
-  # engine's own objects pass through the standard library's templates of the program, which
-  # the dynamic type check cannot read (see the suppressions file).
-  set(e2e_environment "ASAN_OPTIONS=detect_leaks=0"
-      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/native/tests/e2e/ubsan.supp")
+  # GTK, fontconfig and WebKit leak at exit; the window's runs do not count leaks. Every other
+  # sanitizer check stays on and stops the program.
+  set(e2e_environment "ASAN_OPTIONS=detect_leaks=0" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   set_tests_properties(e2e.window PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
                        ENVIRONMENT "${e2e_environment}")
   # The application's own page in the window: shell, routes, layouts, the environment check.

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
+#include <cmath>
+
 namespace mireval::app {
 namespace {
 
@@ -28,12 +31,50 @@ std::string escape_debug(const std::string& text) {
   return out;
 }
 
-// The shortest decimal form that reads back as the same number, with ".0" when it would
-// otherwise look like an integer.
+// The shortest digits that read back as the same number, written as plain decimals while the
+// decimal point lies within 16 digits of their start (".0" added to whole numbers) and with an
+// exponent otherwise: 80.0, 0.00001, 1000000000000000.0, 1e16, 1e-7, 1.8446744073709552e19.
 std::string float_text(double value) {
-  std::string text = fmt::format("{}", value);
-  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-  return text;
+  if (!std::isfinite(value)) return fmt::format("{}", value);
+  char buffer[40];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  std::string_view scientific(buffer, static_cast<std::size_t>(written.ptr - buffer));  // "-d.ddde+XX"
+  std::string out;
+  if (scientific.front() == '-') {
+    out.push_back('-');
+    scientific.remove_prefix(1);
+  }
+  const std::size_t e = scientific.find('e');
+  std::string digits(1, scientific[0]);
+  if (e > 1) digits.append(scientific.substr(2, e - 2));
+  int exponent = 0;
+  std::string_view exponent_text = scientific.substr(e + 1);
+  if (exponent_text.front() == '+') exponent_text.remove_prefix(1);
+  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+  // Where the decimal point falls, counted in digits from the first.
+  const int point = exponent + 1;
+  const int count = static_cast<int>(digits.size());
+  if (point >= count && point <= 16) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point - count), '0');
+    out += ".0";
+  } else if (point > 0 && point <= 16) {
+    out += digits.substr(0, static_cast<std::size_t>(point));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(point));
+  } else if (point > -5 && point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else {
+    out += digits[0];
+    if (count > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
+    out += fmt::format("e{}", point - 1);
+  }
+  return out;
 }
 
 std::string wanted(ArgKind kind) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <exception>
+#include <utility>
 
 #include "webview/json_text.hpp"
 
@@ -72,16 +73,22 @@ std::string Bridge::reply_text(const Answer& answer) {
 
 void Bridge::handle_message(const std::string& text, const CallOrigin& origin, std::function<void(std::string)> reply) {
   // Every answer travels through the queue, so it reaches the page after the events queued
-  // before it, whichever thread produced it.
+  // before it, whichever thread produced it. The reply holds the engine's objects of the
+  // message (its script context among them), which only the main thread may release: it is
+  // taken out and dropped there once it has run, since copies of the responder live on in the
+  // threads that answered and the last of them to go would otherwise release it there.
   auto shared_reply = std::make_shared<std::function<void(std::string)>>(std::move(reply));
   Responder responder = [this, shared_reply](Answer answer) {
-    queue_.post([shared_reply, text = reply_text(answer)] { (*shared_reply)(text); });
+    queue_.post([shared_reply, text = reply_text(answer)] {
+      if (auto once = std::exchange(*shared_reply, nullptr)) once(text);
+    });
   };
   if (json_too_deep(text)) {
     responder(error_answer("invalid bridge message: nested too deeply"));
     return;
   }
-  Json message = Json::parse(text, nullptr, false);
+  const auto mended = with_lone_surrogates_replaced(text);
+  Json message = Json::parse(mended ? std::string_view(*mended) : std::string_view(text), nullptr, false);
   const Json* cmd = member(message, "cmd");
   if (message.is_discarded() || cmd == nullptr || !cmd->is_string()) {
     responder(error_answer("invalid bridge message: expected {\"cmd\": text, \"payload\": object}"));

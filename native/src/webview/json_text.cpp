@@ -1,5 +1,7 @@
 #include "webview/json_text.hpp"
 
+#include <charconv>
+
 #include "platform/text.hpp"
 
 namespace mireval::webview {
@@ -73,12 +75,52 @@ void append_value(std::string& out, const Json& value) {
   }
 }
 
+// The UTF-16 code unit of the escape "\uXXXX" at `at`, if there is one.
+std::optional<unsigned> escaped_unit(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+  unsigned unit = 0;
+  const char* digits = text.data() + at + 2;
+  const auto read = std::from_chars(digits, digits + 4, unit, 16);
+  if (read.ec != std::errc() || read.ptr != digits + 4) return std::nullopt;
+  return unit;
+}
+
+bool is_high_surrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
 }  // namespace
 
 std::string json_text(const Json& value) {
   std::string out;
   append_value(out, value);
   return out;
+}
+
+std::optional<std::string> with_lone_surrogates_replaced(std::string_view text) {
+  constexpr std::string_view kReplacement = "\\ufffd";  // as long as the escape it replaces
+  std::optional<std::string> mended;
+  // Every backslash in valid JSON starts an escape inside a string, so stepping from escape to
+  // escape never mistakes an escaped backslash followed by "u" for an escape of its own.
+  for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at)) {
+    const auto unit = escaped_unit(text, at);
+    if (!unit) {
+      at += 2;
+      continue;
+    }
+    if (is_high_surrogate(*unit)) {
+      const auto next = escaped_unit(text, at + 6);
+      if (next && is_low_surrogate(*next)) {
+        at += 12;
+        continue;
+      }
+    }
+    if (is_high_surrogate(*unit) || is_low_surrogate(*unit)) {
+      if (!mended) mended.emplace(text);
+      mended->replace(at, kReplacement.size(), kReplacement);
+    }
+    at += 6;
+  }
+  return mended;
 }
 
 }  // namespace mireval::webview

@@ -65,6 +65,53 @@ TEST(DecodeArgs, RejectionTexts) {
   for (const auto& c : cases) EXPECT_EQ(decode_error(*c.r, c.json), c.error) << c.json;
 }
 
+// Numbers appear in rejection texts as integers when they are JSON integers that fit 64 bits,
+// and otherwise as the shortest decimals that read back as the same double.
+TEST(DecodeArgs, NumberFormsInRejectionTexts) {
+  const auto spawn = row("spawn_terminal", {{"cwd", ArgKind::Text}, {"cols", ArgKind::U16}});
+  const auto kill = row("kill_terminal", {{"id", ArgKind::U64}});
+  struct Case {
+    const CommandRow* r;
+    std::string number;
+    std::string detail;  // empty: accepted
+  };
+  const Case cases[] = {
+      {&spawn, "70000", "invalid value: integer `70000`, expected u16"},
+      {&spawn, "-1", "invalid value: integer `-1`, expected u16"},
+      {&spawn, "65535", ""},
+      {&spawn, "18446744073709551615", "invalid value: integer `18446744073709551615`, expected u16"},
+      {&kill, "18446744073709551615", ""},
+      {&kill, "-9223372036854775808", "invalid value: integer `-9223372036854775808`, expected u64"},
+      {&spawn, "80.5", "invalid type: floating point `80.5`, expected u16"},
+      {&spawn, "80.0", "invalid type: floating point `80.0`, expected u16"},
+      {&spawn, "8e1", "invalid type: floating point `80.0`, expected u16"},
+      {&spawn, "800E-1", "invalid type: floating point `80.0`, expected u16"},
+      {&spawn, "0.1", "invalid type: floating point `0.1`, expected u16"},
+      {&spawn, "-0.0", "invalid type: floating point `-0.0`, expected u16"},
+      {&spawn, "-2.5", "invalid type: floating point `-2.5`, expected u16"},
+      {&spawn, "123456789.125", "invalid type: floating point `123456789.125`, expected u16"},
+      {&spawn, "1e15", "invalid type: floating point `1000000000000000.0`, expected u16"},
+      {&spawn, "1e16", "invalid type: floating point `1e16`, expected u16"},
+      {&spawn, "1.5e16", "invalid type: floating point `1.5e16`, expected u16"},
+      {&spawn, "0.00001", "invalid type: floating point `0.00001`, expected u16"},
+      {&spawn, "1e-6", "invalid type: floating point `1e-6`, expected u16"},
+      {&spawn, "1e-7", "invalid type: floating point `1e-7`, expected u16"},
+      {&spawn, "-2.5e-7", "invalid type: floating point `-2.5e-7`, expected u16"},
+      {&spawn, "1.7976931348623157e308", "invalid type: floating point `1.7976931348623157e308`, expected u16"},
+      {&spawn, "5e-324", "invalid type: floating point `5e-324`, expected u16"},
+      // Integers beyond 64 bits are read as doubles.
+      {&kill, "18446744073709551616", "invalid type: floating point `1.8446744073709552e19`, expected u64"},
+      {&kill, "-9223372036854775809", "invalid type: floating point `-9.223372036854776e18`, expected u64"},
+  };
+  for (const auto& c : cases) {
+    const std::string& key = c.r == &spawn ? "cols" : "id";
+    const std::string expected =
+        c.detail.empty() ? "<decoded>" : "invalid args `" + key + "` for command `" + c.r->name + "`: " + c.detail;
+    EXPECT_EQ(decode_error(*c.r, R"({"cwd":"","cols":)" + c.number + R"(,"id":)" + c.number + "}"), expected)
+        << c.number;
+  }
+}
+
 TEST(DecodeArgs, AcceptedValues) {
   const auto spawn = row("spawn_terminal", {{"cwd", ArgKind::Text},
                                             {"command", ArgKind::OptionalText},

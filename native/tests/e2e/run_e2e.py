@@ -144,6 +144,21 @@ def test_calls_answer_and_reject(args, env):
         session.screenshot(args.shots, "calls")
 
 
+# Texts holding half of a UTF-16 pair, made by the page's script, sent as the page sends them;
+# answered with the code points of each echo.
+LONE_HALVES = """const done = arguments[arguments.length - 1];
+const texts = ['a' + String.fromCharCode(0xD800) + 'b', String.fromCharCode(0xDE00, 0xD83D), '\\uD83D\\uDE00'];
+Promise.all(texts.map((text) => window.__MIREVAL_INTERNALS__.invoke('e2e_echo', {text})))
+  .then((answers) => done(answers.map((answer) => [...answer].map((c) => c.codePointAt(0)))),
+        (error) => done('rejected: ' + error));"""
+
+
+def test_lone_surrogates_arrive_as_replacement_characters(args, env):
+    with Session(args.e2e_agent, env) as session:
+        got = retry_transient(lambda: session.driver.execute_async_script(LONE_HALVES))
+        assert got == [[0x61, 0xFFFD, 0x62], [0xFFFD, 0xFFFD], [0x1F600]], got
+
+
 def test_worker_events_arrive_in_order(args, env):
     with Session(args.e2e_agent, env) as session:
         got = session.click_and_read("events", timeout=60)

@@ -2,6 +2,9 @@
 
 #include "webview/bridge.hpp"
 
+#include <future>
+#include <thread>
+
 namespace {
 
 using namespace mireval::webview;
@@ -80,6 +83,80 @@ TEST_F(BridgeFixture, RejectsMessagesThatAreNoCalls) {
     EXPECT_FALSE(answer["ok"].get<bool>()) << message;
     EXPECT_TRUE(answer["error"].get<std::string>().starts_with("invalid bridge message")) << message;
   }
+}
+
+// JavaScript strings may hold half of a UTF-16 pair (a pasted text, a Windows file name), which
+// JSON.stringify writes as an escape: the call goes on with U+FFFD in its place.
+TEST_F(BridgeFixture, LoneSurrogatesInTextsBecomeReplacementCharacters) {
+  std::vector<Json> payloads;
+  bridge_.set_command_handler([&](const std::string&, Json payload, Responder respond) {
+    payloads.push_back(payload);
+    respond(ok_answer(nullptr));
+    return true;
+  });
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    std::string escaped;  // the text as JSON.stringify writes it, quotes left out
+    std::string text;     // what the command receives
+  };
+  const Case cases[] = {
+      {R"(a\ud800b)", "a" + fffd + "b"},
+      {R"(\uDFFF)", fffd},                                    // a low half alone
+      {R"(end\udbff)", "end" + fffd},                         // a high half at the end of the text
+      {R"(\ude00\ud83d)", fffd + fffd},                       // a pair the wrong way round
+      {R"(\ud83d\ud83d\ude00)", fffd + "\xF0\x9F\x98\x80"},   // a high half, then a pair
+      {R"(\ud83d\ude00 \uD83D\uDE00)", "\xF0\x9F\x98\x80 \xF0\x9F\x98\x80"},  // pairs stay characters
+      {R"(\ud800\n\\ud800)", fffd + "\n\\ud800"},             // an escaped backslash starts no escape
+      {R"(C:\\x\ud800.txt)", "C:\\x" + fffd + ".txt"},
+  };
+  for (const auto& c : cases) {
+    payloads.clear();
+    const std::string message = R"({"cmd":"write_terminal","payload":{"id":1,"data":")" + c.escaped + R"("}})";
+    EXPECT_EQ(call(message), R"({"ok":true,"value":null})") << c.escaped;
+    ASSERT_EQ(payloads.size(), 1u) << c.escaped;
+    EXPECT_EQ(payloads[0]["data"], c.text) << c.escaped;
+  }
+  // Keys and command names are read the same way.
+  payloads.clear();
+  EXPECT_EQ(call(R"({"cmd":"x\udc00","payload":{"k\ud800":1}})"), R"({"ok":true,"value":null})");
+  ASSERT_EQ(payloads.size(), 1u);
+  EXPECT_EQ(payloads[0], (Json{{"k" + fffd, 1}}));
+}
+
+// The reply of a message holds the engine's objects, which only the main thread may release;
+// the responder's copies live on in the thread that answered.
+TEST_F(BridgeFixture, RepliesAreReleasedOnTheMainThreadAfterTheyRan) {
+  struct Witness {
+    explicit Witness(std::thread::id* at) : released_on(at) {}
+    Witness(const Witness&) = delete;
+    Witness& operator=(const Witness&) = delete;
+    ~Witness() { *released_on = std::this_thread::get_id(); }
+    std::thread::id* released_on;
+  };
+  std::thread::id released_on;
+  std::promise<void> answered;
+  std::promise<void> release;
+  std::thread worker;
+  bridge_.set_command_handler([&](const std::string&, Json, Responder respond) {
+    worker = std::thread([respond, &answered, gate = release.get_future()] {
+      respond(ok_answer("done"));
+      answered.set_value();
+      gate.wait();  // this copy of the responder outlives the answer
+    });
+    return true;
+  });
+  std::string answer;
+  {
+    auto witness = std::make_shared<Witness>(&released_on);
+    bridge_.handle_message(R"({"cmd":"slow","payload":{}})", {"main", true},
+                           [witness, &answer](std::string text) { answer = std::move(text); });
+  }
+  answered.get_future().wait();
+  drain();
+  EXPECT_EQ(answer, R"({"ok":true,"value":"done"})");
+  release.set_value();
+  worker.join();
+  EXPECT_EQ(released_on, std::this_thread::get_id());
 }
 
 TEST_F(BridgeFixture, PermissionCheckComesFirst) {

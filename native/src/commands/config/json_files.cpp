@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "commands/config/app_paths.hpp"
 #include "commands/config/config_files.hpp"
 #include "platform/text.hpp"
@@ -48,6 +50,28 @@ std::optional<std::string> too_deep_at(std::string_view text) {
 
 }  // namespace
 
+std::string json_error_text(const JsonValue::exception& error, std::string_view text) {
+  std::string_view message = error.what();
+  if (message.starts_with("[json.exception.")) {
+    if (const auto end = message.find("] "); end != std::string_view::npos) message.remove_prefix(end + 2);
+  }
+  const auto* parse_error = dynamic_cast<const JsonValue::parse_error*>(&error);
+  const auto reason = message.find(": ");
+  if (parse_error == nullptr || parse_error->byte == 0 || !message.starts_with("parse error at line ") ||
+      reason == std::string_view::npos) {
+    return std::string(message);
+  }
+  // The library's own column is 0 when it took the line feed after a number and gave it back;
+  // the position is counted here from the byte instead. At the end of the text the byte is the
+  // one after the last.
+  const std::string_view before = text.substr(0, std::min(parse_error->byte - 1, text.size()));
+  const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t last_line_feed = before.rfind('\n');
+  const std::size_t line_start = last_line_feed == std::string_view::npos ? 0 : last_line_feed + 1;
+  return fmt::format("parse error at line {}, column {}{}", line, parse_error->byte - line_start,
+                     message.substr(reason));
+}
+
 std::expected<JsonValue, std::string> read_json_file(const fs::path& path) {
   if (!metadata_readable(path)) return JsonValue::object();
   auto bytes = read_file_bytes(path);
@@ -66,7 +90,7 @@ std::expected<JsonValue, std::string> read_json_file(const fs::path& path) {
   try {
     return JsonValue::parse(*bytes);
   } catch (const JsonValue::exception& e) {
-    return std::unexpected(fmt::format("解析 JSON 失败: {}", e.what()));
+    return std::unexpected(fmt::format("解析 JSON 失败: {}", json_error_text(e, *bytes)));
   }
 }
 
@@ -91,7 +115,7 @@ std::expected<void, std::string> write_json_pretty(const fs::path& path, const J
   try {
     text = value.dump(2);
   } catch (const JsonValue::exception& e) {
-    return std::unexpected(fmt::format("序列化 JSON 失败: {}", e.what()));
+    return std::unexpected(fmt::format("序列化 JSON 失败: {}", json_error_text(e)));
   }
   if (auto written = platform::write_file_atomic(path, text, options); !written) {
     return std::unexpected(fmt::format("写入配置文件失败: {}", written.error().text()));

@@ -34,6 +34,11 @@ std::optional<std::string> read_json_string(const std::filesystem::path& path, K
 std::expected<void, std::string> write_json_pretty(const std::filesystem::path& path, const JsonValue& value,
                                                    const platform::AtomicWriteOptions& options = {});
 
+// The JSON library's message without its "[json.exception.KIND.ID] " prefix: what is wrong and,
+// for `text` that does not parse, where ("parse error at line 1, column 4: syntax error ..."):
+// the line and column (from 1, columns in bytes) of the last byte the reader took.
+std::string json_error_text(const JsonValue::exception& error, std::string_view text = {});
+
 // Stores `value` at the key path, turning the top and every step on the way into objects.
 void set_json_path(JsonValue& root, KeyPath keys, JsonValue value);
 // Removes the member at the key path when it is there; emptied objects stay.

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "commands/config/config_files.hpp"
+#include "commands/config/json_files.hpp"
 #include "commands/session_history/session_providers.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/known_folders.hpp"
@@ -25,7 +26,7 @@ constexpr std::string_view kMember = "pinned_projects";
 // The settings in their accepted form, or the reason they are not.
 std::expected<SessionHistorySettings, std::string> settings_from_text(std::string_view text) {
   if (text.starts_with(config::kByteOrderMark))
-    return std::unexpected(std::string("byte-order mark at line 1 column 1"));
+    return std::unexpected(std::string("byte-order mark at line 1, column 1"));
   // The reader keeps the last of two equal keys; a repeated top-level member is refused
   // instead, as the settings have it once.
   int member_count = 0;
@@ -37,7 +38,7 @@ std::expected<SessionHistorySettings, std::string> settings_from_text(std::strin
   try {
     root = json::parse(text, count_member);
   } catch (const json::exception& e) {
-    return std::unexpected(std::string(e.what()));
+    return std::unexpected(config::json_error_text(e, text));
   }
   if (!root.is_object()) {
     return std::unexpected(fmt::format("invalid type: {}, expected struct SessionHistorySettings", root.type_name()));
@@ -109,7 +110,7 @@ std::expected<void, std::string> save_session_history_settings(const fs::path& p
   try {
     text = json{{kMember, settings.pinned_projects}}.dump(2);
   } catch (const json::exception& e) {
-    return std::unexpected(fmt::format("序列化会话历史配置失败: {}", e.what()));
+    return std::unexpected(fmt::format("序列化会话历史配置失败: {}", config::json_error_text(e)));
   }
   // Atomically: a crash part-way must not leave a file that every pin command then refuses.
   if (auto written = platform::write_file_atomic(path, text); !written) {

@@ -28,8 +28,13 @@ TEST(JsonFiles, ReadWholeFiles) {
       {"128 levels", nested(128), nested(128), ""},
       {"129 levels", nested(129), std::nullopt, "解析 JSON 失败: nesting deeper than 128 levels at line 1, column 129"},
       {"brackets inside strings do not nest", "[\"" + std::string(200, '[') + "\\\"{\"]", "[\"" + std::string(200, '[') + "\\\"{\"]", ""},
-      {"byte-order mark", "\xEF\xBB\xBF{}", std::nullopt, "解析 JSON 失败: "},
-      {"trailing text", "{} x", std::nullopt, "解析 JSON 失败: [json.exception.parse_error.101] parse error at line 1, column 4"},
+      {"byte-order mark", "\xEF\xBB\xBF{}", std::nullopt, "解析 JSON 失败: byte-order mark at line 1, column 1"},
+      {"trailing text", "{} x", std::nullopt, "解析 JSON 失败: parse error at line 1, column 4: syntax error while parsing value"},
+      // The number that stands where ":" belongs, at the end of its line.
+      {"fault on a later line", "{\n  \"a\": 1,\n  \"b\" 2\n}", std::nullopt,
+       "解析 JSON 失败: parse error at line 3, column 7: syntax error while parsing object separator"},
+      {"cut short", "{\"a\": [1,\n\n", std::nullopt,
+       "解析 JSON 失败: parse error at line 3, column 1: syntax error while parsing value - unexpected end of input"},
       {"invalid utf-8", "{\"a\": \"\xFF\"}", std::nullopt, "读取配置文件失败: "},
   };
   for (const auto& c : cases) {
@@ -91,6 +96,15 @@ TEST(JsonFiles, WritesSortedTwoSpaceTextWithoutFinalNewline) {
             "  \"model\": \"模型\",\n"
             "  \"t\": \"q\\\"\\\\\\u0001\\b\\t\\n\\f\\r/\"\n"
             "}");
+}
+
+TEST(JsonFiles, TextsTheWriterCannotWriteAreRefusedWithItsReason) {
+  test::TempDir dir;
+  const fs::path file = dir / "settings.json";
+  const auto written = config::write_json_pretty(file, JsonValue{{"model", "bad \xFF byte"}});
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "序列化 JSON 失败: invalid UTF-8 byte at index 4: 0xFF");
+  EXPECT_FALSE(fs::exists(file));
 }
 
 TEST(JsonFiles, SetAndRemovePaths) {

@@ -64,13 +64,16 @@ TEST_F(PinnedProjects, SettingsFilesThatAreRefused) {
     std::string content, error_start;
   };
   const std::vector<Case> cases = {
-      {"", "解析会话历史配置失败 " + shown + ": "},
-      {"  \n", "解析会话历史配置失败 " + shown + ": "},
+      // The reader's own message, where it found the fault.
+      {"", "解析会话历史配置失败 " + shown + ": parse error at line 1, column 1: syntax error while parsing value"},
+      {"  \n", "解析会话历史配置失败 " + shown + ": parse error at line 2, column 1: syntax error while parsing value"},
+      {"{\"pinned_projects\":\n  {\"codex\": [\"a\" \"b\"]}}",  // the end of "b"
+       "解析会话历史配置失败 " + shown + ": parse error at line 2, column 20: syntax error while parsing array"},
       {"\"text\"", "解析会话历史配置失败 " + shown + ": invalid type: string, expected struct SessionHistorySettings"},
       {"{\"pinned_projects\":{},\"pinned_projects\":{}}",
        "解析会话历史配置失败 " + shown + ": duplicate field `pinned_projects`"},
       {"{\"pinned_projects\":{\"codex\":[1]}}", "解析会话历史配置失败 " + shown + ": invalid type: number"},
-      {"\xEF\xBB\xBF{}", "解析会话历史配置失败 " + shown + ": byte-order mark"},
+      {"\xEF\xBB\xBF{}", "解析会话历史配置失败 " + shown + ": byte-order mark at line 1, column 1"},
       {"{\"pinned_projects\":{\"codex\":[\"\xFF\"]}}",
        "读取会话历史配置失败 " + shown + ": stream did not contain valid UTF-8"},
   };
