@@ -1,4 +1,5 @@
-// The terminal commands: sessions in pseudo consoles with their output buffers and events.
+// The terminal commands: sessions in pseudo consoles with their output buffers and events, in a
+// lane of their own.
 #include "app/command_table.hpp"
 #include "commands/terminal/spawn_terminal.hpp"
 #include "commands/terminal/terminal_commands.hpp"
@@ -21,26 +22,30 @@ const CommandRegistrar kRows{
        auto id = terminal::spawn_terminal(ctx.app, ctx.state.get<TerminalState>(), request);
        if (!id) return std::unexpected(id.error());
        return Json(*id);
-     }},
+     },
+     Lane::Terminal},
     {"write_terminal",
      {{"id", ArgKind::U64}, {"data", ArgKind::Text}},
      Mode::Sync,
      [](CommandContext& ctx, const Args& args) -> CommandResult {
        return answer_of(terminal::write_terminal(ctx.state.get<TerminalState>(), args.u64(0), args.text(1)));
-     }},
+     },
+     Lane::Terminal},
     {"resize_terminal",
      {{"id", ArgKind::U64}, {"cols", ArgKind::U16}, {"rows", ArgKind::U16}},
      Mode::Sync,
      [](CommandContext& ctx, const Args& args) -> CommandResult {
        return answer_of(
            terminal::resize_terminal(ctx.state.get<TerminalState>(), args.u64(0), args.u16(1), args.u16(2)));
-     }},
+     },
+     Lane::Terminal},
     {"kill_terminal",
      {{"id", ArgKind::U64}},
      Mode::Sync,
      [](CommandContext& ctx, const Args& args) -> CommandResult {
        return answer_of(terminal::kill_terminal(ctx.state.get<TerminalState>(), args.u64(0)));
-     }},
+     },
+     Lane::Terminal},
     {"terminal_has_exited",
      {{"id", ArgKind::U64}},
      Mode::Sync,
@@ -48,13 +53,15 @@ const CommandRegistrar kRows{
        auto exited = terminal::terminal_has_exited(ctx.state.get<TerminalState>(), args.u64(0));
        if (!exited) return std::unexpected(exited.error());
        return Json(*exited);
-     }},
+     },
+     Lane::Terminal},
     {"read_terminal_buffer",
      {{"id", ArgKind::U64}, {"afterSeq", ArgKind::OptionalU64}},
      Mode::Sync,
      [](CommandContext& ctx, const Args& args) -> CommandResult {
        return terminal::read_terminal_buffer(ctx.state.get<TerminalState>(), args.u64(0), args.optional_u64(1));
-     }},
+     },
+     Lane::Terminal},
 };
 
 }  // namespace
