@@ -55,6 +55,16 @@ void TerminalInput::close() {
   changed_.notify_all();
 }
 
+// Without the lock: what the answer does, and the release of the write, is no business of it.
+void TerminalInput::write_out(Write write) {
+  try {
+    const std::size_t piece = std::max<std::size_t>(write.piece_size, 1);
+    write.written(write_in_pieces(*writer_, write.bytes, piece));
+  } catch (...) {
+    // A failed answer loses that answer only; the writes after it still go out.
+  }
+}
+
 void TerminalInput::run() {
   std::unique_lock lock(mutex_);
   while (true) {
@@ -64,12 +74,7 @@ void TerminalInput::run() {
     queue_.pop_front();
     if (write.delay.count() > 0) changed_.wait_for(lock, write.delay, [&] { return closed_; });
     lock.unlock();
-    try {
-      const std::size_t piece = std::max<std::size_t>(write.piece_size, 1);
-      write.written(write_in_pieces(*writer_, write.bytes, piece));
-    } catch (...) {
-      // A failed answer loses that answer only; the writes after it still go out.
-    }
+    write_out(std::move(write));
     lock.lock();
   }
   lock.unlock();

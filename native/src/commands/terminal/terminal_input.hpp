@@ -44,6 +44,7 @@ class TerminalInput : public std::enable_shared_from_this<TerminalInput> {
  private:
   explicit TerminalInput(std::unique_ptr<platform::PtyWriter> writer) : writer_(std::move(writer)) {}
   void run();
+  void write_out(Write write);
 
   std::unique_ptr<platform::PtyWriter> writer_;  // used by the input thread alone
   std::mutex mutex_;
