@@ -14,7 +14,8 @@ constexpr const char* kPoisoned = "poisoned lock: another task failed inside";
 struct FakeSession {
   TerminalState state;
   std::shared_ptr<TerminalSession> session;
-  test::FakeWriter* writer = nullptr;
+  test::FakeWriter* writer = nullptr;  // set up before the first write only
+  std::shared_ptr<std::vector<std::string>> written;
   test::FakeConsole* console = nullptr;
   int kills = 0;
   std::vector<std::pair<int, int>> resizes;
@@ -22,6 +23,7 @@ struct FakeSession {
   FakeSession() {
     auto fake_writer = std::make_unique<test::FakeWriter>();
     writer = fake_writer.get();
+    written = writer->log;
     auto fake_console = std::make_unique<test::FakeConsole>();
     console = fake_console.get();
     console->resizes = &resizes;
@@ -59,7 +61,7 @@ TEST(TerminalCommands, InputGoesOutInFlushedPiecesOf4096Bytes) {
   for (const Case& c : cases) {
     FakeSession session;
     EXPECT_TRUE(session.write(7, std::string(c.size, 'k')));
-    EXPECT_EQ(session.writer->log, c.log) << c.size;
+    EXPECT_EQ(*session.written, c.log) << c.size;
   }
 }
 
@@ -74,7 +76,7 @@ TEST(TerminalCommands, WritesGoOutInTheOrderTheyCameEachAnsweredOnItsOwn) {
   EXPECT_TRUE(outcomes[1].get());
   EXPECT_EQ(outcomes[2].get().error(), "Failed to write terminal data: Broken pipe (os error 32)");
   EXPECT_TRUE(outcomes[3].get());
-  EXPECT_EQ(session.writer->log, (std::vector<std::string>{"write:1", "flush", "write:2", "flush", "write:4", "flush"}));
+  EXPECT_EQ(*session.written, (std::vector<std::string>{"write:1", "flush", "write:2", "flush", "write:4", "flush"}));
 }
 
 TEST(TerminalCommands, AFailedWriteKeepsTheEarlierPieces) {
@@ -82,7 +84,7 @@ TEST(TerminalCommands, AFailedWriteKeepsTheEarlierPieces) {
   session.writer->fail_at = 1;
   auto written = session.write(7, std::string(10000, 'k'));
   EXPECT_EQ(written.error(), "Failed to write terminal data: Broken pipe (os error 32)");
-  EXPECT_EQ(session.writer->log, (std::vector<std::string>{"write:4096", "flush"}));
+  EXPECT_EQ(*session.written, (std::vector<std::string>{"write:4096", "flush"}));
 }
 
 TEST(TerminalCommands, ResizeGoesToTheConsoleUnchanged) {
@@ -121,7 +123,7 @@ TEST(TerminalCommands, AnEndedSessionIsStillReadableUntilKilled) {
   session.session->end_output();
   EXPECT_EQ(session.write(7, "x").error(), "Terminal 7 does not exist");
   EXPECT_EQ(resize_terminal(session.state, 7, 80, 24).error(), "Terminal 7 does not exist");
-  EXPECT_TRUE(session.writer->log.empty());
+  EXPECT_TRUE(session.written->empty());
   EXPECT_EQ(*terminal_has_exited(session.state, 7), true);
   EXPECT_EQ(read_terminal_buffer(session.state, 7, std::nullopt)->dump(),
             R"({"chunks":[{"seq":1,"data":"out"}],"exited":true})");
@@ -153,7 +155,7 @@ TEST(TerminalCommands, PoisonedLocksAnswerTheirTexts) {
     EXPECT_EQ(terminal_has_exited(session.state, 7).error(), buffers_text);
     EXPECT_EQ(read_terminal_buffer(session.state, 7, std::nullopt).error(), buffers_text);
     EXPECT_EQ(session.write(7, "x").error(), std::string("Failed to lock terminal writer: ") + kPoisoned);
-    EXPECT_TRUE(session.writer->log.empty());
+    EXPECT_TRUE(session.written->empty());
     EXPECT_EQ(resize_terminal(session.state, 7, 1, 1).error(), state_text);
     EXPECT_EQ(kill_terminal(session.state, 7).error(), std::string("Failed to lock terminal process: ") + kPoisoned);
     EXPECT_EQ(session.kills, 0);

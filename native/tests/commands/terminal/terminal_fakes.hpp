@@ -37,18 +37,20 @@ class FakeReader : public platform::PtyReader {
 };
 
 // Records what is written and flushed; fails the write numbered `fail_at` (from 0). Used by
-// the session's input thread: read `log` once the write has been answered.
+// the session's input thread: read `log` once the write has been answered. The log outlives
+// the writer, which goes with the session's input.
 class FakeWriter : public platform::PtyWriter {
  public:
-  std::vector<std::string> log;  // "write:N" and "flush" in order
+  // "write:N" and "flush" in order
+  std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
   int fail_at = -1;
   std::expected<void, std::string> write_all(std::string_view bytes) override {
     if (writes_++ == fail_at) return std::unexpected(std::string("Broken pipe (os error 32)"));
-    log.push_back("write:" + std::to_string(bytes.size()));
+    log->push_back("write:" + std::to_string(bytes.size()));
     return {};
   }
   std::expected<void, std::string> flush() override {
-    log.push_back("flush");
+    log->push_back("flush");
     return {};
   }
 
