@@ -2,12 +2,42 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <exception>
 
 namespace mireval::app {
 namespace {
 
 Answer error_answer(const std::string& text) { return Answer{false, Json(text).dump(-1, ' ', false, Json::error_handler_t::replace)}; }
+
+Answer answer_of_result(const CommandResult& result) {
+  return result ? Answer{true, result->dump(-1, ' ', false, Json::error_handler_t::replace)} : error_answer(result.error());
+}
+
+// Hands one call's answer to its responder once; later answers are dropped. A call that is
+// never answered otherwise (its last reply let go unused) is rejected instead of left pending.
+class PendingCall {
+ public:
+  PendingCall(std::string name, Responder responder) : name_(std::move(name)), responder_(std::move(responder)) {}
+  PendingCall(const PendingCall&) = delete;
+  PendingCall& operator=(const PendingCall&) = delete;
+  ~PendingCall() {
+    try {
+      give(error_answer(fmt::format("command {} ended without an answer", name_)));
+    } catch (...) {
+    }
+  }
+
+  void give(Answer answer) {
+    if (answered_.exchange(true)) return;
+    responder_(std::move(answer));
+  }
+
+ private:
+  std::string name_;
+  Responder responder_;
+  std::atomic<bool> answered_{false};
+};
 
 }  // namespace
 
@@ -19,9 +49,20 @@ CommandSurface::CommandSurface(const CommandTable& table, commands::AppHandle ap
       state_(std::move(state)),
       blocking_("blocking pool", 64),
       async_("async pool", 32),
-      sync_("command thread") {}
+      terminal_lane_("terminal commands"),
+      environment_lane_("environment commands"),
+      general_lane_("general commands") {}
 
 CommandSurface::~CommandSurface() = default;
+
+SerialQueue& CommandSurface::lane(Lane lane) {
+  switch (lane) {
+    case Lane::Terminal: return terminal_lane_;
+    case Lane::Environment: return environment_lane_;
+    case Lane::General: break;
+  }
+  return general_lane_;
+}
 
 bool CommandSurface::dispatch_command(const std::string& name, Payload payload, Responder responder) {
   const CommandRow* row = table_.find(name);
@@ -30,7 +71,7 @@ bool CommandSurface::dispatch_command(const std::string& name, Payload payload, 
     run(*row, payload, responder);
   };
   if (row->mode == Mode::Sync) {
-    sync_.submit(std::move(job));
+    lane(row->lane).submit(std::move(job));
   } else {
     async_.submit(std::move(job));
   }
@@ -38,24 +79,23 @@ bool CommandSurface::dispatch_command(const std::string& name, Payload payload, 
 }
 
 void CommandSurface::run(const CommandRow& row, const Payload& payload, const Responder& responder) {
-  Answer answer;
+  auto call = std::make_shared<PendingCall>(row.name, responder);
+  bool later = false;
   try {
     auto args = decode_args(row, payload);
-    if (!args) {
-      answer = error_answer(args.error());
-    } else {
-      CommandContext context{app_, *state_, blocking_};
-      CommandResult result = row.body(context, *args);
-      answer = result ? Answer{true, result->dump(-1, ' ', false, Json::error_handler_t::replace)}
-                      : error_answer(result.error());
-    }
+    if (!args) return call->give(error_answer(args.error()));
+    CommandContext context{app_, *state_, blocking_, [&later, call]() -> Reply {
+                             later = true;
+                             return [call](CommandResult result) { call->give(answer_of_result(result)); };
+                           }};
+    CommandResult result = row.body(context, *args);
+    if (!later) call->give(answer_of_result(result));
   } catch (const std::exception& e) {
     // A body that throws is a bug; the page still gets an answer instead of a pending call.
-    answer = error_answer(fmt::format("command {} failed: {}", row.name, e.what()));
+    call->give(error_answer(fmt::format("command {} failed: {}", row.name, e.what())));
   } catch (...) {
-    answer = error_answer(fmt::format("command {} failed", row.name));
+    call->give(error_answer(fmt::format("command {} failed", row.name)));
   }
-  responder(std::move(answer));
 }
 
 }  // namespace mireval::app

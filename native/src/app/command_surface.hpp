@@ -1,7 +1,8 @@
 // dispatch_command: the one handler of the page's application commands. It selects the row by
 // exact name, reads the arguments in the row's order and runs the body: synchronous commands
-// one at a time in arrival order on one command thread (so the window keeps painting and
-// events flow while one runs), asynchronous ones as tasks on a pool.
+// one at a time in arrival order within their lane, each lane on a command thread of its own
+// (so the window keeps painting, events flow while one runs, and a long install does not
+// hold up the terminals), asynchronous ones as tasks on a pool.
 #pragma once
 
 #include <functional>
@@ -42,6 +43,7 @@ class CommandSurface {
 
  private:
   void run(const CommandRow& row, const Payload& payload, const Responder& responder);
+  SerialQueue& lane(Lane lane);
 
   const CommandTable& table_;
   commands::AppHandle app_;
@@ -49,7 +51,9 @@ class CommandSurface {
   // Declared last: destroyed first, so their threads end before the members they use.
   ThreadPool blocking_;
   ThreadPool async_;
-  SerialQueue sync_;
+  SerialQueue terminal_lane_;
+  SerialQueue environment_lane_;
+  SerialQueue general_lane_;
 };
 
 }  // namespace mireval::app

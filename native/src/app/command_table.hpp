@@ -43,6 +43,14 @@ struct ArgSpec {
 
 enum class Mode { Sync, Async };
 
+// The synchronous commands of one lane run one at a time in arrival order, on a thread of the
+// lane's own; lanes do not wait for each other.
+enum class Lane {
+  Terminal,     // the terminal sessions
+  Environment,  // installs, mirrors, agent configuration: they change the same files and Path
+  General,      // everything else
+};
+
 // The decoded arguments of one call, by position in the row's list. An absent optional is
 // std::monostate.
 class Args {
@@ -64,15 +72,21 @@ class Args {
   std::vector<Value> values_;
 };
 
+using CommandResult = std::expected<Json, std::string>;
+// The answer of a call, given once, from any thread.
+using Reply = std::function<void(CommandResult)>;
+
 // What the framework gives a body besides its arguments.
 struct CommandContext {
   const commands::AppHandle& app;
   ManagedState& state;
   // The pool for blocking work inside asynchronous commands.
   ThreadPool& blocking;
+  // Takes over the call's answer, for a body that must not hold its lane while it waits: called
+  // while the body runs, it makes the body's own result count for nothing, and the call is
+  // answered when the reply is called.
+  std::function<Reply()> answer_later;
 };
-
-using CommandResult = std::expected<Json, std::string>;
 using CommandBody = std::function<CommandResult(CommandContext&, const Args&)>;
 
 // A body's outcome as the command's answer: null for a body without a result, else its value;
@@ -92,6 +106,7 @@ struct CommandRow {
   std::vector<ArgSpec> args;
   Mode mode;
   CommandBody body;
+  Lane lane = Lane::General;  // of a synchronous command
 };
 
 class CommandTable {

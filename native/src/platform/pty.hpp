@@ -44,20 +44,26 @@ class PtyReader {
   virtual std::expected<std::size_t, std::string> read(char* buffer, std::size_t capacity) = 0;
 };
 
-// The console's input.
+// The console's input, written by one thread.
 class PtyWriter {
  public:
   virtual ~PtyWriter() = default;
+  // Blocks while the program does not read; fails once the program has exited or the console
+  // has been released, so a write never outlasts the session.
   virtual std::expected<void, std::string> write_all(std::string_view bytes) = 0;
   virtual std::expected<void, std::string> flush() = 0;
 };
 
 // The program started in a console. Releasing it does not kill it.
+//
+// Every process that runs in the console ends with the program, however it was started
+// (background jobs and `nohup` included): on Linux the rest of the program's session is hung
+// up when the program has exited and killed after a short grace; on Windows the program and
+// all it starts belong to a job object that is closed with the console.
 class PtyChild {
  public:
   virtual ~PtyChild() = default;
-  // Kills the program at once (on Linux its whole process group and the console's
-  // foreground group).
+  // Kills the program at once (on Linux its process group; on Windows the whole job).
   virtual std::expected<void, std::string> kill() = 0;
 };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -111,6 +113,62 @@ TEST(CommandSurface, AnswersErrorsAsJsonStringsAndSurvivesAThrowingBody) {
   ASSERT_EQ(all.size(), 3u);
   EXPECT_FALSE(all[2].ok);
   EXPECT_EQ(all[2].json, R"("command throw failed: boom")");
+}
+
+TEST(CommandSurface, ABodyThatAnswersLaterFreesItsLane) {
+  CommandTable table;
+  std::promise<Reply> parked;
+  table.add({"later", {}, Mode::Sync, [&](CommandContext& ctx, const Args&) -> CommandResult {
+               parked.set_value(ctx.answer_later());
+               return Json("not the answer");
+             }});
+  table.add({"now", {}, Mode::Sync, [](CommandContext&, const Args&) -> CommandResult { return Json("now"); }});
+  table.add({"dropped", {}, Mode::Sync, [](CommandContext& ctx, const Args&) -> CommandResult {
+               (void)ctx.answer_later();
+               return Json("not the answer");
+             }});
+  CommandSurface surface(table, commands::AppHandle{}, make_managed_state());
+  Answers answers;
+  surface.dispatch_command("later", Json::object(), answers.responder());
+  surface.dispatch_command("now", Json::object(), answers.responder());
+  // "now" runs in the same lane while "later" still has no answer.
+  auto got = answers.wait_for(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].json, R"("now")");
+  Reply reply = parked.get_future().get();
+  reply(Json(42));
+  reply(Json(43));  // a call is answered once
+  got = answers.wait_for(2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].json, "42");
+  // A reply let go without an answer rejects the call instead of leaving it pending.
+  surface.dispatch_command("dropped", Json::object(), answers.responder());
+  got = answers.wait_for(3);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_FALSE(got[2].ok);
+  EXPECT_EQ(got[2].json, R"("command dropped ended without an answer")");
+}
+
+TEST(CommandSurface, EverySynchronousCommandHasItsLane) {
+  const std::map<Lane, std::vector<std::string>> lanes = {
+      {Lane::Terminal,
+       {"spawn_terminal", "write_terminal", "resize_terminal", "kill_terminal", "terminal_has_exited",
+        "read_terminal_buffer"}},
+      {Lane::Environment,
+       {"install_software", "install_all_software", "upgrade_agent_software", "set_mirror", "set_all_mirrors",
+        "get_current_mirrors", "get_agent_configs", "apply_agent_config", "clear_agent_config"}},
+      {Lane::General,
+       {"check_node_version", "open_terminal_in_path", "launch_desktop_service", "list_session_history",
+        "delete_session_history", "set_session_project_pinned", "list_pinned_session_projects", "get_platform"}},
+  };
+  for (const auto& [lane, names] : lanes) {
+    for (const auto& name : names) {
+      const CommandRow* row = CommandTable::global().find(name);
+      ASSERT_NE(row, nullptr) << name;
+      EXPECT_EQ(row->mode, Mode::Sync) << name;
+      EXPECT_EQ(row->lane, lane) << name;
+    }
+  }
 }
 
 TEST(CommandSurface, GlobalTableHasGetPlatform) {

@@ -174,7 +174,7 @@ def test_launcher_preconditions_starts_and_desktop_card(args, root):
             with open(powershell, "w") as script:
                 script.write("#!/nonexistent/interpreter\n")
             page.click("启动", page.card("Claude Code"))
-            page.wait(lambda: "打开终端失败: " in page.text())
+            page.wait_text("打开终端失败: ")
             page.wait(lambda: page.button("启动", page.card("Claude Code")).is_enabled())
             assert len(powershell_calls(home, "-NoExit")) == 1
             page.shot("launcher-start-refused")

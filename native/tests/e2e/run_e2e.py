@@ -104,8 +104,8 @@ class Session:
         )
 
     def text_becomes(self, element_id, predicate, timeout=30):
-        element = self.driver.find_element(By.ID, element_id)
-        WebDriverWait(self.driver, timeout).until(lambda _: predicate(element.text))
+        element = retry_transient(lambda: self.driver.find_element(By.ID, element_id))
+        WebDriverWait(self.driver, timeout).until(lambda _: predicate(retry_transient(lambda: element.text)))
         return element.text
 
     def click_and_read(self, button_id, timeout=30):

@@ -8,6 +8,7 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 from page_support import NAV
+from run_e2e import retry_transient
 
 # A fake agent: answers the probe's version question; otherwise prints a known line with its
 # arguments and a link, notes its process id, and echoes each input line until the word "bye".
@@ -69,12 +70,18 @@ def type_line(driver, text):
 
 
 def go(driver, label):
-    """Follows the visible navigation entry `label`."""
-    for link in driver.find_elements(By.CSS_SELECTOR, f"{NAV} a"):
-        if link.is_displayed() and link.text.startswith(label):
-            link.click()
-            return
-    raise AssertionError(f"no navigation entry {label}")
+    """Follows the visible navigation entry `label` (looked up again after the driver's empty
+    errors)."""
+    def find():
+        for link in driver.find_elements(By.CSS_SELECTOR, f"{NAV} a"):
+            if link.is_displayed() and link.text.startswith(label):
+                return link
+        return None
+
+    link = retry_transient(find)
+    if link is None:
+        raise AssertionError(f"no navigation entry {label}")
+    link.click()
 
 
 def button(driver, text, within=None):

@@ -1,6 +1,7 @@
 # Test sources that need POSIX, left out of the Windows build by name, each with its reason.
 # Included from native/tests/CMakeLists.txt, where it narrows `test_sources`.
 set(mireval_posix_only_tests
+  "app/command_lanes_test.cpp|its terminal session runs a /bin/sh script in the Linux pseudo terminal"
   "platform/folders_and_files_test.cpp|Linux folder variables (HOME, XDG_CONFIG_HOME, TMPDIR), execute bits, POSIX file modes"
   "platform/process_test.cpp|its fake programs are /bin/sh scripts, and POSIX exit statuses and signals"
   "tools/standins_test.cpp|the Linux stand-ins for cmd and reg (the real programs are tested under windows/)"

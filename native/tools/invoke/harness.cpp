@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,7 +19,8 @@ namespace {
 
 using app::Json;
 
-// Serialises the output lines of all threads and keeps count of pending answers and events.
+// Serialises the output lines of all threads and keeps track of the calls answered and the
+// events seen.
 class Console {
  public:
   void line(const std::string& text) {
@@ -35,26 +37,29 @@ class Console {
     changed_.notify_all();
   }
 
-  void answer(const app::Answer& answer) {
+  // Prints the answer of call number `call`.
+  void answer(int call, const app::Answer& answer) {
     line((answer.ok ? "ok " : "err ") + answer.json);
     std::lock_guard lock(state_mutex_);
-    --pending_;
+    answered_.insert(call);
     changed_.notify_all();
   }
 
-  void expect_answer() {
+  // The number of a new call, whose answer is still to come.
+  int expect_answer() {
     std::lock_guard lock(state_mutex_);
-    ++pending_;
+    ++calls_;
+    return calls_;
   }
 
-  void wait_for_answers(int below_or_equal) {
+  void wait_for_answer(int call) {
     std::unique_lock lock(state_mutex_);
-    changed_.wait(lock, [&] { return pending_ <= below_or_equal; });
+    changed_.wait(lock, [&] { return answered_.contains(call); });
   }
 
-  int pending() {
-    std::lock_guard lock(state_mutex_);
-    return pending_;
+  void wait_for_all_answers() {
+    std::unique_lock lock(state_mutex_);
+    changed_.wait(lock, [&] { return answered_.size() == static_cast<std::size_t>(calls_); });
   }
 
   // Consumes one event of that name; false when none came within the timeout.
@@ -70,7 +75,8 @@ class Console {
   std::mutex mutex_;
   std::mutex state_mutex_;
   std::condition_variable changed_;
-  int pending_ = 0;
+  int calls_ = 0;
+  std::set<int> answered_;
   std::map<std::string, int> events_;
   std::map<std::string, int> consumed_;
 };
@@ -91,19 +97,18 @@ bool parse_payload(const std::string& text, Json& out) {
 }
 
 // Dispatches one call; answers "Command {} not found" itself for an unknown name, as the
-// framework does. Waits for the answer when `wait` is set.
+// framework does. Waits for the answer of a synchronous command unless `wait` is false.
 void call(app::CommandSurface& surface, const app::CommandTable& table, Console& console, const std::string& name,
-          Json payload) {
+          Json payload, bool wait = true) {
   const app::CommandRow* row = table.find(name);
-  const int before = console.pending();
-  console.expect_answer();
-  const bool handled =
-      surface.dispatch_command(name, std::move(payload), [&console](app::Answer answer) { console.answer(answer); });
+  const int number = console.expect_answer();
+  const bool handled = surface.dispatch_command(
+      name, std::move(payload), [&console, number](app::Answer answer) { console.answer(number, answer); });
   if (!handled) {
-    console.answer(app::Answer{false, Json(app::command_not_found_text(name)).dump()});
+    console.answer(number, app::Answer{false, Json(app::command_not_found_text(name)).dump()});
     return;
   }
-  if (row->mode == app::Mode::Sync) console.wait_for_answers(before);
+  if (wait && row->mode == app::Mode::Sync) console.wait_for_answer(number);
 }
 
 int run_script(app::CommandSurface& surface, const app::CommandTable& table, Console& console) {
@@ -112,9 +117,17 @@ int run_script(app::CommandSurface& surface, const app::CommandTable& table, Con
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line[start] == '#') continue;
-    const std::size_t name_end = line.find_first_of(" \t", start);
-    const std::string name = line.substr(start, name_end - start);
-    const std::string rest = name_end == std::string::npos ? "" : line.substr(name_end + 1);
+    std::size_t name_end = line.find_first_of(" \t", start);
+    std::string name = line.substr(start, name_end - start);
+    std::string rest = name_end == std::string::npos ? "" : line.substr(name_end + 1);
+    const bool send = name == "send";
+    if (send) {
+      const std::size_t call_start = rest.find_first_not_of(" \t");
+      if (call_start == std::string::npos) return usage("send needs a call");
+      name_end = rest.find_first_of(" \t", call_start);
+      name = rest.substr(call_start, name_end - call_start);
+      rest = name_end == std::string::npos ? "" : rest.substr(name_end + 1);
+    }
     if (name == "wait") {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(rest)));
       continue;
@@ -128,9 +141,9 @@ int run_script(app::CommandSurface& surface, const app::CommandTable& table, Con
     }
     Json payload;
     if (!parse_payload(rest, payload)) return usage("invalid JSON payload: " + rest);
-    call(surface, table, console, name, std::move(payload));
+    call(surface, table, console, name, std::move(payload), !send);
   }
-  console.wait_for_answers(0);
+  console.wait_for_all_answers();
   return 0;
 }
 
@@ -150,7 +163,7 @@ int invoke_main(int argc, char** argv, const app::CommandTable& table) {
     Json payload;
     if (!parse_payload(argc == 3 ? argv[2] : "", payload)) return usage("invalid JSON payload");
     call(surface, table, console, first, std::move(payload));
-    console.wait_for_answers(0);
+    console.wait_for_all_answers();
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mireval-invoke: %s\n", e.what());

@@ -7,10 +7,11 @@
 //   mireval-invoke NAME [JSON]   one call (payload {} when JSON is left out); exits 0 once answered
 //   mireval-invoke -             calls from standard input, one per line:
 //       NAME [JSON]              a call; a synchronous one is answered before the next line is read
+//       send NAME [JSON]         a call whose answer is printed when it comes, without waiting
 //       wait MS                  pauses
 //       wait-event NAME MS       waits for an event of that name not yet waited for
 //                                (prints "timeout NAME" when none comes in time)
-//     after the end of input it waits for the pending asynchronous answers, then exits 0.
+//     after the end of input it waits for the answers still to come, then exits 0.
 // Exit code 2 on a usage error.
 #pragma once
 

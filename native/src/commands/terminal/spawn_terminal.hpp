@@ -1,5 +1,6 @@
-// spawn_terminal: a shell in a new pseudo console, registered under the next terminal id with
-// an empty output buffer and a reader thread of its own; optionally a first command typed in.
+// spawn_terminal: a shell in a new pseudo console, registered under the next terminal id as a
+// session with an empty output buffer, a reader thread and an input thread of its own;
+// optionally a first command typed in.
 #pragma once
 
 #include <cstdint>
@@ -25,11 +26,12 @@ struct SpawnRequest {
 
 using ConsoleOpener =
     std::function<std::expected<std::unique_ptr<platform::PseudoConsole>, std::string>(platform::PtySize)>;
+using SpawnAnswer = std::function<void(std::expected<std::uint64_t, std::string>)>;
 
-// Answers the new terminal id. A start that fails part-way leaves no shell running and
-// nothing registered.
-std::expected<std::uint64_t, std::string> spawn_terminal(const commands::AppHandle& app, TerminalState& state,
-                                                         const SpawnRequest& request,
-                                                         const ConsoleOpener& open_console = platform::open_pseudo_console);
+// Starts the session and hands its id to `answer`: at once, or, with a first command, once
+// that has been typed (by the session's input thread, so the caller is not held up). A start
+// that fails part-way answers the error and leaves no shell running and nothing registered.
+void spawn_terminal(const commands::AppHandle& app, TerminalState& state, const SpawnRequest& request,
+                    SpawnAnswer answer, const ConsoleOpener& open_console = platform::open_pseudo_console);
 
 }  // namespace mireval::terminal

@@ -7,20 +7,20 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "commands/terminal/terminal_state.hpp"
 
 namespace mireval::terminal {
 
-inline constexpr std::size_t kInputPieceSize = 4096;
-
-// Writes the bytes of `data` in pieces of at most 4,096 bytes, flushing each.
-std::expected<void, std::string> write_terminal(TerminalState& state, std::uint64_t id, std::string_view data);
+// Sends the bytes of `data` to the session's console in flushed pieces of at most 4,096 bytes,
+// after every earlier write of that session. The outcome goes to `written`: at once when the
+// session cannot be found, else from the session's input thread once the bytes are written or
+// have failed; the caller is not held up meanwhile.
+void write_terminal(TerminalState& state, std::uint64_t id, std::string data, TerminalSession::Written written);
 std::expected<void, std::string> resize_terminal(TerminalState& state, std::uint64_t id, std::uint16_t cols,
                                                  std::uint16_t rows);
-// Kills the shell of a live session, forgets it and removes its buffer; an unknown or ended
-// id is no error.
+// Kills the program of a live session (a pending write of it then fails), forgets the session
+// and its buffer; an unknown or ended id is no error. Answers at once.
 std::expected<void, std::string> kill_terminal(TerminalState& state, std::uint64_t id);
 std::expected<bool, std::string> terminal_has_exited(TerminalState& state, std::uint64_t id);
 // TerminalBufferSnapshot of the chunks after `after_seq` (absent: 0).

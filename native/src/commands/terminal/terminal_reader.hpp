@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "commands/app_handle.hpp"
-#include "commands/terminal/terminal_state.hpp"
+#include "commands/terminal/terminal_session.hpp"
 #include "platform/pty.hpp"
 
 namespace mireval::terminal {
@@ -17,10 +17,10 @@ inline constexpr std::size_t kOutputPieceSize = 4096;
 // Output is taken in pieces of at most 4,096 bytes and decoded as a UTF-8 stream: a character
 // split between two pieces is carried into the next one, invalid bytes (and a tail left at
 // the end) become U+FFFD. Each piece that decodes to some text becomes one chunk of the buffer
-// and one "terminal-output-{id}" event, sent while the buffers lock is held so that no event
-// follows the removal of the buffer by kill_terminal. At the end the buffer is marked exited,
-// the handle removed and "terminal-exit-{id}" sent once. Never throws.
+// and one "terminal-output-{id}" event, sent while the session's lock is held so that no event
+// follows its removal by kill_terminal. At the end the buffer is marked exited, the console
+// released and "terminal-exit-{id}" sent once. Never throws.
 void terminal_reader_loop(commands::AppHandle app, std::unique_ptr<platform::PtyReader> reader,
-                          std::shared_ptr<BufferMap> buffers, std::shared_ptr<TerminalMap> terminals, std::uint64_t id);
+                          std::shared_ptr<TerminalSession> session);
 
 }  // namespace mireval::terminal

@@ -4,7 +4,11 @@
 // by another thread would keep the session's output open for as long as it lives. Here every
 // descriptor is close-on-exec from its creation; only the child's standard streams survive
 // its exec. The child leads a session and a process group of its own, with the slave as its
-// controlling terminal, so the whole group can be killed.
+// controlling terminal: whatever it starts in the console stays in that session and ends with
+// it.
+//
+// The master is non-blocking, so that neither the reader nor the writer can be held past the
+// end of the program: both wait in poll, also on the wake-up pipe.
 #include "platform/pty.hpp"
 
 #include <fcntl.h>
@@ -17,11 +21,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <mutex>
 #include <thread>
 
 #include "platform/os_error.hpp"
+#include "platform/posix/console_session.hpp"
 #include "platform/posix/exec_args.hpp"
 #include "platform/posix/unique_fd.hpp"
 #include "platform/process.hpp"
@@ -31,10 +37,14 @@ namespace {
 
 std::string os_text(int code) { return os_error(code).text(); }
 
+// How long the other processes of a console's session have, after its program has ended, to
+// end by themselves once hung up.
+constexpr auto kHangUpGrace = std::chrono::milliseconds(300);
+
 // What the master side, the reader, the writer and the child's watcher share: the master
 // descriptor (closed when the last of them lets go) and a wake-up pipe that tells the reader
-// to finish once what is already buffered has been read (the console was released, or the
-// program exited).
+// to finish once what is already buffered has been read, and the writer to give up (the
+// console was released, or the program exited).
 struct ConsoleCore {
   UniqueFd master;
   UniqueFd wake_read;
@@ -92,11 +102,19 @@ class PosixWriter final : public PtyWriter {
  public:
   explicit PosixWriter(std::shared_ptr<ConsoleCore> core) : core_(std::move(core)) {}
 
+  // Waits while the program does not read; gives up when it has ended or the console was
+  // released, with the error a write to a console without its program gets.
   std::expected<void, std::string> write_all(std::string_view bytes) override {
     while (!bytes.empty()) {
+      pollfd fds[2] = {{core_->master.get(), POLLOUT, 0}, {core_->wake_read.get(), POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return std::unexpected(last_os_error().text());
+      }
+      if (fds[1].revents != 0) return std::unexpected(os_text(EIO));
       const ssize_t n = ::write(core_->master.get(), bytes.data(), bytes.size());
       if (n < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR || errno == EAGAIN) continue;
         return std::unexpected(last_os_error().text());
       }
       bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -119,20 +137,26 @@ struct ChildState {
   bool reaped = false;
 };
 
-// Waits for the child to exit, reaps it and wakes the reader: its output ends with it.
+// Waits for the child to exit and wakes the reader and the writer: the console's output and
+// input end with it. Then ends the rest of its session, and only then reaps it, so that its
+// number (the session id) stays taken meanwhile.
 void watch_child(std::shared_ptr<ChildState> child, std::shared_ptr<ConsoleCore> core) {
   try {
     siginfo_t info{};
     while (::waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
     }
-    {
-      std::lock_guard lock(child->mutex);
-      int status = 0;
-      while (::waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      child->reaped = true;
-    }
     core->wake();
+    try {
+      end_session_members(child->pid, kHangUpGrace);
+    } catch (...) {
+      // What is left of the session ends when it lets go of the console, or never; the
+      // child is reaped all the same.
+    }
+    std::lock_guard lock(child->mutex);
+    int status = 0;
+    while (::waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    child->reaped = true;
   } catch (...) {
     // Nothing to report to: the console then ends when it is released.
   }
@@ -140,22 +164,18 @@ void watch_child(std::shared_ptr<ChildState> child, std::shared_ptr<ConsoleCore>
 
 class PosixChild final : public PtyChild {
  public:
-  PosixChild(std::shared_ptr<ChildState> state, std::shared_ptr<ConsoleCore> core)
-      : state_(std::move(state)), core_(std::move(core)) {}
+  explicit PosixChild(std::shared_ptr<ChildState> state) : state_(std::move(state)) {}
 
+  // Kills the program's process group at once; its watcher then ends the rest of the session.
   std::expected<void, std::string> kill() override {
     std::lock_guard lock(state_->mutex);
     if (state_->reaped) return {};
-    // The shell runs its foreground jobs in process groups of their own: kill that one too.
-    const pid_t foreground = ::tcgetpgrp(core_->master.get());
-    if (foreground > 0 && foreground != state_->pid) ::kill(-foreground, SIGKILL);
     if (::kill(-state_->pid, SIGKILL) != 0) return std::unexpected(last_os_error().text());
     return {};
   }
 
  private:
   std::shared_ptr<ChildState> state_;
-  std::shared_ptr<ConsoleCore> core_;
 };
 
 // Everything the child needs, prepared before the fork: after it only async-signal-safe calls
@@ -262,7 +282,7 @@ class PosixConsole final : public PseudoConsole {
       }
       return std::unexpected(std::string("cannot watch the started program: ") + e.what());
     }
-    return std::make_unique<PosixChild>(std::move(state), core_);
+    return std::make_unique<PosixChild>(std::move(state));
   }
 
  protected:
@@ -284,7 +304,8 @@ std::expected<std::unique_ptr<PseudoConsole>, std::string> open_pseudo_console(P
   auto core = std::make_shared<ConsoleCore>();
   core->master = UniqueFd(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
   if (core->master.get() < 0) return std::unexpected(last_os_error().text());
-  if (::grantpt(core->master.get()) != 0 || ::unlockpt(core->master.get()) != 0) {
+  if (::grantpt(core->master.get()) != 0 || ::unlockpt(core->master.get()) != 0 ||
+      ::fcntl(core->master.get(), F_SETFL, O_NONBLOCK) != 0) {
     return std::unexpected(last_os_error().text());
   }
   int wake[2];

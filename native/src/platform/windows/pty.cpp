@@ -4,6 +4,11 @@
 // for the program and then closes the console. Closing a console can wait until its last
 // output has been read, so the reader must keep reading meanwhile: it is never the closer's
 // thread.
+//
+// The program is started suspended and put into a job object of the console's, which kills
+// every process still in it when it is closed: whatever the program started in the console
+// (background jobs, programs that outlive it) ends with the console. Closing the console also
+// breaks its input pipe, so a write blocked on a program that does not read fails then.
 #include "platform/pty.hpp"
 
 #include <windows.h>
@@ -23,24 +28,41 @@ namespace {
 
 std::string hresult_text(HRESULT hr) { return std::to_string(static_cast<long>(hr)); }
 
-// What the master side, the reader, the writer and the watcher share. The console is closed
-// once, by whichever comes first: the master's release or the program's exit.
+// What the master side, the reader, the writer, the child and the watcher share. The console
+// (with its job) is closed once, by whichever comes first: the master's release or the
+// program's exit.
 struct ConsoleCore {
   std::mutex mutex;
   HPCON console = nullptr;
+  UniqueHandle job;  // kills what is still in it when closed
   UniqueHandle input_write;
   UniqueHandle output_read;
 
   void close() {
     HPCON closing = nullptr;
+    UniqueHandle closing_job;
     {
       std::lock_guard lock(mutex);
       closing = std::exchange(console, nullptr);
+      closing_job = std::move(job);
     }
+    closing_job.reset();
     if (closing != nullptr) ClosePseudoConsole(closing);
   }
   ~ConsoleCore() { close(); }
 };
+
+// A job whose processes are all killed when its last handle is closed.
+std::expected<UniqueHandle, std::string> kill_on_close_job() {
+  UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+  if (job.get() == nullptr) return std::unexpected(last_os_error().text());
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    return std::unexpected(last_os_error().text());
+  }
+  return job;
+}
 
 class WindowsReader final : public PtyReader {
  public:
@@ -86,15 +108,25 @@ class WindowsWriter final : public PtyWriter {
 
 class WindowsChild final : public PtyChild {
  public:
-  explicit WindowsChild(std::shared_ptr<UniqueHandle> process) : process_(std::move(process)) {}
+  WindowsChild(std::shared_ptr<UniqueHandle> process, std::shared_ptr<ConsoleCore> core)
+      : process_(std::move(process)), core_(std::move(core)) {}
 
+  // The whole job while the console is open; afterwards only the program can be left.
   std::expected<void, std::string> kill() override {
+    {
+      std::lock_guard lock(core_->mutex);
+      if (core_->job.get() != nullptr) {
+        if (!TerminateJobObject(core_->job.get(), 1)) return std::unexpected(last_os_error().text());
+        return {};
+      }
+    }
     if (!TerminateProcess(process_->get(), 1)) return std::unexpected(last_os_error().text());
     return {};
   }
 
  private:
   std::shared_ptr<UniqueHandle> process_;
+  std::shared_ptr<ConsoleCore> core_;
 };
 
 void watch_child(std::shared_ptr<UniqueHandle> process, std::shared_ptr<ConsoleCore> core) {
@@ -143,6 +175,11 @@ class WindowsConsole final : public PseudoConsole {
     std::vector<unsigned char> storage(size);
     auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
     if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return std::unexpected(failed + last_os_error().text());
+    auto job = kill_on_close_job();
+    if (!job) {
+      DeleteProcThreadAttributeList(attributes);
+      return std::unexpected(failed + job.error());
+    }
     PROCESS_INFORMATION pi{};
     BOOL ok = FALSE;
     OsError error;
@@ -156,24 +193,35 @@ class WindowsConsole final : public PseudoConsole {
                                      sizeof(HPCON), nullptr, nullptr);
       if (ok) {
         info.lpAttributeList = attributes;
+        // Suspended until it is in the job, so that nothing it starts escapes the job.
         ok = CreateProcessW(program ? program->c_str() : nullptr, wide_line.data(), nullptr, nullptr, FALSE,
-                            EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, block.data(),
-                            wide_cwd.empty() ? nullptr : wide_cwd.c_str(), &info.StartupInfo, &pi);
+                            EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
+                            block.data(), wide_cwd.empty() ? nullptr : wide_cwd.c_str(), &info.StartupInfo, &pi);
       }
       if (!ok) error = last_os_error();
     }
     DeleteProcThreadAttributeList(attributes);
     if (!ok) return std::unexpected(failed + error.text());
-    spawned_ = true;
-    CloseHandle(pi.hThread);
     auto process = std::make_shared<UniqueHandle>(pi.hProcess);
+    UniqueHandle thread(pi.hThread);
+    if (!AssignProcessToJobObject(job->get(), process->get())) {
+      error = last_os_error();
+      TerminateProcess(process->get(), 1);
+      return std::unexpected(failed + error.text());
+    }
+    {
+      std::lock_guard lock(core_->mutex);
+      core_->job = std::move(*job);
+    }
+    ResumeThread(thread.get());
+    spawned_ = true;
     try {
       std::thread(watch_child, process, core_).detach();
     } catch (const std::exception& e) {
       TerminateProcess(process->get(), 1);
       return std::unexpected(std::string("cannot watch the started program: ") + e.what());
     }
-    return std::make_unique<WindowsChild>(std::move(process));
+    return std::make_unique<WindowsChild>(std::move(process), core_);
   }
 
  protected:

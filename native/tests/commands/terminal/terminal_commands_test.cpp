@@ -10,15 +10,12 @@ using namespace mireval::terminal;
 
 constexpr const char* kPoisoned = "poisoned lock: another task failed inside";
 
-template <typename T>
-void poison(Guarded<T>& guarded) {
-  (void)guarded.with([](auto&) -> void { throw std::runtime_error("failed inside"); });
-}
-
 // A state with session 7 on fake parts and a buffer holding one chunk.
 struct FakeSession {
   TerminalState state;
-  test::FakeWriter* writer = nullptr;
+  std::shared_ptr<TerminalSession> session;
+  test::FakeWriter* writer = nullptr;  // set up before the first write only
+  std::shared_ptr<std::vector<std::string>> written;
   test::FakeConsole* console = nullptr;
   int kills = 0;
   std::vector<std::pair<int, int>> resizes;
@@ -26,23 +23,28 @@ struct FakeSession {
   FakeSession() {
     auto fake_writer = std::make_unique<test::FakeWriter>();
     writer = fake_writer.get();
+    written = writer->log;
     auto fake_console = std::make_unique<test::FakeConsole>();
     console = fake_console.get();
     console->resizes = &resizes;
-    TerminalHandle handle{std::move(fake_console), std::make_shared<WriterCell>(std::move(fake_writer)),
-                          std::make_shared<ChildCell>(std::make_unique<test::FakeChild>(&kills))};
-    (void)state.terminals->with([&](auto& map) { map.emplace(7, std::move(handle)); });
-    (void)state.buffers->with([](auto& map) { push_terminal_output(map[7], "out"); });
+    session = test::fake_session(7, std::move(fake_console), std::make_unique<test::FakeChild>(&kills),
+                                 std::move(fake_writer));
+    session->add_output("out", [](const TerminalChunk&) {});
+    (void)state.sessions.with([&](auto& map) { map.emplace(7, session); });
   }
-  bool has_handle() {
+  std::expected<void, std::string> write(std::uint64_t id, std::string data) {
+    test::Outcome<void> outcome;
+    write_terminal(state, id, std::move(data), outcome.callback());
+    return outcome.get();
+  }
+  bool registered() {
     bool found = false;
-    (void)state.terminals->with([&](auto& map) { found = map.contains(7); });
+    (void)state.sessions.with([&](auto& map) { found = map.contains(7); });
     return found;
   }
-  bool has_buffer() {
-    bool found = false;
-    (void)state.buffers->with([&](auto& map) { found = map.contains(7); });
-    return found;
+  // Poisons the session's own lock the way a failure inside it would.
+  void poison_session() {
+    session->add_output("x", [](const TerminalChunk&) { throw std::runtime_error("failed inside"); });
   }
 };
 
@@ -58,17 +60,31 @@ TEST(TerminalCommands, InputGoesOutInFlushedPiecesOf4096Bytes) {
   };
   for (const Case& c : cases) {
     FakeSession session;
-    EXPECT_TRUE(write_terminal(session.state, 7, std::string(c.size, 'k')));
-    EXPECT_EQ(session.writer->log, c.log) << c.size;
+    EXPECT_TRUE(session.write(7, std::string(c.size, 'k')));
+    EXPECT_EQ(*session.written, c.log) << c.size;
   }
+}
+
+TEST(TerminalCommands, WritesGoOutInTheOrderTheyCameEachAnsweredOnItsOwn) {
+  FakeSession session;
+  session.writer->fail_at = 2;
+  std::vector<test::Outcome<void>> outcomes(4);
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    write_terminal(session.state, 7, std::string(i + 1, 'k'), outcomes[i].callback());
+  }
+  EXPECT_TRUE(outcomes[0].get());
+  EXPECT_TRUE(outcomes[1].get());
+  EXPECT_EQ(outcomes[2].get().error(), "Failed to write terminal data: Broken pipe (os error 32)");
+  EXPECT_TRUE(outcomes[3].get());
+  EXPECT_EQ(*session.written, (std::vector<std::string>{"write:1", "flush", "write:2", "flush", "write:4", "flush"}));
 }
 
 TEST(TerminalCommands, AFailedWriteKeepsTheEarlierPieces) {
   FakeSession session;
   session.writer->fail_at = 1;
-  auto written = write_terminal(session.state, 7, std::string(10000, 'k'));
+  auto written = session.write(7, std::string(10000, 'k'));
   EXPECT_EQ(written.error(), "Failed to write terminal data: Broken pipe (os error 32)");
-  EXPECT_EQ(session.writer->log, (std::vector<std::string>{"write:4096", "flush"}));
+  EXPECT_EQ(*session.written, (std::vector<std::string>{"write:4096", "flush"}));
 }
 
 TEST(TerminalCommands, ResizeGoesToTheConsoleUnchanged) {
@@ -84,16 +100,19 @@ TEST(TerminalCommands, KillKillsForgetsAndIsRepeatable) {
   FakeSession session;
   EXPECT_TRUE(kill_terminal(session.state, 7));
   EXPECT_EQ(session.kills, 1);
-  EXPECT_FALSE(session.has_handle());
-  EXPECT_FALSE(session.has_buffer());
+  EXPECT_FALSE(session.registered());
   EXPECT_TRUE(kill_terminal(session.state, 7));
   EXPECT_TRUE(kill_terminal(session.state, 0));
   EXPECT_EQ(session.kills, 1);
+  // Output that the reader still delivers is neither kept nor sent.
+  int sent = 0;
+  session.session->add_output("late", [&](const TerminalChunk&) { ++sent; });
+  EXPECT_EQ(sent, 0);
 }
 
 TEST(TerminalCommands, UnknownIdsAnswerThatTheTerminalDoesNotExist) {
   FakeSession session;
-  EXPECT_EQ(write_terminal(session.state, 8, "x").error(), "Terminal 8 does not exist");
+  EXPECT_EQ(session.write(8, "x").error(), "Terminal 8 does not exist");
   EXPECT_EQ(resize_terminal(session.state, 0, 80, 24).error(), "Terminal 0 does not exist");
   EXPECT_EQ(terminal_has_exited(session.state, 8).error(), "Terminal 8 does not exist");
   EXPECT_EQ(read_terminal_buffer(session.state, 0, std::nullopt).error(), "Terminal 0 does not exist");
@@ -101,14 +120,16 @@ TEST(TerminalCommands, UnknownIdsAnswerThatTheTerminalDoesNotExist) {
 
 TEST(TerminalCommands, AnEndedSessionIsStillReadableUntilKilled) {
   FakeSession session;
-  (void)session.state.terminals->with([](auto& map) { map.erase(7); });
-  (void)session.state.buffers->with([](auto& map) { map[7].exited = true; });
-  EXPECT_EQ(write_terminal(session.state, 7, "x").error(), "Terminal 7 does not exist");
+  session.session->end_output();
+  EXPECT_EQ(session.write(7, "x").error(), "Terminal 7 does not exist");
+  EXPECT_EQ(resize_terminal(session.state, 7, 80, 24).error(), "Terminal 7 does not exist");
+  EXPECT_TRUE(session.written->empty());
   EXPECT_EQ(*terminal_has_exited(session.state, 7), true);
   EXPECT_EQ(read_terminal_buffer(session.state, 7, std::nullopt)->dump(),
             R"({"chunks":[{"seq":1,"data":"out"}],"exited":true})");
   EXPECT_EQ(read_terminal_buffer(session.state, 7, 1)->dump(), R"({"chunks":[],"exited":true})");
   EXPECT_TRUE(kill_terminal(session.state, 7));
+  EXPECT_EQ(session.kills, 0);  // the program had gone with the output
   EXPECT_EQ(terminal_has_exited(session.state, 7).error(), "Terminal 7 does not exist");
 }
 
@@ -116,37 +137,29 @@ TEST(TerminalCommands, PoisonedLocksAnswerTheirTexts) {
   const std::string state_text = std::string("Failed to lock terminal state: ") + kPoisoned;
   const std::string buffers_text = std::string("Failed to lock terminal buffers: ") + kPoisoned;
   {
+    // The lock over all sessions.
     FakeSession session;
-    poison(*session.state.terminals);
-    EXPECT_EQ(write_terminal(session.state, 7, "x").error(), state_text);
+    (void)session.state.sessions.with([](auto&) -> void { throw std::runtime_error("failed inside"); });
+    EXPECT_EQ(session.write(7, "x").error(), state_text);
     EXPECT_EQ(resize_terminal(session.state, 7, 1, 1).error(), state_text);
     EXPECT_EQ(kill_terminal(session.state, 7).error(), state_text);
-    EXPECT_TRUE(session.has_buffer());
+    EXPECT_EQ(terminal_has_exited(session.state, 7).error(), buffers_text);
+    EXPECT_EQ(read_terminal_buffer(session.state, 7, std::nullopt).error(), buffers_text);
+    EXPECT_EQ(session.kills, 0);
+    EXPECT_TRUE(session.session->has_exited());
   }
   {
+    // The session's own lock: each command names the part it needed.
     FakeSession session;
-    poison(*session.state.buffers);
-    for (std::uint64_t id : {0, 7, 99}) {
-      EXPECT_EQ(terminal_has_exited(session.state, id).error(), buffers_text);
-      EXPECT_EQ(read_terminal_buffer(session.state, id, std::nullopt).error(), buffers_text);
-    }
-    // The kill still happens; the buffer stays behind its poisoned lock.
-    EXPECT_TRUE(kill_terminal(session.state, 7));
-    EXPECT_EQ(session.kills, 1);
-  }
-  {
-    FakeSession session;
-    (void)session.state.terminals->with([](auto& map) { poison(*map.at(7).writer); });
-    EXPECT_EQ(write_terminal(session.state, 7, "x").error(), std::string("Failed to lock terminal writer: ") + kPoisoned);
-    EXPECT_TRUE(session.writer->log.empty());
-  }
-  {
-    FakeSession session;
-    (void)session.state.terminals->with([](auto& map) { poison(*map.at(7).child); });
+    session.poison_session();
+    EXPECT_EQ(terminal_has_exited(session.state, 7).error(), buffers_text);
+    EXPECT_EQ(read_terminal_buffer(session.state, 7, std::nullopt).error(), buffers_text);
+    EXPECT_EQ(session.write(7, "x").error(), std::string("Failed to lock terminal writer: ") + kPoisoned);
+    EXPECT_TRUE(session.written->empty());
+    EXPECT_EQ(resize_terminal(session.state, 7, 1, 1).error(), state_text);
     EXPECT_EQ(kill_terminal(session.state, 7).error(), std::string("Failed to lock terminal process: ") + kPoisoned);
     EXPECT_EQ(session.kills, 0);
-    EXPECT_FALSE(session.has_handle());
-    EXPECT_TRUE(session.has_buffer());
+    EXPECT_FALSE(session.registered());
   }
 }
 

@@ -1,7 +1,9 @@
 // Fakes of the pseudo-console parts, for the terminal bodies and the reader loop.
 #pragma once
 
+#include <chrono>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "commands/app_handle.hpp"
+#include "commands/terminal/terminal_session.hpp"
 #include "platform/pty.hpp"
 
 namespace mireval::test {
@@ -33,18 +36,21 @@ class FakeReader : public platform::PtyReader {
   std::deque<std::string> reads_;
 };
 
-// Records what is written and flushed; fails the write numbered `fail_at` (from 0).
+// Records what is written and flushed; fails the write numbered `fail_at` (from 0). Used by
+// the session's input thread: read `log` once the write has been answered. The log outlives
+// the writer, which goes with the session's input.
 class FakeWriter : public platform::PtyWriter {
  public:
-  std::vector<std::string> log;  // "write:N" and "flush" in order
+  // "write:N" and "flush" in order
+  std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
   int fail_at = -1;
   std::expected<void, std::string> write_all(std::string_view bytes) override {
     if (writes_++ == fail_at) return std::unexpected(std::string("Broken pipe (os error 32)"));
-    log.push_back("write:" + std::to_string(bytes.size()));
+    log->push_back("write:" + std::to_string(bytes.size()));
     return {};
   }
   std::expected<void, std::string> flush() override {
-    log.push_back("flush");
+    log->push_back("flush");
     return {};
   }
 
@@ -84,6 +90,35 @@ class FakeConsole : public platform::PseudoConsole {
   std::expected<std::unique_ptr<platform::PtyWriter>, std::string> open_writer() override {
     return std::unexpected(std::string("fake console"));
   }
+};
+
+// A session on fake parts (the input thread is real).
+inline std::shared_ptr<terminal::TerminalSession> fake_session(std::uint64_t id, std::unique_ptr<FakeConsole> console,
+                                                              std::unique_ptr<platform::PtyChild> child,
+                                                              std::unique_ptr<FakeWriter> writer) {
+  auto input = terminal::TerminalInput::start(std::move(writer));
+  if (!input) throw std::runtime_error(input.error());
+  return std::make_shared<terminal::TerminalSession>(id, std::move(console), std::move(child), std::move(*input));
+}
+
+// Waits for an outcome handed to a callback; a callback never called gives "no answer".
+template <typename T>
+class Outcome {
+ public:
+  std::function<void(std::expected<T, std::string>)> callback() {
+    return [promise = promise_](std::expected<T, std::string> outcome) { promise->set_value(std::move(outcome)); };
+  }
+  std::expected<T, std::string> get() {
+    auto future = promise_->get_future();
+    if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      return std::unexpected(std::string("no answer"));
+    }
+    return future.get();
+  }
+
+ private:
+  std::shared_ptr<std::promise<std::expected<T, std::string>>> promise_ =
+      std::make_shared<std::promise<std::expected<T, std::string>>>();
 };
 
 // Collects emitted events as "NAME JSON" lines.

@@ -13,26 +13,29 @@ struct ReaderRun {
   std::vector<std::string> events;
   TerminalBuffer buffer;
   bool buffer_kept = false;
-  bool handle_kept = false;
+  bool still_runs = false;
 };
 
-// Runs the loop over scripted reads for session 5, with a registered handle and buffer.
-ReaderRun run_reader(std::vector<std::string> reads, bool with_buffer = true) {
-  TerminalState state;
-  (void)state.terminals->with([](auto& map) { map[5] = TerminalHandle{}; });
-  if (with_buffer) (void)state.buffers->with([](auto& map) { map[5] = TerminalBuffer{}; });
+std::shared_ptr<TerminalSession> session_5() {
+  return test::fake_session(5, std::make_unique<test::FakeConsole>(), nullptr, std::make_unique<test::FakeWriter>());
+}
+
+// Runs the loop over scripted reads for session 5 (killed first unless `live`).
+ReaderRun run_reader(std::vector<std::string> reads, bool live = true) {
+  auto session = session_5();
+  if (!live) (void)session->kill();
   test::EventLog log;
-  terminal_reader_loop(log.handle(), std::make_unique<test::FakeReader>(std::move(reads)), state.buffers,
-                       state.terminals, 5);
+  terminal_reader_loop(log.handle(), std::make_unique<test::FakeReader>(std::move(reads)), session);
   ReaderRun run;
   run.events = log.lines;
-  (void)state.buffers->with([&](auto& map) {
-    if (auto it = map.find(5); it != map.end()) {
-      run.buffer = it->second;
-      run.buffer_kept = true;
+  if (auto snapshot = session->snapshot(0)) {
+    run.buffer_kept = true;
+    run.buffer.exited = (*snapshot)["exited"].get<bool>();
+    for (const auto& chunk : (*snapshot)["chunks"]) {
+      run.buffer.chunks.push_back({chunk["seq"].get<std::uint64_t>(), chunk["data"].get<std::string>()});
     }
-  });
-  (void)state.terminals->with([&](auto& map) { run.handle_kept = map.contains(5); });
+  }
+  run.still_runs = session->resize({24, 80}).has_value();
   return run;
 }
 
@@ -52,7 +55,7 @@ TEST(TerminalReader, OutputBecomesChunksAndEventsThenOneExit) {
   EXPECT_EQ(run.events, expected);
   EXPECT_TRUE(run.buffer.exited);
   EXPECT_EQ(joined(run.buffer), "hello world");
-  EXPECT_FALSE(run.handle_kept);
+  EXPECT_FALSE(run.still_runs);  // the console was released
 }
 
 TEST(TerminalReader, AFailedReadEndsTheOutput) {
@@ -108,22 +111,17 @@ TEST(TerminalReader, InvalidBytesAndAnUnfinishedTailBecomeReplacementCharacters)
 }
 
 TEST(TerminalReader, AKilledSessionGetsNoOutputEventsButItsExit) {
-  const ReaderRun run = run_reader({"dropped"}, /*with_buffer=*/false);
+  const ReaderRun run = run_reader({"dropped"}, /*live=*/false);
   EXPECT_EQ(run.events, std::vector<std::string>{"terminal-exit-5 null"});
   EXPECT_FALSE(run.buffer_kept);
 }
 
-TEST(TerminalReader, APoisonedBuffersLockCostsThePiecesNotTheExit) {
-  TerminalState state;
-  (void)state.terminals->with([](auto& map) { map[5] = TerminalHandle{}; });
-  (void)state.buffers->with([](auto&) -> void { throw std::runtime_error("failed inside"); });
+TEST(TerminalReader, APoisonedSessionLockCostsThePiecesNotTheExit) {
+  auto session = session_5();
+  session->add_output("x", [](const TerminalChunk&) { throw std::runtime_error("failed inside"); });
   test::EventLog log;
-  terminal_reader_loop(log.handle(), std::make_unique<test::FakeReader>(std::vector<std::string>{"x"}), state.buffers,
-                       state.terminals, 5);
+  terminal_reader_loop(log.handle(), std::make_unique<test::FakeReader>(std::vector<std::string>{"y"}), session);
   EXPECT_EQ(log.lines, std::vector<std::string>{"terminal-exit-5 null"});
-  bool kept = true;
-  (void)state.terminals->with([&](auto& map) { kept = map.contains(5); });
-  EXPECT_FALSE(kept);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // fixed program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "commands/terminal/session_checks.hpp"
 #include "support/test_support.hpp"
 
@@ -28,6 +30,16 @@ class TerminalSession : public ::testing::Test {
     return out;
   }
   static Json snapshot(const std::string& answer) { return Json::parse(answer.substr(3)); }
+
+  // A script that starts session 1, waits for its first output (the program's sign that its
+  // console is in raw mode: what it does not read is neither echoed nor dropped) and leaves a
+  // write of 1 MiB pending in it; then `rest`.
+  static std::string with_pending_write(const std::string& rest) {
+    return "spawn_terminal {\"cwd\":\"\",\"cols\":80,\"rows\":24}\n"
+           "wait-event terminal-output-1 5000\n"
+           "send write_terminal {\"id\":1,\"data\":\"" + std::string(1 << 20, 'x') + "\"}\n" + rest;
+  }
+  static constexpr const char* kWriteCutShort = "err \"Failed to write terminal data: Input/output error (os error 5)\"";
 };
 
 TEST_F(TerminalSession, OutputArrivesAsOrderedEventsAndInTheBuffer) {
@@ -137,6 +149,36 @@ TEST_F(TerminalSession, KillEndsTheWholeGroupAndItsOutputEvents) {
   EXPECT_EQ(answers(run), (std::vector<std::string>{"ok 1", "ok null", "ok null", "err \"Terminal 1 does not exist\""}));
   EXPECT_TRUE(test::process_ends(test::pid_from(dir / "pid")));
   EXPECT_TRUE(test::process_ends(test::pid_from(dir / "bg")));
+}
+
+TEST_F(TerminalSession, AWriteThatAProgramDoesNotReadHoldsUpNoOtherCommand) {
+  fake_powershell("stty raw -echo; echo ready; exec sleep 1000\n");
+  auto run = test::invoke_script(env, with_pending_write("spawn_terminal {\"cwd\":\"\",\"cols\":80,\"rows\":24}\n"
+                                                         "resize_terminal {\"id\":1,\"cols\":100,\"rows\":30}\n"
+                                                         "terminal_has_exited {\"id\":1}\n"
+                                                         "kill_terminal {\"id\":2}\n"
+                                                         "kill_terminal {\"id\":1}\n"
+                                                         "wait-event terminal-exit-1 5000\n"));
+  auto replies = answers(run);
+  ASSERT_EQ(replies.size(), 7u) << run.out;
+  EXPECT_EQ(std::vector<std::string>(replies.begin(), replies.begin() + 5),
+            (std::vector<std::string>{"ok 1", "ok 2", "ok null", "ok false", "ok null"}));
+  // The kill answers, and the write it cut short answers its error, in either order.
+  std::sort(replies.begin() + 5, replies.end());
+  EXPECT_EQ(replies[5], kWriteCutShort);
+  EXPECT_EQ(replies[6], "ok null");
+  EXPECT_EQ(test::events_named(run.lines, "terminal-exit-1").size(), 1u);
+}
+
+TEST_F(TerminalSession, AProgramThatExitsEndsAPendingWrite) {
+  // It reads a little of the write, then exits; a background job keeps the console open.
+  fake_powershell("stty raw -echo; sleep 1000 & echo ready; head -c 1 > /dev/null; exit 0\n");
+  auto run = test::invoke_script(env, with_pending_write("wait-event terminal-exit-1 10000\n"
+                                                         "terminal_has_exited {\"id\":1}\n"));
+  // The write's answer and the end of the output come from the same exit, in either order.
+  auto replies = answers(run);
+  std::sort(replies.begin(), replies.end());
+  EXPECT_EQ(replies, (std::vector<std::string>{kWriteCutShort, "ok 1", "ok true"})) << run.out;
 }
 
 TEST_F(TerminalSession, AProgramThatExitsByItselfEndsOnceAndKeepsItsBuffer) {

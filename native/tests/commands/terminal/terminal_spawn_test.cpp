@@ -1,8 +1,11 @@
-// A start that fails part-way leaves no shell running and nothing registered.
+// Sessions started in-process, with a fake shell first on the application's PATH: a start that
+// fails part-way leaves no shell running and nothing registered, and whatever a session starts
+// ends with it.
 #include <gtest/gtest.h>
 
 #include "commands/terminal/session_checks.hpp"
 #include "commands/terminal/spawn_terminal.hpp"
+#include "commands/terminal/terminal_commands.hpp"
 #include "commands/terminal/terminal_fakes.hpp"
 #include "support/test_support.hpp"
 
@@ -44,50 +47,35 @@ class TerminalSpawn : public ::testing::Test {
   }
   void TearDown() override { platform::env_store::set("PATH", saved_path); }
 
-  template <typename T>
-  static void poison(Guarded<T>& guarded) {
-    (void)guarded.with([](auto&) -> void { throw std::runtime_error("failed inside"); });
+  static std::expected<std::uint64_t, std::string> spawn(TerminalState& state, const SpawnRequest& request,
+                                                         const ConsoleOpener& opener = platform::open_pseudo_console) {
+    test::Outcome<std::uint64_t> outcome;
+    spawn_terminal(commands::AppHandle{}, state, request, outcome.callback(), opener);
+    return outcome.get();
   }
   static std::size_t registered(TerminalState& state) {
     std::size_t count = 0;
-    (void)state.terminals->with([&](auto& map) { count += map.size(); });
-    (void)state.buffers->with([&](auto& map) { count += map.size(); });
+    (void)state.sessions.with([&](auto& map) { count = map.size(); });
     return count;
   }
 };
 
-TEST_F(TerminalSpawn, APoisonedTerminalsLockSpendsTheIdAndStopsTheShell) {
+TEST_F(TerminalSpawn, APoisonedSessionsLockSpendsTheIdAndStopsTheShell) {
   TerminalState state;
-  poison(*state.terminals);
-  test::EventLog log;
-  auto id = spawn_terminal(log.handle(), state, SpawnRequest{});
-  EXPECT_EQ(id.error(), std::string("Failed to lock terminal state: ") + kPoisoned);
+  (void)state.sessions.with([](auto&) -> void { throw std::runtime_error("failed inside"); });
+  EXPECT_EQ(spawn(state, SpawnRequest{}).error(), std::string("Failed to lock terminal state: ") + kPoisoned);
   EXPECT_EQ(state.next_id.load(), 2u);
-  EXPECT_TRUE(test::no_process_mentions((dir / "powershell").string()));
-}
-
-TEST_F(TerminalSpawn, APoisonedBuffersLockUnregistersTheSessionAndStopsTheShell) {
-  TerminalState state;
-  poison(*state.buffers);
-  test::EventLog log;
-  auto id = spawn_terminal(log.handle(), state, SpawnRequest{});
-  EXPECT_EQ(id.error(), std::string("Failed to lock terminal buffers: ") + kPoisoned);
-  std::size_t live = 1;
-  (void)state.terminals->with([&](auto& map) { live = map.size(); });
-  EXPECT_EQ(live, 0u);
   EXPECT_TRUE(test::no_process_mentions((dir / "powershell").string()));
 }
 
 TEST_F(TerminalSpawn, AMissingWriterStopsTheShellAndSpendsNoId) {
   TerminalState state;
-  test::EventLog log;
   auto opener = [](platform::PtySize size) -> std::expected<std::unique_ptr<platform::PseudoConsole>, std::string> {
     auto real = platform::open_pseudo_console(size);
     if (!real) return std::unexpected(real.error());
     return std::make_unique<NoWriterConsole>(std::move(*real));
   };
-  auto id = spawn_terminal(log.handle(), state, SpawnRequest{}, opener);
-  EXPECT_EQ(id.error(), "Failed to get PTY writer: no writer");
+  EXPECT_EQ(spawn(state, SpawnRequest{}, opener).error(), "Failed to get PTY writer: no writer");
   EXPECT_EQ(state.next_id.load(), 1u);
   EXPECT_EQ(registered(state), 0u);
   EXPECT_TRUE(test::no_process_mentions((dir / "powershell").string()));
@@ -95,13 +83,40 @@ TEST_F(TerminalSpawn, AMissingWriterStopsTheShellAndSpendsNoId) {
 
 TEST_F(TerminalSpawn, AConsoleThatCannotOpenSpendsNothing) {
   TerminalState state;
-  test::EventLog log;
   auto opener = [](platform::PtySize) -> std::expected<std::unique_ptr<platform::PseudoConsole>, std::string> {
     return std::unexpected(std::string("out of ptys"));
   };
-  EXPECT_EQ(spawn_terminal(log.handle(), state, SpawnRequest{}, opener).error(), "Failed to create PTY: out of ptys");
+  EXPECT_EQ(spawn(state, SpawnRequest{}, opener).error(), "Failed to create PTY: out of ptys");
   EXPECT_EQ(state.next_id.load(), 1u);
   EXPECT_EQ(registered(state), 0u);
+}
+
+// Programs that a job-control shell starts in process groups of their own, and one that
+// ignores the hang-up, end with the session: when it is killed, and when its shell exits.
+TEST_F(TerminalSpawn, EveryProgramStartedInTheConsoleEndsWithTheSession) {
+  const auto file = [&](const char* name) { return "'" + (dir / name).string() + "'"; };
+  const std::string starts = "set -m; echo $$ > " + file("shell") + "; sleep 1000 & echo $! > " + file("bg") +
+                             "; cut -d' ' -f5 /proc/$!/stat > " + file("bg-group") +
+                             "; nohup sleep 1000 > /dev/null 2>&1 & echo $! > " + file("nohup") + "; ";
+  for (const bool killed : {true, false}) {
+    for (const char* name : {"shell", "bg", "bg-group", "nohup"}) std::filesystem::remove(dir / name);
+    test::write_script(dir / "powershell", starts + (killed ? "while :; do sleep 1; done\n" : "exit 0\n"));
+    TerminalState state;
+    auto id = spawn(state, SpawnRequest{});
+    ASSERT_TRUE(id) << id.error();
+    const int shell = test::pid_from(dir / "shell");
+    const int background = test::pid_from(dir / "bg");
+    const int ignoring_hang_up = test::pid_from(dir / "nohup");
+    ASSERT_GT(background, 0);
+    ASSERT_GT(ignoring_hang_up, 0);
+    EXPECT_NE(test::pid_from(dir / "bg-group"), shell) << "the job has a process group of its own";
+    if (killed) {
+      EXPECT_TRUE(kill_terminal(state, *id));
+    }
+    EXPECT_TRUE(test::process_ends(shell)) << killed;
+    EXPECT_TRUE(test::process_ends(background)) << killed;
+    EXPECT_TRUE(test::process_ends(ignoring_hang_up)) << killed;
+  }
 }
 
 }  // namespace

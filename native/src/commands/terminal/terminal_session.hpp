@@ -1,0 +1,87 @@
+// One terminal session: its console, its program, its input, its output buffer and whether its
+// output has ended, behind a lock of its own. Nothing that can wait happens under that lock:
+// input is written by the session's input thread, and the console is resized, the program
+// killed and the console released once the lock has been let go. So a program that stops
+// reading, or a console that is slow to close, holds up no other command and no other session.
+//
+// A session runs while it has its console; it has ended when its output has ended (the buffer
+// stays readable); it is removed when it is killed (its buffer is dropped and later output is
+// neither kept nor sent).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "commands/terminal/guarded.hpp"
+#include "commands/terminal/terminal_buffer.hpp"
+#include "commands/terminal/terminal_input.hpp"
+#include "platform/pty.hpp"
+
+namespace mireval::terminal {
+
+inline constexpr std::size_t kInputPieceSize = 4096;
+
+// The error texts of a command that could not use a lock; `detail` says why.
+std::string terminal_state_lock_error(std::string_view detail);
+std::string terminal_buffers_lock_error(std::string_view detail);
+std::string terminal_writer_lock_error(std::string_view detail);
+std::string terminal_process_lock_error(std::string_view detail);
+// "Terminal {} does not exist"
+std::string terminal_missing_error(std::uint64_t id);
+
+class TerminalSession {
+ public:
+  using Written = TerminalInput::Written;
+  using ChunkSender = std::function<void(const TerminalChunk&)>;
+
+  TerminalSession(std::uint64_t id, std::unique_ptr<platform::PseudoConsole> console,
+                  std::unique_ptr<platform::PtyChild> child, std::shared_ptr<TerminalInput> input);
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+  ~TerminalSession();
+
+  std::uint64_t id() const { return id_; }
+
+  // Queues `data` for the console, in flushed pieces of 4,096 bytes after every earlier write
+  // of the session. `written` gets null once the bytes are written, else "Failed to write
+  // terminal data: {}" (from the input thread); at once "Terminal {} does not exist" when the
+  // session no longer runs.
+  void write(std::string data, Written written);
+  // Types `text` and a carriage return, whole, 200 ms after the call, ahead of any later
+  // write; a failure is ignored. `typed` is called once that is done, or at once when the
+  // session no longer runs and nothing is typed.
+  void type_first_command(const std::string& text, std::function<void()> typed);
+  std::expected<void, std::string> resize(platform::PtySize size);
+  // Kills the program (and with it everything in its console), closes the console and drops
+  // the buffer. A pending write then fails.
+  std::expected<void, std::string> kill();
+  std::expected<bool, std::string> has_exited();
+  // TerminalBufferSnapshot of the chunks after `after_seq`.
+  std::expected<nlohmann::ordered_json, std::string> snapshot(std::uint64_t after_seq);
+
+  // For the reader thread. Appends a piece of output and hands the new chunk to `send` while
+  // the lock is held, so that no chunk is sent after the session was removed; a removed
+  // session keeps nothing and sends nothing.
+  void add_output(std::string text, const ChunkSender& send);
+  // The output has ended: marks the buffer exited and releases the console and the program.
+  void end_output();
+
+ private:
+  struct Parts {
+    std::shared_ptr<platform::PseudoConsole> console;  // while the session runs
+    std::unique_ptr<platform::PtyChild> child;
+    TerminalBuffer buffer;
+    bool removed = false;
+  };
+
+  const std::uint64_t id_;
+  Guarded<Parts> parts_;
+  const std::shared_ptr<TerminalInput> input_;
+};
+
+}  // namespace mireval::terminal

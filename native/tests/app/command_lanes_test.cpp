@@ -1,0 +1,126 @@
+// The lanes of the real command table: while a command of the installs' lane runs, a terminal
+// session still starts, takes input, answers with output and is closed, and the other commands
+// answer; the installs' lane keeps its own order.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "app/command_surface.hpp"
+#include "platform/environment.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+using namespace mireval;
+using namespace mireval::app;
+
+// Answers by call, each with its place in the order of all answers; events by name.
+class Calls {
+ public:
+  Responder responder(const std::string& call) {
+    return [this, call](Answer answer) {
+      std::lock_guard lock(mutex_);
+      answers_[call] = {std::move(answer), ++count_};
+      changed_.notify_all();
+    };
+  }
+  commands::AppHandle handle() {
+    return commands::AppHandle([this](const std::string& name, const Json& payload) {
+      std::lock_guard lock(mutex_);
+      events_[name] += payload.is_object() ? payload["data"].get<std::string>() : "";
+      ++event_counts_[name];
+      changed_.notify_all();
+    });
+  }
+  // The answer and its place; place 0 when none came within 30 s.
+  std::pair<Answer, int> answer(const std::string& call) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(30), [&] { return answers_.contains(call); });
+    return answers_.contains(call) ? answers_[call] : std::pair<Answer, int>{};
+  }
+  // Waits until the output of `event` holds `text`.
+  bool output_holds(const std::string& event, const std::string& text) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30),
+                             [&] { return events_[event].find(text) != std::string::npos; });
+  }
+  bool event_came(const std::string& event) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return event_counts_[event] > 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, std::pair<Answer, int>> answers_;
+  std::map<std::string, std::string> events_;
+  std::map<std::string, int> event_counts_;
+  int count_ = 0;
+};
+
+class CommandLanes : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  std::string saved_path = platform::env_store::get("PATH").value_or("");
+
+  // The terminal's shell: reads a line and answers it.
+  void SetUp() override {
+    test::write_script(dir / "powershell", "stty -echo; IFS= read -r line; echo \"got $line\"; exec sleep 1000\n");
+    platform::env_store::set("PATH", dir.path().string() + ":" + saved_path);
+  }
+  void TearDown() override { platform::env_store::set("PATH", saved_path); }
+};
+
+TEST_F(CommandLanes, ABusyInstallLaneHoldsUpNeitherTheTerminalsNorTheRest) {
+  CommandTable table = CommandTable::global();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  // Stands in for a long install: a command of install_software's lane that runs until let go.
+  table.add({"test_install", {}, Mode::Sync,
+             [released](CommandContext&, const Args&) -> CommandResult {
+               released.wait();
+               return Json("installed");
+             },
+             table.find("install_software")->lane});
+  Calls calls;
+  {
+    CommandSurface surface(table, calls.handle(), make_managed_state());
+    // Let go before the surface waits for its lanes, also when a check below fails.
+    struct Release {
+      std::promise<void>& promise;
+      bool done = false;
+      void now() {
+        if (!std::exchange(done, true)) promise.set_value();
+      }
+      ~Release() { now(); }
+    } let_go{release};
+    surface.dispatch_command("test_install", Json::object(), calls.responder("install"));
+    // Queued behind it in the same lane (a missing argument: it only answers, it changes nothing).
+    surface.dispatch_command("set_mirror", Json::object(), calls.responder("mirror"));
+
+    surface.dispatch_command("spawn_terminal", Json{{"cwd", ""}, {"cols", 80}, {"rows", 24}}, calls.responder("spawn"));
+    surface.dispatch_command("write_terminal", Json{{"id", 1}, {"data", "hello\r"}}, calls.responder("write"));
+    surface.dispatch_command("get_platform", Json::object(), calls.responder("platform"));
+    EXPECT_EQ(calls.answer("spawn").first.json, "1");
+    EXPECT_EQ(calls.answer("write").first.json, "null");
+    EXPECT_TRUE(calls.output_holds("terminal-output-1", "got hello"));
+    EXPECT_EQ(calls.answer("platform").first.json, R"("windows")");
+    surface.dispatch_command("kill_terminal", Json{{"id", 1}}, calls.responder("kill"));
+    EXPECT_EQ(calls.answer("kill").first.json, "null");
+    EXPECT_TRUE(calls.event_came("terminal-exit-1"));
+
+    let_go.now();
+    const auto [installed, install_place] = calls.answer("install");
+    const auto [mirror, mirror_place] = calls.answer("mirror");
+    EXPECT_EQ(installed.json, R"("installed")");
+    EXPECT_EQ(mirror.json, R"("invalid args `tool` for command `set_mirror`: command set_mirror missing required key tool")");
+    EXPECT_GT(install_place, calls.answer("kill").second);
+    EXPECT_GT(mirror_place, install_place);
+  }
+}
+
+}  // namespace
