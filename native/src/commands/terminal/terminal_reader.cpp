@@ -94,7 +94,10 @@ void read_until_end(const commands::AppHandle& app, platform::PtyReader& reader,
     } catch (...) {
       // The output is lost from here; the reading goes on, so the program is not held up.
     }
-    pieces.close();
+    try {
+      pieces.close();
+    } catch (...) {
+    }
   });
   // Whatever ends the reading, the sender gets what was read and is waited for.
   struct Joined {
