@@ -78,9 +78,7 @@ int run(webview::EmbeddedPageTable page, const StartupOptions& options, const Ru
       [&bridge](const std::string& event, const nlohmann::ordered_json& payload) { bridge.emit(event, payload); });
   auto& surface = keep_forever<CommandSurface>(CommandTable::global(), handle, state);
   bridge.set_command_handler([&surface](const std::string& name, webview::Json payload, webview::Responder respond) {
-    return surface.dispatch_command(name, std::move(payload), [respond = std::move(respond)](Answer answer) {
-      respond(webview::Answer{answer.ok, std::move(answer.json)});
-    });
+    return surface.dispatch_command(name, std::move(payload), std::move(respond));
   });
 
   std::optional<ApplicationContext> context;
