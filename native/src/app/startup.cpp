@@ -23,6 +23,16 @@
 namespace mireval::app {
 namespace {
 
+constexpr int kStartupFailureExit = 101;
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+
+// The folder of the web view's persistent data (local storage): the identifier's folder in
+// the roaming application data, else in the temporary folder.
+std::filesystem::path webview_data_dir(const std::string& identifier) {
+  const auto roaming = platform::roaming_app_data_dir();
+  return (roaming ? *roaming : platform::temp_dir()) / identifier;
+}
+
 // Objects that live until the process ends, kept reachable so that leak checkers do not
 // count them: threads that commands started may use them to the very end.
 template <typename T, typename... Args>
@@ -63,11 +73,6 @@ StartupOptions parse_startup_options(int argc, char** argv) {
     if (std::string_view(argv[i]) == "--automation") options.automation = true;
   }
   return options;
-}
-
-std::filesystem::path webview_data_dir(const std::string& identifier) {
-  const auto roaming = platform::roaming_app_data_dir();
-  return (roaming ? *roaming : platform::temp_dir()) / identifier;
 }
 
 int run(webview::EmbeddedPageTable page, const StartupOptions& options, const RunApplication& run_application) {

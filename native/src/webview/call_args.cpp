@@ -77,8 +77,8 @@ std::string float_text(double value) {
   return out;
 }
 
-}  // namespace
-
+// How a JSON value is named in a type or value error: "null", "boolean `true`",
+// "integer `5`", "floating point `1.5`", "string \"x\"", "sequence", "map".
 std::string describe_found(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null: return "null";
@@ -92,6 +92,8 @@ std::string describe_found(const Json& value) {
     default: return "bytes";
   }
 }
+
+}  // namespace
 
 CallArgs::CallArgs(std::string_view command, const Json& payload, Wording wording)
     : command_(command), payload_(&payload), wording_(wording) {}

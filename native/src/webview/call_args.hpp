@@ -77,8 +77,4 @@ class CallArgs {
   std::vector<std::string> keys_;
 };
 
-// How a JSON value is named in a type or value error: "null", "boolean `true`",
-// "integer `5`", "floating point `1.5`", "string \"x\"", "sequence", "map".
-std::string describe_found(const Json& value);
-
 }  // namespace mireval::webview
