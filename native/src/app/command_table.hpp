@@ -1,6 +1,7 @@
-// The table of application commands: each row names a command, its mode, and how it reads
-// its arguments into a struct of its own and runs its body. Every command module registers its own
-// rows with a CommandRegistrar in a file of app/rows/, so modules never edit one shared list.
+// The table of application commands: each row names a command, its mode, and how it reads its
+// arguments (by key, into a struct of its own) and runs its body. Every command module
+// registers its own rows with a CommandRegistrar in a file of app/rows/, so modules never edit
+// one shared list.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <variant>
 #include <vector>
 
 #include "app/managed_state.hpp"

@@ -11,12 +11,12 @@
 #include "platform/environment.hpp"
 #include "platform/process.hpp"
 #include "platform/system_open.hpp"
-#include "webview/plugins/http_plugin.hpp"
-#include "webview/plugins/updater_plugin.hpp"
 #include "webview/plugins/clipboard.hpp"
 #include "webview/plugins/dialog.hpp"
+#include "webview/plugins/http_plugin.hpp"
 #include "webview/plugins/process.hpp"
 #include "webview/plugins/store.hpp"
+#include "webview/plugins/updater_plugin.hpp"
 
 namespace mireval::app {
 namespace {

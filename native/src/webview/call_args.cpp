@@ -211,8 +211,9 @@ std::optional<std::vector<std::string>> CallArgs::optional_text_list(std::string
 
 std::int64_t CallArgs::id(std::string_view key, std::string_view detail) {
   const Json* found = value(key);
-  const bool fits = found != nullptr && found->is_number_integer() &&
-                    !(found->is_number_unsigned() && found->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX));
+  const bool fits =
+      found != nullptr && found->is_number_integer() &&
+      !(found->is_number_unsigned() && found->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX));
   if (fits) return found->get<std::int64_t>();
   reject(key, detail);
   return 0;

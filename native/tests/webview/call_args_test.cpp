@@ -22,15 +22,25 @@ std::string read_error(const Reader& r, const std::string& json) {
 }
 
 TEST(CallArgs, RejectionTexts) {
-  const Reader set_mirror{"set_mirror", [](CallArgs& in) { in.text("tool"); in.text("url"); }};
+  const Reader set_mirror{"set_mirror", [](CallArgs& in) {
+                            in.text("tool");
+                            in.text("url");
+                          }};
   const Reader spawn{"spawn_terminal", [](CallArgs& in) {
-                       in.text("cwd"); in.optional_text("command"); in.optional_text("agent"); in.u16("cols"); in.u16("rows");
+                       in.text("cwd");
+                       in.optional_text("command");
+                       in.optional_text("agent");
+                       in.u16("cols");
+                       in.u16("rows");
                      }};
   const Reader kill{"kill_terminal", [](CallArgs& in) { in.u64("id"); }};
   const Reader node{"check_node_version", [](CallArgs& in) { in.borrowed_text("versionStr"); }};
   const Reader batch{"install_all_software", [](CallArgs& in) { in.optional_boolean("force"); }};
   const Reader skills{"install_skill_package", [](CallArgs& in) {
-                        in.text("projectPath"); in.text("packageUrl"); in.optional_text("sha256"); in.optional_text_list("installDirs");
+                        in.text("projectPath");
+                        in.text("packageUrl");
+                        in.optional_text("sha256");
+                        in.optional_text_list("installDirs");
                       }};
   const Reader pin{"set_session_project_pinned", [](CallArgs& in) { in.boolean("pinned"); }};
   struct Case {
@@ -71,7 +81,10 @@ TEST(CallArgs, RejectionTexts) {
 // Numbers appear in rejection texts as integers when they are JSON integers that fit 64 bits,
 // and otherwise as the shortest decimals that read back as the same double.
 TEST(CallArgs, NumberFormsInRejectionTexts) {
-  const Reader spawn{"spawn_terminal", [](CallArgs& in) { in.text("cwd"); in.u16("cols"); }};
+  const Reader spawn{"spawn_terminal", [](CallArgs& in) {
+                       in.text("cwd");
+                       in.u16("cols");
+                     }};
   const Reader kill{"kill_terminal", [](CallArgs& in) { in.u64("id"); }};
   struct Case {
     const Reader* r;

@@ -22,7 +22,8 @@ std::expected<int, std::string> exit_code(const Json& payload) {
 
 }  // namespace
 
-std::optional<Answer> ProcessPlugin::end(const std::string& command, const Json& payload, DesktopServices* desktop) const {
+std::optional<Answer> ProcessPlugin::end(const std::string& command, const Json& payload,
+                                         DesktopServices* desktop) const {
   int code = 0;
   if (command == "exit") {
     auto given = exit_code(payload);
