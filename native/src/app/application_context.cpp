@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "platform/build_settings.hpp"
-#include "platform/url.hpp"
+#include "base/build_settings.hpp"
+#include "base/url.hpp"
 
 namespace mireval::app {
 namespace {

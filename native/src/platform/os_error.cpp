@@ -1,6 +1,6 @@
 #include "platform/os_error.hpp"
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace mireval::platform {
 

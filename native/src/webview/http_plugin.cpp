@@ -5,7 +5,7 @@
 #include <atomic>
 #include <memory>
 
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
 #include "platform/http_client.hpp"
 #include "webview/background.hpp"
 #include "webview/bridge.hpp"

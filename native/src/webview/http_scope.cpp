@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/url.hpp"
+#include "base/url.hpp"
 
 namespace mireval::webview {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace mireval::webview {
 namespace {

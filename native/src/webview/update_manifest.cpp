@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/url.hpp"
+#include "base/url.hpp"
 
 namespace mireval::webview {
 namespace {

@@ -5,11 +5,12 @@
 #include <chrono>
 #include <memory>
 
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
+#include "base/http_status.hpp"
+#include "base/minisign.hpp"
+#include "base/url.hpp"
 #include "platform/http_client.hpp"
-#include "platform/minisign.hpp"
 #include "platform/update_package.hpp"
-#include "platform/url.hpp"
 #include "webview/background.hpp"
 #include "webview/bridge.hpp"
 #include "webview/update_manifest.hpp"

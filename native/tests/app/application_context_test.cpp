@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/application_context.hpp"
-#include "platform/build_settings.hpp"
+#include "base/build_settings.hpp"
 #include "platform/environment.hpp"
 
 

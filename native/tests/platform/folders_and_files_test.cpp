@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "base/build_settings.hpp"
 #include "platform/atomic_file.hpp"
-#include "platform/build_settings.hpp"
 #include "platform/environment.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/os_error.hpp"

@@ -17,7 +17,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "platform/http_client.hpp"
+#include "base/http_status.hpp"
 
 namespace mireval::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
 #include "platform/environment.hpp"
 
 namespace mireval::test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
 #include "support/tls_server.hpp"
 #include "webview/http_plugin.hpp"
 #include "webview/plugin_driver.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
 #include "platform/update_package.hpp"
 #include "support/minisign_keys.hpp"
 #include "support/tls_server.hpp"

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "platform/win_cmdline.hpp"
+#include "base/win_cmdline.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace {

@@ -6,15 +6,16 @@
 #include <system_error>
 #include <vector>
 
+#include "base/build_settings.hpp"
+#include "base/http_status.hpp"
+#include "base/text.hpp"
 #include "commands/launchers/powershell_text.hpp"
-#include "platform/build_settings.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/http_client.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/path_text.hpp"
 #include "platform/process.hpp"
 #include "platform/process_id.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::codex_desktop {
 

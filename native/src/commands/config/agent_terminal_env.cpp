@@ -1,12 +1,12 @@
 #include "commands/config/agent_terminal_env.hpp"
 
+#include "base/text.hpp"
 #include "commands/config/agent_table.hpp"
 #include "commands/config/app_paths.hpp"
 #include "commands/config/codex_files.hpp"
 #include "commands/config/json_files.hpp"
 #include "commands/config/relay_settings.hpp"
 #include "platform/environment.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::config {
 

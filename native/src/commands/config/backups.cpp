@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/text.hpp"
 #include "platform/local_time.hpp"
 #include "platform/os_error.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::config {
 

@@ -5,13 +5,13 @@
 #include <array>
 #include <vector>
 
+#include "base/text.hpp"
 #include "commands/config/config_files.hpp"
 #include "commands/config/relay_settings.hpp"
 #include "commands/config/text_lines.hpp"
 #include "commands/config/toml_check.hpp"
 #include "commands/config/toml_lines.hpp"
 #include "commands/config/toml_sections.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::config {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace mireval::config {
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "base/text.hpp"
 #include "commands/config/app_paths.hpp"
 #include "commands/config/config_files.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::config {
 

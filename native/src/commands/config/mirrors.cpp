@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/text.hpp"
 #include "commands/config/app_paths.hpp"
 #include "commands/config/backups.hpp"
 #include "commands/config/config_files.hpp"
@@ -13,7 +14,6 @@
 #include "commands/config/text_lines.hpp"
 #include "commands/config/toml_check.hpp"
 #include "commands/config/toml_lines.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::config {
 

@@ -1,6 +1,6 @@
 #include "commands/config/relay_settings.hpp"
 
-#include "platform/build_settings.hpp"
+#include "base/build_settings.hpp"
 
 namespace mireval::config {
 

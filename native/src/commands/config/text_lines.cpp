@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "base/text.hpp"
 #include "commands/config/app_paths.hpp"
 #include "commands/config/config_files.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::config {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace mireval::config {
 namespace {

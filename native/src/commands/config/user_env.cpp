@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/text.hpp"
 #include "commands/config/app_paths.hpp"
 #include "commands/config/backups.hpp"
 #include "commands/config/config_files.hpp"
@@ -13,7 +14,6 @@
 #include "platform/local_time.hpp"
 #include "platform/process.hpp"
 #include "platform/registry.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::config {
 

@@ -1,6 +1,6 @@
 #include "commands/env/command_output.hpp"
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace mireval::env {
 

@@ -1,7 +1,7 @@
 #include "commands/env/mirror_lists.hpp"
 
-#include "platform/build_settings.hpp"
-#include "platform/text.hpp"
+#include "base/build_settings.hpp"
+#include "base/text.hpp"
 
 namespace mireval::env {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace mireval::env {
 namespace {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/text.hpp"
 #include "commands/config/app_paths.hpp"
 #include "commands/env/hidden_run.hpp"
 #include "commands/env/path_list.hpp"
@@ -15,7 +16,6 @@
 #include "platform/path_text.hpp"
 #include "platform/reg_listing.hpp"
 #include "platform/registry.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::env {
 namespace {

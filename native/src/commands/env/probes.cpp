@@ -6,14 +6,14 @@
 #include <future>
 #include <system_error>
 
+#include "base/build_settings.hpp"
+#include "base/text.hpp"
 #include "commands/env/path_upkeep.hpp"
 #include "commands/env/version_text.hpp"
-#include "platform/build_settings.hpp"
 #include "platform/path_lookup.hpp"
-#include "platform/process.hpp"
 #include "platform/path_text.hpp"
+#include "platform/process.hpp"
 #include "platform/program_folders.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::env {
 namespace {

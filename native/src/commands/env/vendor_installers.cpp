@@ -7,13 +7,13 @@
 #include <system_error>
 #include <vector>
 
+#include "base/installer_verification.hpp"
+#include "base/text.hpp"
 #include "commands/config/app_paths.hpp"
 #include "commands/env/command_output.hpp"
 #include "commands/env/hidden_run.hpp"
 #include "installer/downloader/download_installer.hpp"
-#include "platform/installer_verification.hpp"
 #include "platform/path_text.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::env {
 namespace {

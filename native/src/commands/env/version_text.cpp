@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace mireval::env {
 namespace {

@@ -1,6 +1,6 @@
 #include "commands/session_history/jsonl_lines.hpp"
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace mireval::session_history {
 

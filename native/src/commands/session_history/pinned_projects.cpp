@@ -6,13 +6,13 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "base/text.hpp"
 #include "commands/config/config_files.hpp"
 #include "commands/config/json_files.hpp"
 #include "commands/session_history/session_providers.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/path_text.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::session_history {
 

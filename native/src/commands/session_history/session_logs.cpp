@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/text.hpp"
+#include "base/win_path.hpp"
 #include "commands/session_history/jsonl_lines.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/file_times.hpp"
 #include "platform/path_text.hpp"
-#include "platform/text.hpp"
-#include "platform/win_path.hpp"
 
 namespace mireval::session_history {
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.hpp"
 #include "commands/skills/file_errors.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::skills {
 namespace {

@@ -6,10 +6,10 @@
 #include <optional>
 #include <set>
 
+#include "base/build_settings.hpp"
 #include "commands/skills/archive_reader.hpp"
 #include "commands/skills/skill_paths.hpp"
 #include "commands/skills/temp_package_file.hpp"
-#include "platform/build_settings.hpp"
 #include "platform/canonical_path.hpp"
 #include "platform/file_stream.hpp"
 

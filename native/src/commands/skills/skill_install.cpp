@@ -2,12 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "base/http_status.hpp"
+#include "base/text.hpp"
 #include "commands/config/app_paths.hpp"
 #include "commands/skills/sha256_file.hpp"
 #include "commands/skills/skill_archive.hpp"
 #include "commands/skills/skill_paths.hpp"
 #include "commands/skills/temp_package_file.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::skills {
 namespace {

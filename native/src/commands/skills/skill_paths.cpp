@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "base/win_path.hpp"
 #include "platform/path_text.hpp"
-#include "platform/win_path.hpp"
 
 namespace mireval::skills {
 namespace {

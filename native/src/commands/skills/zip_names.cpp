@@ -5,8 +5,8 @@
 #include <fstream>
 #include <set>
 
+#include "base/text.hpp"
 #include "platform/code_page.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::skills {
 namespace {

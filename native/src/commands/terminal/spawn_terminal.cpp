@@ -4,10 +4,10 @@
 
 #include <thread>
 
+#include "base/pty_environment.hpp"
 #include "commands/config/agent_terminal_env.hpp"
 #include "commands/terminal/terminal_reader.hpp"
 #include "platform/known_folders.hpp"
-#include "platform/pty_environment.hpp"
 
 namespace mireval::terminal {
 namespace {

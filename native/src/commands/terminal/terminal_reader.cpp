@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace mireval::terminal {
 namespace {

@@ -4,11 +4,12 @@
 
 #include <optional>
 
+#include "base/build_settings.hpp"
+#include "base/http_status.hpp"
+#include "base/text.hpp"
 #include "commands/config/app_paths.hpp"
-#include "platform/build_settings.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/sha256.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::installer {
 namespace {

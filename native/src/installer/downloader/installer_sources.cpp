@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/build_settings.hpp"
+#include "base/build_settings.hpp"
 
 namespace mireval::installer {
 namespace {

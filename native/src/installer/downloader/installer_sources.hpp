@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "base/installer_verification.hpp"
 #include "platform/http_client.hpp"
-#include "platform/installer_verification.hpp"
 
 namespace mireval::installer {
 

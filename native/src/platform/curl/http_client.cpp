@@ -9,9 +9,10 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/build_settings.hpp"
+#include "base/build_settings.hpp"
+#include "base/http_status.hpp"
+#include "base/url.hpp"
 #include "platform/curl/env_proxy.hpp"
-#include "platform/url.hpp"
 
 namespace mireval::platform {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/path_text.hpp"
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace mireval::platform {
 

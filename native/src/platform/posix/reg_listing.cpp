@@ -1,6 +1,6 @@
 #include "platform/reg_listing.hpp"
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace mireval::platform {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/win_cmdline.hpp"
+#include "base/win_cmdline.hpp"
 #include "platform/windows/environment_block.hpp"
 #include "platform/windows/unique_handle.hpp"
 #include "platform/windows/wide.hpp"

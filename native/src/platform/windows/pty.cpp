@@ -16,9 +16,9 @@
 #include <mutex>
 #include <thread>
 
+#include "base/win_cmdline.hpp"
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
-#include "platform/win_cmdline.hpp"
 #include "platform/windows/environment_block.hpp"
 #include "platform/windows/unique_handle.hpp"
 #include "platform/windows/wide.hpp"

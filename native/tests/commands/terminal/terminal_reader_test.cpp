@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "commands/terminal/terminal_reader.hpp"
+#include "base/text.hpp"
 #include "commands/terminal/terminal_fakes.hpp"
-#include "platform/text.hpp"
+#include "commands/terminal/terminal_reader.hpp"
 
 namespace {
 

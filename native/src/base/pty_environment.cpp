@@ -1,4 +1,4 @@
-#include "platform/pty_environment.hpp"
+#include "base/pty_environment.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/installer_verification.hpp"
+#include "base/installer_verification.hpp"
 
 #include <map>
 #include <mutex>

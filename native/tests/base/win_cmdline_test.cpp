@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/win_cmdline.hpp"
+#include "base/win_cmdline.hpp"
 
 namespace {
 

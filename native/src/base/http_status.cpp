@@ -1,8 +1,6 @@
-// Reason phrases and header lookup of the HTTP client: plain text work, the same everywhere.
-#include <algorithm>
-#include <utility>
+#include "base/http_status.hpp"
 
-#include "platform/http_client.hpp"
+#include <utility>
 
 namespace mireval::platform {
 namespace {
@@ -73,13 +71,6 @@ constexpr std::pair<int, std::string_view> kReasonPhrases[] = {
     {511, "Network Authentication Required"},
 };
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
 }  // namespace
 
 std::string reason_phrase(int status) {
@@ -90,12 +81,5 @@ std::string reason_phrase(int status) {
 }
 
 std::string status_text(int status) { return std::to_string(status) + " " + reason_phrase(status); }
-
-std::optional<std::string> HttpResponseHead::header(std::string_view name) const {
-  for (const auto& [key, value] : headers) {
-    if (equal_ignoring_case(key, name)) return value;
-  }
-  return std::nullopt;
-}
 
 }  // namespace mireval::platform

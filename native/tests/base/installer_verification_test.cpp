@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/installer_verification.hpp"
 #include "platform/authenticode.hpp"
-#include "platform/installer_verification.hpp"
 #include "platform/sha256.hpp"
 #include "support/platform_fixtures.hpp"
 #include "support/test_support.hpp"

@@ -1,4 +1,4 @@
-#include "platform/url.hpp"
+#include "base/url.hpp"
 
 #include <curl/curl.h>
 

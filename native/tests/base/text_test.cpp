@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace {
 

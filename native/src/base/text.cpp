@@ -1,4 +1,4 @@
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/build_settings.hpp"
+#include "base/build_settings.hpp"
 
 #include <charconv>
 

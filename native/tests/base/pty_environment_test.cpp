@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/pty_environment.hpp"
+#include "base/pty_environment.hpp"
 
 namespace {
 

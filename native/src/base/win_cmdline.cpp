@@ -1,4 +1,4 @@
-#include "platform/win_cmdline.hpp"
+#include "base/win_cmdline.hpp"
 
 namespace mireval::platform {
 

@@ -1,11 +1,11 @@
-#include "platform/minisign.hpp"
+#include "base/minisign.hpp"
 
 #include <sodium.h>
 
 #include <cstring>
 #include <vector>
 
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
 
 namespace mireval::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/win_path.hpp"
+#include "base/win_path.hpp"
 
 namespace mireval::platform::winpath {
 namespace {

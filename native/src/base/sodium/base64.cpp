@@ -1,6 +1,6 @@
 #include <sodium.h>
 
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
 
 namespace mireval::platform {
 

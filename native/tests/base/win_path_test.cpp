@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/win_path.hpp"
+#include "base/win_path.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/base64.hpp"
-#include "platform/minisign.hpp"
+#include "base/base64.hpp"
+#include "base/minisign.hpp"
 #include "support/minisign_keys.hpp"
 
 namespace {
