@@ -10,7 +10,7 @@ namespace {
 
 // The development server: plain http on this machine, with a port.
 bool is_loopback_http_url(std::string_view url) {
-  const auto parts = platform::parse_url(url);
+  const auto parts = base::parse_url(url);
   return parts && parts->scheme == "http" && parts->host == "localhost" && !parts->port.empty();
 }
 
@@ -48,8 +48,8 @@ ApplicationContext build_generated_context(webview::EmbeddedPageTable page) {
                        "icons/icon.ico"};
   nlohmann::ordered_json updater = nlohmann::ordered_json::object();
   updater["active"] = true;
-  updater["endpoints"] = nlohmann::ordered_json::array({platform::setting_value(settings::UPDATE_ENDPOINT)});
-  updater["pubkey"] = platform::setting_value(settings::UPDATE_PUBKEY);
+  updater["endpoints"] = nlohmann::ordered_json::array({base::setting_value(settings::UPDATE_ENDPOINT)});
+  updater["pubkey"] = base::setting_value(settings::UPDATE_PUBKEY);
   context.plugin_settings = nlohmann::ordered_json::object();
   context.plugin_settings["updater"] = std::move(updater);
   context.page = std::move(page);

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace mireval::platform {
+namespace mireval::base {
 namespace {
 
 // The registered status codes and their standard phrases.
@@ -82,4 +82,4 @@ std::string reason_phrase(int status) {
 
 std::string status_text(int status) { return std::to_string(status) + " " + reason_phrase(status); }
 
-}  // namespace mireval::platform
+}  // namespace mireval::base

@@ -7,14 +7,14 @@
 #include "platform/file_identity.hpp"
 #include "platform/sha256.hpp"
 
-namespace mireval::platform {
+namespace mireval::base {
 namespace {
 
 // The files this process found genuine, with their digests, by the state they had then.
 class VerifiedFiles {
  public:
   std::optional<std::string> digest_of(const std::filesystem::path& path) {
-    auto identity = file_identity(path);
+    auto identity = platform::file_identity(path);
     if (!identity) return std::nullopt;
     std::lock_guard lock(mutex_);
     auto found = digests_.find(path.native());
@@ -22,7 +22,7 @@ class VerifiedFiles {
     return found->second.second;
   }
   void remember(const std::filesystem::path& path, const std::string& digest) {
-    auto identity = file_identity(path);
+    auto identity = platform::file_identity(path);
     if (!identity) return;
     std::lock_guard lock(mutex_);
     digests_[path.native()] = {*identity, digest};
@@ -30,7 +30,7 @@ class VerifiedFiles {
 
  private:
   std::mutex mutex_;
-  std::map<std::filesystem::path::string_type, std::pair<FileIdentity, std::string>> digests_;
+  std::map<std::filesystem::path::string_type, std::pair<platform::FileIdentity, std::string>> digests_;
 };
 
 VerifiedFiles& verified_files() {
@@ -48,7 +48,7 @@ std::string ascii_lower(std::string text) {
 }  // namespace
 
 std::optional<std::string> installer_trust_gap(const InstallerTrust& trust) {
-  if (trust.sha256.empty() && !authenticode_available()) return "no pinned SHA-256 on this platform";
+  if (trust.sha256.empty() && !platform::authenticode_available()) return "no pinned SHA-256 on this platform";
   return std::nullopt;
 }
 
@@ -57,13 +57,13 @@ std::expected<void, std::string> verify_installer(const std::filesystem::path& p
   if (auto gap = installer_trust_gap(trust)) return std::unexpected(*gap);
   if (!trust.sha256.empty()) {
     std::optional<std::string> known = sha256 ? sha256 : verified_files().digest_of(path);
-    auto digest = known ? std::expected<std::string, OsError>(*known) : sha256_file_hex(path);
+    auto digest = known ? std::expected<std::string, platform::OsError>(*known) : platform::sha256_file_hex(path);
     if (!digest) return std::unexpected(digest.error().text());
     if (*digest != ascii_lower(trust.sha256)) return std::unexpected(std::string("SHA-256 mismatch"));
     remember_installer_digest(path, *digest);
   }
-  if (!authenticode_available()) return {};
-  auto signer = authenticode_signer(path);
+  if (!platform::authenticode_available()) return {};
+  auto signer = platform::authenticode_signer(path);
   if (!signer) return std::unexpected(signer.error());
   if (*signer != trust.signer) return std::unexpected("signed by " + *signer + " instead of " + trust.signer);
   return {};
@@ -73,4 +73,4 @@ void remember_installer_digest(const std::filesystem::path& path, const std::str
   verified_files().remember(path, sha256);
 }
 
-}  // namespace mireval::platform
+}  // namespace mireval::base

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace mireval::platform {
+namespace mireval::base {
 
 struct MinisignPublicKey {
   std::array<std::uint8_t, 8> key_id{};
@@ -25,4 +25,4 @@ std::expected<MinisignPublicKey, std::string> parse_minisign_public_key(std::str
 std::expected<void, std::string> minisign_verify(std::string_view data, std::string_view signature_file,
                                                  const MinisignPublicKey& key);
 
-}  // namespace mireval::platform
+}  // namespace mireval::base

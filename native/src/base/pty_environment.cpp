@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace mireval::platform {
+namespace mireval::base {
 namespace {
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -13,7 +13,7 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 // The registry's names are matched as the registry matches them, whatever the platform.
-Environment::Pairs::iterator find_ignoring_case(Environment::Pairs& pairs, std::string_view name) {
+platform::Environment::Pairs::iterator find_ignoring_case(platform::Environment::Pairs& pairs, std::string_view name) {
   return std::find_if(pairs.begin(), pairs.end(), [&](const auto& pair) { return equal_ignoring_case(pair.first, name); });
 }
 
@@ -21,13 +21,13 @@ Environment::Pairs::iterator find_ignoring_case(Environment::Pairs& pairs, std::
 // separated too; elsewhere split by the Windows rules (";" outside double quotes, the quotes
 // dropped, empty entries dropped) and joined with the platform's separator.
 std::string registry_path_for_process(std::string_view value) {
-  if (kPathListSeparator == ';') return std::string(value);
+  if (platform::kPathListSeparator == ';') return std::string(value);
   std::string out;
   std::string entry;
   bool quoted = false;
   auto flush = [&] {
     if (entry.empty()) return;
-    if (!out.empty()) out.push_back(kPathListSeparator);
+    if (!out.empty()) out.push_back(platform::kPathListSeparator);
     out += entry;
     entry.clear();
   };
@@ -46,8 +46,9 @@ std::string registry_path_for_process(std::string_view value) {
 
 bool is_string_type(std::string_view type) { return type == "REG_SZ" || type == "REG_EXPAND_SZ" || type == "REG_MULTI_SZ"; }
 
-void lay_over(Environment::Pairs& pairs, const Environment& own, const std::vector<RegistryValue>& values, bool user) {
-  for (const RegistryValue& value : values) {
+void lay_over(platform::Environment::Pairs& pairs, const platform::Environment& own,
+              const std::vector<platform::RegistryValue>& values, bool user) {
+  for (const platform::RegistryValue& value : values) {
     if (!is_string_type(value.type)) continue;
     if (!user && equal_ignoring_case(value.name, "username")) continue;
     std::string data = value.data;
@@ -59,7 +60,7 @@ void lay_over(Environment::Pairs& pairs, const Environment& own, const std::vect
     if (existing == pairs.end()) {
       pairs.emplace_back(value.name, std::move(data));
     } else if (user && is_path) {
-      existing->second += kPathListSeparator;
+      existing->second += platform::kPathListSeparator;
       existing->second += data;
     } else {
       existing->second = std::move(data);
@@ -69,7 +70,7 @@ void lay_over(Environment::Pairs& pairs, const Environment& own, const std::vect
 
 }  // namespace
 
-std::string expand_env_references(std::string_view text, const Environment& env) {
+std::string expand_env_references(std::string_view text, const platform::Environment& env) {
   std::string out;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -101,20 +102,21 @@ std::string expand_env_references(std::string_view text, const Environment& env)
   return out;
 }
 
-Environment compose_pty_environment(const Environment& own, const std::vector<RegistryValue>& machine,
-                                    const std::vector<RegistryValue>& user) {
-  Environment::Pairs pairs = own.pairs();
+platform::Environment compose_pty_environment(const platform::Environment& own,
+                                              const std::vector<platform::RegistryValue>& machine,
+                                              const std::vector<platform::RegistryValue>& user) {
+  platform::Environment::Pairs pairs = own.pairs();
   lay_over(pairs, own, machine, false);
   lay_over(pairs, own, user, true);
-  return Environment(std::move(pairs));
+  return platform::Environment(std::move(pairs));
 }
 
-Environment pty_environment() {
-  const Environment own = env_store::snapshot();
-  auto machine = read_environment_values(RegistryHive::LocalMachine);
-  auto user = read_environment_values(RegistryHive::CurrentUser);
-  return compose_pty_environment(own, machine ? *machine : std::vector<RegistryValue>{},
-                                 user ? *user : std::vector<RegistryValue>{});
+platform::Environment pty_environment() {
+  const platform::Environment own = platform::env_store::snapshot();
+  auto machine = platform::read_environment_values(platform::RegistryHive::LocalMachine);
+  auto user = platform::read_environment_values(platform::RegistryHive::CurrentUser);
+  return compose_pty_environment(own, machine ? *machine : std::vector<platform::RegistryValue>{},
+                                 user ? *user : std::vector<platform::RegistryValue>{});
 }
 
-}  // namespace mireval::platform
+}  // namespace mireval::base

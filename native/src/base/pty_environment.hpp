@@ -10,11 +10,11 @@
 #include "platform/environment.hpp"
 #include "platform/registry.hpp"
 
-namespace mireval::platform {
+namespace mireval::base {
 
 // Replaces each %NAME% whose NAME is set in `env` (letter case ignored) by its value; other
 // text, an unknown %NAME% and a lone "%" included, stays as it is.
-std::string expand_env_references(std::string_view text, const Environment& env);
+std::string expand_env_references(std::string_view text, const platform::Environment& env);
 
 // The registry's values laid over `own` (the application's environment). Names match without
 // regard to letter case, a later value replacing an earlier one; the machine variable
@@ -23,11 +23,12 @@ std::string expand_env_references(std::string_view text, const Environment& env)
 // NUL characters are dropped; values of other types than REG_SZ, REG_EXPAND_SZ and
 // REG_MULTI_SZ are skipped. Where the process PATH does not use ";", the registry's Path
 // entries are joined with the platform's separator.
-Environment compose_pty_environment(const Environment& own, const std::vector<RegistryValue>& machine,
-                                    const std::vector<RegistryValue>& user);
+platform::Environment compose_pty_environment(const platform::Environment& own,
+                                              const std::vector<platform::RegistryValue>& machine,
+                                              const std::vector<platform::RegistryValue>& user);
 
 // compose_pty_environment of the environment store's snapshot and the registry as it is now;
 // a key that cannot be read counts as empty.
-Environment pty_environment();
+platform::Environment pty_environment();
 
-}  // namespace mireval::platform
+}  // namespace mireval::base

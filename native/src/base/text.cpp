@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace mireval::platform {
+namespace mireval::base {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -202,4 +202,4 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace mireval::platform
+}  // namespace mireval::base

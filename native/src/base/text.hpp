@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace mireval::platform {
+namespace mireval::base {
 
 // True for the characters with the Unicode White_Space property.
 bool is_unicode_white_space(char32_t c);
@@ -37,4 +37,4 @@ std::size_t code_point_count(std::string_view utf8);
 // Appends the UTF-8 encoding of a code point.
 void append_utf8(std::string& out, char32_t c);
 
-}  // namespace mireval::platform
+}  // namespace mireval::base

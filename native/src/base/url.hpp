@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace mireval::platform {
+namespace mireval::base {
 
 struct UrlParts {
   std::string scheme;    // lower case
@@ -23,4 +23,4 @@ std::expected<UrlParts, std::string> parse_url(std::string_view text);
 // `reference` (absolute or relative, as a Location header holds it) read against `base`.
 std::expected<std::string, std::string> resolve_url(std::string_view base, std::string_view reference);
 
-}  // namespace mireval::platform
+}  // namespace mireval::base

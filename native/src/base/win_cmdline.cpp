@@ -1,6 +1,6 @@
 #include "base/win_cmdline.hpp"
 
-namespace mireval::platform {
+namespace mireval::base {
 
 void append_windows_argument(std::string& line, std::string_view arg, bool force_quotes) {
   const bool quote = force_quotes || arg.empty() || arg.find_first_of(" \t") != std::string_view::npos;
@@ -33,4 +33,4 @@ std::string windows_command_line(std::string_view program, const std::vector<std
   return line;
 }
 
-}  // namespace mireval::platform
+}  // namespace mireval::base

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mireval::platform {
+namespace mireval::base {
 
 // Appends one argument: quoted when `force_quotes`, empty, or holding a blank or a tab; a double
 // quote inside is preceded by a backslash; the backslashes right before a double quote or
@@ -17,4 +17,4 @@ void append_windows_argument(std::string& line, std::string_view arg, bool force
 // The program always in double quotes, then each argument after one blank.
 std::string windows_command_line(std::string_view program, const std::vector<std::string>& args);
 
-}  // namespace mireval::platform
+}  // namespace mireval::base

@@ -1,6 +1,6 @@
 #include "base/win_path.hpp"
 
-namespace mireval::platform::winpath {
+namespace mireval::base::winpath {
 namespace {
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -127,4 +127,4 @@ bool is_reserved_name(std::string_view name) {
          digit == "\xC2\xB3";
 }
 
-}  // namespace mireval::platform::winpath
+}  // namespace mireval::base::winpath

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mireval::platform::winpath {
+namespace mireval::base::winpath {
 
 enum class PrefixKind {
   None,
@@ -50,4 +50,4 @@ bool is_reserved_name(std::string_view name);
 // one with a root keeps only the prefix of `base`; otherwise one backslash between them.
 std::string join(std::string_view base, std::string_view rel);
 
-}  // namespace mireval::platform::winpath
+}  // namespace mireval::base::winpath

@@ -42,7 +42,7 @@ std::string lower(std::string_view text) {
 }
 
 // One value of a scope against the address's parts; a value without a text "url" admits nothing.
-bool pattern_matches(const Json& value, const platform::UrlParts& url) {
+bool pattern_matches(const Json& value, const base::UrlParts& url) {
   if (!value.is_object() || !value.contains("url") || !value["url"].is_string()) return false;
   std::string_view pattern = value["url"].get_ref<const std::string&>();
   const std::size_t scheme_end = pattern.find("://");
@@ -75,7 +75,7 @@ bool pattern_matches(const Json& value, const platform::UrlParts& url) {
 }  // namespace
 
 std::optional<std::string> check_http_scope(const HttpScope& scope, std::string_view url) {
-  auto parts = platform::parse_url(url);
+  auto parts = base::parse_url(url);
   if (!parts) return parts.error();
   if (parts->scheme != "http" && parts->scheme != "https") {
     return fmt::format("only http and https addresses may be requested: {}", url);

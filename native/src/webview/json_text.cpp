@@ -11,7 +11,7 @@ std::string library_text(const Json& value) { return value.dump(-1, ' ', false, 
 
 // A valid UTF-8 string: bytes that need no escape are copied in runs.
 void append_string(std::string& out, const std::string& text) {
-  if (!platform::is_valid_utf8(text)) {
+  if (!base::is_valid_utf8(text)) {
     out += library_text(Json(text));  // the library's replacement of what is not UTF-8
     return;
   }

@@ -4,7 +4,7 @@
 
 namespace {
 
-using namespace mireval::platform;
+using namespace mireval::base;
 
 TEST(HttpStatus, StandardPhraseOrUnknown) {
   const std::pair<int, std::string> cases[] = {

@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace mireval::platform;
+using namespace mireval::base;
 using mireval::test::MinisignKeys;
 
 // The lines of a signature or key file.

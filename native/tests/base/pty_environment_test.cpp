@@ -4,7 +4,11 @@
 
 namespace {
 
-using namespace mireval::platform;
+using namespace mireval::base;
+using mireval::platform::Environment;
+using mireval::platform::kEnvNamesIgnoreCase;
+using mireval::platform::kPathListSeparator;
+using mireval::platform::RegistryValue;
 
 TEST(PtyEnvironment, ExpandsKnownReferencesOnly) {
   const Environment env({{"HOME", "/h"}, {"SystemRoot", "C:\\Windows"}, {"EMPTY", ""}});

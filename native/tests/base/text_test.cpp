@@ -4,7 +4,7 @@
 
 namespace {
 
-using namespace mireval::platform;
+using namespace mireval::base;
 
 TEST(Trim, RemovesUnicodeWhiteSpaceOnly) {
   struct Case {

@@ -4,7 +4,7 @@
 
 namespace {
 
-using mireval::platform::windows_command_line;
+using mireval::base::windows_command_line;
 
 // Splits a command line by the Microsoft C runtime's rules (2008 and later), the reader that
 // every Windows program uses: the program name up to its closing quote, then arguments where

@@ -4,7 +4,7 @@
 
 namespace {
 
-namespace wp = mireval::platform::winpath;
+namespace wp = mireval::base::winpath;
 
 TEST(WindowsPath, Prefixes) {
   struct Case {

@@ -241,7 +241,7 @@ void LocalHttpServer::serve(std::intptr_t client) {
     if (auto it = routes_.find(path); it != routes_.end()) response = it->second;
   }
   if (!wait_unless_stopped(response.stall_before_head)) return;
-  std::string head = "HTTP/1.1 " + platform::status_text(response.status) + "\r\n";
+  std::string head = "HTTP/1.1 " + base::status_text(response.status) + "\r\n";
   for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
   head += "Content-Length: " + std::to_string(response.content_length.value_or(response.body.size())) + "\r\n";
   head += "Connection: close\r\n\r\n";

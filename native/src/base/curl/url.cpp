@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace mireval::platform {
+namespace mireval::base {
 namespace {
 
 struct UrlDeleter {
@@ -68,4 +68,4 @@ std::expected<std::string, std::string> resolve_url(std::string_view base, std::
   return part(url.get(), CURLUPART_URL);
 }
 
-}  // namespace mireval::platform
+}  // namespace mireval::base

@@ -2,7 +2,7 @@
 
 #include "base/base64.hpp"
 
-namespace mireval::platform {
+namespace mireval::base {
 
 std::string base64_encode(std::string_view bytes) {
   constexpr int kVariant = sodium_base64_VARIANT_ORIGINAL;
@@ -26,4 +26,4 @@ std::optional<std::string> base64_decode(std::string_view text) {
   return bytes;
 }
 
-}  // namespace mireval::platform
+}  // namespace mireval::base

@@ -7,7 +7,7 @@
 
 #include "base/base64.hpp"
 
-namespace mireval::platform {
+namespace mireval::base {
 namespace {
 
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
@@ -80,4 +80,4 @@ std::expected<void, std::string> minisign_verify(std::string_view data, std::str
   return {};
 }
 
-}  // namespace mireval::platform
+}  // namespace mireval::base

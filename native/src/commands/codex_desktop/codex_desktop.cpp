@@ -41,14 +41,14 @@ std::expected<ScriptOutput, platform::OsError> run_script(const std::string& scr
   auto output = platform::run_process(request);
   if (!output) return std::unexpected(output.error());
   auto decoded = [](const std::string& bytes) {
-    return std::string(platform::trim(platform::decode_utf8_lossy(bytes)));
+    return std::string(base::trim(base::decode_utf8_lossy(bytes)));
   };
   return ScriptOutput{output->exit_code, decoded(output->stdout_bytes), decoded(output->stderr_bytes)};
 }
 
 std::expected<std::string, std::string> download_package() {
   platform::HttpRequest request;
-  request.url = platform::setting_value(settings::CODEX_DESKTOP_PACKAGE_URL) + "/latest/win";
+  request.url = base::setting_value(settings::CODEX_DESKTOP_PACKAGE_URL) + "/latest/win";
   std::string body;
   int status = 0;
   auto head = platform::http_stream(
@@ -68,7 +68,7 @@ std::expected<std::string, std::string> download_package() {
     return std::unexpected(fmt::format("下载 Codex 桌面版失败: {}", head.error().message));
   }
   if (head->status < 200 || head->status > 299) {
-    return std::unexpected(fmt::format("下载失败: HTTP {}", platform::status_text(head->status)));
+    return std::unexpected(fmt::format("下载失败: HTTP {}", base::status_text(head->status)));
   }
   return body;
 }

@@ -30,7 +30,7 @@ namespace {
 // True when the application's own environment already holds exactly this value.
 bool already_inherited(const std::pair<std::string, std::string>& pair) {
   auto own = platform::env_store::get(pair.first);
-  return own && platform::is_valid_utf8(*own) && *own == pair.second;
+  return own && base::is_valid_utf8(*own) && *own == pair.second;
 }
 
 }  // namespace

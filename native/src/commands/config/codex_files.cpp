@@ -72,7 +72,7 @@ std::expected<void, std::string> set_codex_root_keys(CallBackups& backups, const
 
   // The first line that is neither blank nor a comment, pulled back over the blank lines above it.
   std::size_t at = 0;
-  while (at < kept.size() && (is_blank(kept[at]) || platform::trim(kept[at]).starts_with('#'))) ++at;
+  while (at < kept.size() && (is_blank(kept[at]) || base::trim(kept[at]).starts_with('#'))) ++at;
   while (at > 0 && is_blank(kept[at - 1])) {
     kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(at - 1));
     --at;
@@ -162,7 +162,7 @@ std::optional<std::string> read_codex_api_key(const fs::path& env_file) {
   auto text = read_lines(env_file);
   if (!text) return std::nullopt;
   for (const std::string& line : text->lines) {
-    if (!platform::is_valid_utf8(line) || !is_env_key_line(line)) continue;
+    if (!base::is_valid_utf8(line) || !is_env_key_line(line)) continue;
     return unquote_value(std::string_view(line).substr(line.find('=') + 1));
   }
   return std::nullopt;

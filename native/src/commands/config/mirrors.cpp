@@ -24,7 +24,7 @@ namespace {
 constexpr const char* kUnsafeAddress = "镜像地址不能包含换行、引号或反斜杠";
 
 bool trimmed_starts_with(std::string_view line, std::string_view prefix) {
-  return platform::trim(line).starts_with(prefix);
+  return base::trim(line).starts_with(prefix);
 }
 
 // Replaces, in place, every line that `matches`; answers whether any did.
@@ -42,9 +42,9 @@ bool replace_lines(std::vector<std::string>& lines, Matches matches, const std::
 
 // An .npmrc line of `key`: npm reads "key=value" with blanks allowed around the "=".
 bool is_npmrc_key_line(std::string_view line, std::string_view key) {
-  const std::string_view t = platform::trim(line);
+  const std::string_view t = base::trim(line);
   const std::size_t eq = t.find('=');
-  return eq != std::string_view::npos && platform::trim(t.substr(0, eq)) == key;
+  return eq != std::string_view::npos && base::trim(t.substr(0, eq)) == key;
 }
 
 // A pip.ini section header, as pip's configuration reader sees it: "[" then the name up to
@@ -115,7 +115,7 @@ std::expected<void, std::string> set_pip_mirror(std::string_view url) {
     bool in_global = false;
     bool written = false;
     for (std::string& current : lines) {
-      const std::string_view t = platform::trim(current);
+      const std::string_view t = base::trim(current);
       if (ini_section_name(t) == "global") {
         in_global = true;
       } else if (t.starts_with('[')) {
@@ -173,10 +173,10 @@ std::optional<std::string> read_prefixed_value(const fs::path& path, std::string
   auto text = read_utf8_text_or_none(path);
   if (!text) return std::nullopt;
   for (const std::string& line : split_lines(*text)) {
-    const std::string_view t = platform::trim(line);
+    const std::string_view t = base::trim(line);
     if (!t.starts_with(prefix)) continue;
-    std::string_view value = platform::trim(t.substr(prefix.size()));
-    if (!prefix.ends_with('=') && value.starts_with('=')) value = platform::trim(value.substr(1));
+    std::string_view value = base::trim(t.substr(prefix.size()));
+    if (!prefix.ends_with('=') && value.starts_with('=')) value = base::trim(value.substr(1));
     return unquote_value(value);
   }
   return std::nullopt;

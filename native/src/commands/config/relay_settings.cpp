@@ -4,6 +4,6 @@
 
 namespace mireval::config {
 
-std::string relay_base_url() { return platform::setting_value(settings::RELAY_BASE_URL); }
+std::string relay_base_url() { return base::setting_value(settings::RELAY_BASE_URL); }
 
 }  // namespace mireval::config

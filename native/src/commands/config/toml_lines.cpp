@@ -57,7 +57,7 @@ std::optional<std::string> basic_string(std::string_view text, std::size_t& i) {
           if (v < 0) return std::nullopt;
           code = code * 16 + static_cast<std::uint32_t>(v);
         }
-        platform::append_utf8(out, static_cast<char32_t>(code));
+        base::append_utf8(out, static_cast<char32_t>(code));
         i += digits;
         break;
       }
@@ -179,7 +179,7 @@ std::vector<std::string> dotted_parts(std::string_view dotted) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t dot = dotted.find('.', start);
-    parts.emplace_back(platform::trim(dotted.substr(start, dot - start)));
+    parts.emplace_back(base::trim(dotted.substr(start, dot - start)));
     if (dot == std::string_view::npos) return parts;
     start = dot + 1;
   }
@@ -195,7 +195,7 @@ std::vector<TomlLine> classify_toml_lines(const std::vector<std::string>& lines)
       classified.emplace_back();
       continue;
     }
-    const std::string_view t = platform::trim(line);
+    const std::string_view t = base::trim(line);
     if (t.starts_with('[')) {
       classified.push_back(header(t).value_or(TomlLine{}));
       continue;

@@ -34,7 +34,7 @@ std::optional<std::string> run_reg(std::vector<std::string> args) {
   if (!output) return output.error().text();
   if (output->exit_code == 0) return std::nullopt;
   for (const std::string* stream : {&output->stderr_bytes, &output->stdout_bytes}) {
-    const std::string text(platform::trim(platform::decode_utf8_lossy(*stream)));
+    const std::string text(base::trim(base::decode_utf8_lossy(*stream)));
     if (!text.empty()) return text;
   }
   return fmt::format("exit code {}", output->exit_code);
@@ -42,7 +42,7 @@ std::optional<std::string> run_reg(std::vector<std::string> args) {
 
 std::string own_value(std::string_view name) {
   auto value = platform::env_store::get(name);
-  if (!value || !platform::is_valid_utf8(*value)) return {};
+  if (!value || !base::is_valid_utf8(*value)) return {};
   return *value;
 }
 

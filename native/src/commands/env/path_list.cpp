@@ -17,7 +17,7 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 std::optional<std::string> value_after_type(std::string_view line) {
   for (std::string_view type : {std::string_view("REG_EXPAND_SZ"), std::string_view("REG_SZ")}) {
     const std::size_t at = line.find(type);
-    if (at != std::string_view::npos) return std::string(platform::trim(line.substr(at + type.size())));
+    if (at != std::string_view::npos) return std::string(base::trim(line.substr(at + type.size())));
   }
   return std::nullopt;
 }
@@ -85,7 +85,7 @@ std::optional<std::string> read_reg_path_value(std::string_view listing) {
     if (end == std::string_view::npos) end = listing.size();
     std::string_view line = listing.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = platform::trim(line);
+    line = base::trim(line);
     if (starts_with_ignoring_case(line, "Path")) {
       if (auto value = value_after_type(line)) return value;
     }

@@ -32,7 +32,7 @@ std::mutex& process_path_mutex() {
 // Missing, or not valid Unicode: empty.
 std::string read_process_path() {
   auto value = platform::env_store::get("PATH");
-  if (!value || !platform::is_valid_utf8(*value)) return {};
+  if (!value || !base::is_valid_utf8(*value)) return {};
   return *value;
 }
 
@@ -55,8 +55,8 @@ std::optional<std::string> listed_path(const platform::ProcessOutput& listing, p
 // What reg said: its standard error, else its standard output, trimmed.
 std::string reg_output_text(const platform::ProcessOutput& output) {
   const std::string err = platform::decode_reg_listing(output.stderr_bytes);
-  if (auto trimmed = platform::trim(err); !trimmed.empty()) return std::string(trimmed);
-  return std::string(platform::trim(platform::decode_reg_listing(output.stdout_bytes)));
+  if (auto trimmed = base::trim(err); !trimmed.empty()) return std::string(trimmed);
+  return std::string(base::trim(platform::decode_reg_listing(output.stdout_bytes)));
 }
 
 std::string read_failure(std::string_view detail) { return fmt::format("Failed to read user PATH: {}", detail); }
@@ -96,7 +96,7 @@ std::vector<std::string_view> words(std::string_view text) {
   std::size_t start = std::string_view::npos;
   std::size_t length = 0;
   for (std::size_t i = 0; i < text.size(); i += length) {
-    const bool blank = platform::is_unicode_white_space(code_point_at(text, i, length));
+    const bool blank = base::is_unicode_white_space(code_point_at(text, i, length));
     if (blank && start != std::string_view::npos) {
       out.push_back(text.substr(start, i - start));
       start = std::string_view::npos;

@@ -27,7 +27,7 @@ std::expected<platform::ProcessOutput, platform::OsError> run_probe(std::string 
   request.args = std::move(args);
   request.creation_flags = platform::kCreateNoWindow;
   // A tool that hangs (or waits for input it never gets) must not hold the environment check.
-  request.timeout = platform::setting_seconds(settings::PROBE_TIMEOUT_S, 15);
+  request.timeout = base::setting_seconds(settings::PROBE_TIMEOUT_S, 15);
   return platform::run_process(request);
 }
 
@@ -35,8 +35,8 @@ std::expected<platform::ProcessOutput, platform::OsError> run_probe(std::string 
 SoftwareStatus status_of_run(std::string_view name, const std::string& path,
                              const std::expected<platform::ProcessOutput, platform::OsError>& run) {
   if (!run || run->exit_code != 0) return SoftwareStatus{std::string(name), false, {}, path};
-  const std::string out = platform::decode_utf8_lossy(run->stdout_bytes);
-  const std::string err = platform::decode_utf8_lossy(run->stderr_bytes);
+  const std::string out = base::decode_utf8_lossy(run->stdout_bytes);
+  const std::string err = base::decode_utf8_lossy(run->stderr_bytes);
   return SoftwareStatus{std::string(name), true, version_from_output(out, err), path};
 }
 

@@ -65,7 +65,7 @@ std::expected<fs::path, std::string> ready_installer(const installer::InstallerS
   // The cache may have changed since the download checked the file. A file unchanged since a
   // check of this process is not read again (the verification remembers its state); the mode
   // change below comes after it, since it counts as a change of the file's state.
-  if (auto verified = platform::verify_installer(*path, sources.trust); !verified) {
+  if (auto verified = base::verify_installer(*path, sources.trust); !verified) {
     return std::unexpected(
         fmt::format("Installer verification failed for {}: {}", sources.file_name, verified.error()));
   }
@@ -101,7 +101,7 @@ std::expected<std::string, std::string> install_git(const fs::path& cache_dir, c
     last = std::move(*run);
   }
   return std::unexpected(fmt::format("EXE installation failed (exit code {}): {}", last->exit_code,
-                                     platform::decode_utf8_lossy(last->stderr_bytes)));
+                                     base::decode_utf8_lossy(last->stderr_bytes)));
 }
 
 std::expected<std::string, std::string> install_node_msi(const fs::path& cache_dir,
@@ -148,7 +148,7 @@ std::expected<std::string, std::string> install_python(const fs::path& cache_dir
   if (run->exit_code == 0) return success;
   if (run->exit_code == kRestartRequired) return success + std::string(kRestartNote);
   return std::unexpected(fmt::format("Python installation failed (exit code {}): {}", run->exit_code,
-                                     platform::decode_utf8_lossy(run->stderr_bytes)));
+                                     base::decode_utf8_lossy(run->stderr_bytes)));
 }
 
 }  // namespace mireval::env

@@ -89,7 +89,7 @@ std::expected<SessionHistorySettings, std::string> load_session_history_settings
   const std::string shown = platform::path_text(path);
   auto bytes = config::read_file_bytes(path);
   if (!bytes) return std::unexpected(fmt::format("读取会话历史配置失败 {}: {}", shown, bytes.error().text()));
-  if (!platform::is_valid_utf8(*bytes)) {
+  if (!base::is_valid_utf8(*bytes)) {
     return std::unexpected(fmt::format("读取会话历史配置失败 {}: stream did not contain valid UTF-8", shown));
   }
   auto settings = settings_from_text(*bytes);
@@ -125,7 +125,7 @@ std::expected<std::vector<std::string>, std::string> set_session_project_pinned(
                                                                                 bool pinned) {
   auto name = normalize_session_provider(provider);
   if (!name) return std::unexpected(name.error());
-  const std::string trimmed(platform::trim(project_path));
+  const std::string trimmed(base::trim(project_path));
   if (trimmed.empty()) return std::unexpected(std::string("项目路径不能为空"));
   auto path = session_history_settings_path();
   if (!path) return std::unexpected(path.error());

@@ -32,13 +32,13 @@ std::optional<std::string> read_utf8_file(const fs::path& path) {
     if (*n == 0) break;
     bytes.append(buffer.data(), *n);
   }
-  if (!platform::is_valid_utf8(bytes)) return std::nullopt;
+  if (!base::is_valid_utf8(bytes)) return std::nullopt;
   return bytes;
 }
 
 std::optional<std::string> non_blank_trimmed(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  std::string_view trimmed = platform::trim(*text);
+  std::string_view trimmed = base::trim(*text);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }
@@ -80,8 +80,8 @@ std::optional<std::string> title_candidate(Provider provider, const LineValue& l
 }
 
 std::string project_name_of(const std::string& project_path) {
-  auto name = platform::winpath::file_name(project_path);
-  if (name && !platform::trim(*name).empty()) return *name;
+  auto name = base::winpath::file_name(project_path);
+  if (name && !base::trim(*name).empty()) return *name;
   return project_path;
 }
 
@@ -155,7 +155,7 @@ std::vector<fs::path> collect_jsonl_files(const fs::path& root) {
 std::optional<std::string> truncate_session_title(const std::optional<std::string>& text) {
   auto trimmed = non_blank_trimmed(text);
   if (!trimmed) return std::nullopt;
-  if (platform::code_point_count(*trimmed) <= kMaxTitleChars) return trimmed;
+  if (base::code_point_count(*trimmed) <= kMaxTitleChars) return trimmed;
   // Cut after the 96th character: count lead bytes, never cutting inside one.
   std::size_t chars = 0, cut = 0;
   for (; cut < trimmed->size(); ++cut) {

@@ -228,8 +228,8 @@ std::expected<void, std::string> place_entry(const Prepared& prepared, const Ent
 }  // namespace
 
 UnpackLimits skill_unpack_limits() {
-  return {platform::setting_number(settings::SKILL_MAX_UNPACKED_BYTES, 512ull << 20),
-          platform::setting_number(settings::SKILL_MAX_ENTRIES, 10'000)};
+  return {base::setting_number(settings::SKILL_MAX_UNPACKED_BYTES, 512ull << 20),
+          base::setting_number(settings::SKILL_MAX_ENTRIES, 10'000)};
 }
 
 std::expected<std::vector<std::string>, std::string> unpack_skill_archive(const fs::path& archive,

@@ -25,7 +25,7 @@ std::string lower_ascii(std::string text) {
 }
 
 std::expected<fs::path, std::string> base_folder(const std::string& project_path) {
-  const std::string_view trimmed = platform::trim(project_path);
+  const std::string_view trimmed = base::trim(project_path);
   const fs::path base = trimmed.empty() ? config::home_dir_or_current()
                                         : fs::path(std::u8string(trimmed.begin(), trimmed.end()));
   std::error_code ec;
@@ -44,7 +44,7 @@ std::expected<std::string, std::string> download(const std::string& url, const P
   }
   const int status = response->head.status;
   if (status < 200 || status > 299) {
-    return std::unexpected(fmt::format("Skill package download failed: {}", platform::status_text(status)));
+    return std::unexpected(fmt::format("Skill package download failed: {}", base::status_text(status)));
   }
   return std::move(response->body);
 }

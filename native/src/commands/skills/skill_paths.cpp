@@ -8,7 +8,7 @@
 namespace mireval::skills {
 namespace {
 
-namespace winpath = platform::winpath;
+namespace winpath = base::winpath;
 
 // The plain names of `text`, or the error that refuses it.
 std::expected<std::vector<std::string>, std::string> plain_names(std::string_view text) {

@@ -23,7 +23,7 @@ platform::PtyCommand shell_command(const SpawnRequest& request) {
   command.program = "powershell";
   command.args = {"-NoLogo", "-NoProfile", "-ExecutionPolicy", "Bypass"};
   command.cwd = working_folder(request.cwd);
-  command.env = platform::pty_environment();
+  command.env = base::pty_environment();
   if (request.agent) {
     for (const auto& [name, value] : config::agent_terminal_env(*request.agent)) command.env.set(name, value);
   }

@@ -30,7 +30,7 @@ void read_until_end(const commands::AppHandle& app, platform::PtyReader& reader,
   std::array<char, kReadBufferSize> buffer;
   std::size_t begin = 0;
   std::size_t end = 0;
-  platform::Utf8StreamDecoder decoder;
+  base::Utf8StreamDecoder decoder;
   while (true) {
     if (begin == end) {
       auto read = reader.read(buffer.data(), buffer.size());

@@ -36,7 +36,7 @@ std::vector<std::string_view> list_items(std::string_view list) {
   std::vector<std::string_view> items;
   while (!list.empty()) {
     const std::size_t end = list.find(';');
-    const std::string_view item = trim(list.substr(0, end));
+    const std::string_view item = base::trim(list.substr(0, end));
     if (!item.empty()) items.push_back(item);
     list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
   }
@@ -74,10 +74,10 @@ ProxyChoice proxy_from_system_settings(std::string_view url, const SystemProxySe
       if (for_all.empty()) for_all = item;
       continue;
     }
-    const std::string_view key = trim(item.substr(0, equals));
+    const std::string_view key = base::trim(item.substr(0, equals));
     // Same length and same letters: the key is the scheme, in any case.
     if (!scheme.empty() && for_scheme.empty() && key.size() == scheme.size() && starts_with_ignoring_case(key, scheme)) {
-      for_scheme = trim(item.substr(equals + 1));
+      for_scheme = base::trim(item.substr(equals + 1));
     }
   }
   ProxyChoice choice;

@@ -79,7 +79,7 @@ TEST(TerminalReader, ACharacterSplitAtAnyByteArrivesWhole) {
   for (std::size_t cut = 1; cut < text.size(); ++cut) {
     const ReaderRun run = run_reader({text.substr(0, cut), text.substr(cut)});
     EXPECT_EQ(joined(run.buffer), text) << "cut at " << cut;
-    for (const auto& chunk : run.buffer.chunks) EXPECT_TRUE(platform::is_valid_utf8(chunk.data)) << cut;
+    for (const auto& chunk : run.buffer.chunks) EXPECT_TRUE(base::is_valid_utf8(chunk.data)) << cut;
   }
   // Within one read, across the 4,096-byte boundary between two pieces.
   for (std::size_t lead = 4093; lead <= 4096; ++lead) {
