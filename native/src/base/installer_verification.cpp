@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "base/ascii_case.hpp"
 #include "platform/authenticode.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/sha256.hpp"
@@ -36,13 +37,6 @@ class VerifiedFiles {
 VerifiedFiles& verified_files() {
   static VerifiedFiles files;
   return files;
-}
-
-std::string ascii_lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 }  // namespace

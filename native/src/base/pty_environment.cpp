@@ -2,15 +2,10 @@
 
 #include <algorithm>
 
+#include "base/ascii_case.hpp"
+
 namespace mireval::base {
 namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
 
 // The registry's names are matched as the registry matches them, whatever the platform.
 platform::Environment::Pairs::iterator find_ignoring_case(platform::Environment::Pairs& pairs, std::string_view name) {

@@ -1,5 +1,7 @@
 #include "base/win_path.hpp"
 
+#include "base/ascii_case.hpp"
+
 namespace mireval::base::winpath {
 namespace {
 
@@ -115,8 +117,7 @@ bool is_reserved_name(std::string_view name) {
   if (name.find(':') != std::string_view::npos) return true;
   std::string_view base = name.substr(0, name.find('.'));
   while (!base.empty() && (base.back() == ' ' || base.back() == '.')) base.remove_suffix(1);
-  std::string upper;
-  for (char c : base) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  const std::string upper = ascii_upper(base);
   for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
     if (upper == device) return true;
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/ascii_case.hpp"
 #include "base/url.hpp"
 
 namespace mireval::webview {
@@ -33,21 +34,13 @@ bool glob_match(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // One value of a scope against the address's parts; a value without a text "url" admits nothing.
 bool pattern_matches(const Json& value, const base::UrlParts& url) {
   if (!value.is_object() || !value.contains("url") || !value["url"].is_string()) return false;
   std::string_view pattern = value["url"].get_ref<const std::string&>();
   const std::size_t scheme_end = pattern.find("://");
   if (scheme_end == std::string_view::npos) return false;
-  if (!glob_match(lower(pattern.substr(0, scheme_end)), url.scheme)) return false;
+  if (!glob_match(base::ascii_lower(pattern.substr(0, scheme_end)), url.scheme)) return false;
   pattern.remove_prefix(scheme_end + 3);
 
   std::string_view fragment;
@@ -65,7 +58,7 @@ bool pattern_matches(const Json& value, const base::UrlParts& url) {
   const std::string_view path = slash == std::string_view::npos ? std::string_view() : pattern.substr(slash);
 
   const std::string url_authority = url.port.empty() ? url.host : url.host + ":" + url.port;
-  if (!glob_match(lower(authority), url_authority)) return false;
+  if (!glob_match(base::ascii_lower(authority), url_authority)) return false;
   if (!path.empty() && path != "/" && !glob_match(path, url.path)) return false;
   if (!query.empty() && !glob_match(query, url.query)) return false;
   if (!fragment.empty() && !glob_match(fragment, url.fragment)) return false;

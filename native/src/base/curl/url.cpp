@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "base/ascii_case.hpp"
+
 namespace mireval::base {
 namespace {
 
@@ -25,13 +27,6 @@ std::string part(CURLU* url, CURLUPart which, unsigned flags = 0) {
   return text;
 }
 
-std::string lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 }  // namespace
 
 std::expected<UrlParts, std::string> parse_url(std::string_view text) {
@@ -42,8 +37,8 @@ std::expected<UrlParts, std::string> parse_url(std::string_view text) {
     return url_error(text, rc);
   }
   UrlParts parts;
-  parts.scheme = lower(part(url.get(), CURLUPART_SCHEME));
-  parts.host = lower(part(url.get(), CURLUPART_HOST));
+  parts.scheme = ascii_lower(part(url.get(), CURLUPART_SCHEME));
+  parts.host = ascii_lower(part(url.get(), CURLUPART_HOST));
   parts.port = part(url.get(), CURLUPART_PORT, CURLU_NO_DEFAULT_PORT);
   parts.path = part(url.get(), CURLUPART_PATH);
   if (parts.path.empty()) parts.path = "/";

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "base/ascii_case.hpp"
 #include "base/build_settings.hpp"
 #include "commands/skills/archive_reader.hpp"
 #include "commands/skills/skill_paths.hpp"
@@ -33,11 +34,7 @@ struct Entry {
 // The key under which two entries land on one path: Windows compares names without regard to
 // ASCII letter case, so "A.md" and "a.md" are one file there.
 std::string path_key(const fs::path& relative) {
-  std::string key = path_text(relative, true);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
+  return base::ascii_lower(path_text(relative, true));
 }
 
 // A folder of our own beside a target (so on its file system), removed with whatever is left

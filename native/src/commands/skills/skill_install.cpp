@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_case.hpp"
 #include "base/http_status.hpp"
 #include "base/text.hpp"
 #include "commands/config/app_paths.hpp"
@@ -14,15 +15,6 @@ namespace mireval::skills {
 namespace {
 
 namespace fs = std::filesystem;
-
-// ASCII lower case. The digest is compared as Unicode lower case, and no character outside
-// ASCII lowers to a hexadecimal digit, so both give the same comparison.
-std::string lower_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 std::expected<fs::path, std::string> base_folder(const std::string& project_path) {
   const std::string_view trimmed = base::trim(project_path);
@@ -76,7 +68,9 @@ std::expected<SkillInstallResult, std::string> install_skill_package(const Skill
   if (request.sha256) {
     auto digest = sha256_file(package->path());
     if (!digest) return std::unexpected(digest.error());
-    if (lower_ascii(*digest) != lower_ascii(*request.sha256)) {
+    // The digest is compared as Unicode lower case; no character outside ASCII lowers to a
+    // hexadecimal digit, so ignoring ASCII letter case gives the same comparison.
+    if (!base::equal_ignoring_case(*digest, *request.sha256)) {
       return std::unexpected(std::string("Skill package checksum mismatch"));
     }
   }
