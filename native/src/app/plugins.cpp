@@ -6,17 +6,17 @@
 #include <memory>
 #include <string>
 
-#include "commands/config/app_paths.hpp"
+#include "commands/shared/app_paths.hpp"
 #include "mireval/build_settings.hpp"
 #include "platform/environment.hpp"
 #include "platform/process.hpp"
 #include "platform/system_open.hpp"
 #include "webview/http_plugin.hpp"
-#include "webview/updater_plugin.hpp"
 #include "webview/plugins/clipboard.hpp"
 #include "webview/plugins/dialog.hpp"
 #include "webview/plugins/process.hpp"
 #include "webview/plugins/store.hpp"
+#include "webview/updater_plugin.hpp"
 
 namespace mireval::app {
 namespace {

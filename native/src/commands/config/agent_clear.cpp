@@ -1,6 +1,5 @@
 #include "commands/config/agent_config.hpp"
 #include "commands/config/agent_table.hpp"
-#include "commands/config/app_paths.hpp"
 #include "commands/config/backups.hpp"
 #include "commands/config/codex_files.hpp"
 #include "commands/config/config_files.hpp"
@@ -8,6 +7,7 @@
 #include "commands/config/relay_settings.hpp"
 #include "commands/config/toml_sections.hpp"
 #include "commands/config/user_env.hpp"
+#include "commands/shared/app_paths.hpp"
 
 namespace mireval::config {
 

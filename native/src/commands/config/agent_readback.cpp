@@ -1,10 +1,10 @@
 #include "commands/config/agent_config.hpp"
 #include "commands/config/agent_table.hpp"
-#include "commands/config/app_paths.hpp"
 #include "commands/config/codex_files.hpp"
 #include "commands/config/json_files.hpp"
 #include "commands/config/relay_settings.hpp"
 #include "commands/config/toml_sections.hpp"
+#include "commands/shared/app_paths.hpp"
 
 namespace mireval::config {
 

@@ -2,10 +2,10 @@
 
 #include "base/text.hpp"
 #include "commands/config/agent_table.hpp"
-#include "commands/config/app_paths.hpp"
 #include "commands/config/codex_files.hpp"
 #include "commands/config/json_files.hpp"
 #include "commands/config/relay_settings.hpp"
+#include "commands/shared/app_paths.hpp"
 #include "platform/environment.hpp"
 
 namespace mireval::config {

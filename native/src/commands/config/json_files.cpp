@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "base/text.hpp"
-#include "commands/config/app_paths.hpp"
 #include "commands/config/config_files.hpp"
+#include "commands/shared/app_paths.hpp"
 
 namespace mireval::config {
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "base/text.hpp"
-#include "commands/config/app_paths.hpp"
 #include "commands/config/backups.hpp"
 #include "commands/config/config_files.hpp"
 #include "commands/config/input_checks.hpp"
 #include "commands/config/text_lines.hpp"
 #include "commands/config/toml_check.hpp"
 #include "commands/config/toml_lines.hpp"
+#include "commands/shared/app_paths.hpp"
 
 namespace mireval::config {
 

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
-#include "commands/config/app_paths.hpp"
 #include "commands/config/config_files.hpp"
+#include "commands/shared/app_paths.hpp"
 
 namespace mireval::config {
 

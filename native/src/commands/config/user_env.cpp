@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/text.hpp"
-#include "commands/config/app_paths.hpp"
 #include "commands/config/backups.hpp"
 #include "commands/config/config_files.hpp"
+#include "commands/shared/app_paths.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
 #include "platform/local_time.hpp"

@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "commands/env/command_output.hpp"
-#include "commands/env/hidden_run.hpp"
 #include "commands/env/mirror_lists.hpp"
 #include "commands/env/path_upkeep.hpp"
 #include "commands/env/probes.hpp"
+#include "commands/shared/hidden_run.hpp"
 
 namespace mireval::env {
 namespace {

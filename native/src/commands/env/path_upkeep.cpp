@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/text.hpp"
-#include "commands/config/app_paths.hpp"
-#include "commands/env/hidden_run.hpp"
 #include "commands/env/path_list.hpp"
 #include "commands/env/probes.hpp"
+#include "commands/shared/app_paths.hpp"
+#include "commands/shared/hidden_run.hpp"
 #include "platform/environment.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/path_text.hpp"

@@ -9,9 +9,9 @@
 
 #include "base/installer_verification.hpp"
 #include "base/text.hpp"
-#include "commands/config/app_paths.hpp"
 #include "commands/env/command_output.hpp"
-#include "commands/env/hidden_run.hpp"
+#include "commands/shared/app_paths.hpp"
+#include "commands/shared/hidden_run.hpp"
 #include "installer/downloader/download_installer.hpp"
 #include "platform/path_text.hpp"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/env/hidden_run.hpp"
+#include "commands/shared/hidden_run.hpp"
 #include "commands/shared/tool_table.hpp"
 #include "installer/downloader/installer_sources.hpp"
 

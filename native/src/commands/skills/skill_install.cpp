@@ -5,7 +5,7 @@
 #include "base/ascii_case.hpp"
 #include "base/http_status.hpp"
 #include "base/text.hpp"
-#include "commands/config/app_paths.hpp"
+#include "commands/shared/app_paths.hpp"
 #include "commands/skills/sha256_file.hpp"
 #include "commands/skills/skill_archive.hpp"
 #include "commands/skills/skill_paths.hpp"

@@ -7,7 +7,7 @@
 #include "base/build_settings.hpp"
 #include "base/http_status.hpp"
 #include "base/text.hpp"
-#include "commands/config/app_paths.hpp"
+#include "commands/shared/app_paths.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/sha256.hpp"
 

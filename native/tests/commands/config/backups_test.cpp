@@ -7,8 +7,8 @@
 #include <unistd.h>
 #endif
 
-#include "commands/config/app_paths.hpp"
 #include "commands/config/backups.hpp"
+#include "commands/shared/app_paths.hpp"
 #include "platform/environment.hpp"
 #include "support/test_support.hpp"
 

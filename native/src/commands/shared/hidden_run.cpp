@@ -1,4 +1,4 @@
-#include "commands/env/hidden_run.hpp"
+#include "commands/shared/hidden_run.hpp"
 
 namespace mireval::env {
 

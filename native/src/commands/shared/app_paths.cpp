@@ -1,4 +1,4 @@
-#include "commands/config/app_paths.hpp"
+#include "commands/shared/app_paths.hpp"
 
 #include <fmt/format.h>
 
