@@ -74,7 +74,7 @@ std::unique_ptr<webview::Plugin> make_plugin(std::string_view name, const std::v
   if (name == "http") return std::make_unique<webview::HttpPlugin>(page_http_scope());
   if (name == "updater") return std::make_unique<webview::UpdaterPlugin>(end_for_update);
   // The page itself keeps its state in local storage; the store serves other callers.
-  if (name == "store") return std::make_unique<webview::StorePlugin>(config::app_data_dir());
+  if (name == "store") return std::make_unique<webview::StorePlugin>(commands::app_data_dir());
   return std::make_unique<EmptyPlugin>(name);
 }
 

@@ -12,7 +12,7 @@ namespace mireval::config {
 
 EnvPairs claude_terminal_pairs() {
   EnvPairs pairs;
-  const auto settings = claude_settings_path();
+  const auto settings = commands::claude_settings_path();
   for (std::string_view name : kClaudeVariables) {
     if (auto value = read_json_string(settings, {"env", name})) pairs.emplace_back(name, *value);
   }
@@ -21,7 +21,7 @@ EnvPairs claude_terminal_pairs() {
 
 EnvPairs codex_terminal_pairs() {
   EnvPairs pairs;
-  if (auto key = read_codex_api_key(codex_env_path())) pairs.emplace_back(kCodexKeyVariable, *key);
+  if (auto key = read_codex_api_key(commands::codex_env_path())) pairs.emplace_back(kCodexKeyVariable, *key);
   return pairs;
 }
 

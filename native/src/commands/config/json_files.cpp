@@ -110,7 +110,7 @@ std::optional<std::string> read_json_string(const fs::path& path, KeyPath keys) 
 
 std::expected<void, std::string> write_json_pretty(const fs::path& path, const JsonValue& value,
                                                    const platform::AtomicWriteOptions& options) {
-  if (auto made = ensure_parent_dir(path); !made) return made;
+  if (auto made = commands::ensure_parent_dir(path); !made) return made;
   std::string text;
   try {
     text = value.dump(2);

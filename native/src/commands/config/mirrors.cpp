@@ -92,7 +92,7 @@ nlohmann::ordered_json MirrorStatus::to_json() const {
 
 std::expected<void, std::string> set_npm_mirror(std::string_view url) {
   const std::string line = fmt::format("registry={}", url);
-  return edit_lines(npmrc_path(), Format::Lines, [&](std::vector<std::string>& lines) {
+  return edit_lines(commands::npmrc_path(), Format::Lines, [&](std::vector<std::string>& lines) {
     auto registry = [](std::string_view current) { return is_npmrc_key_line(current, "registry"); };
     if (!replace_lines(lines, registry, line)) lines.push_back(line);
   });
@@ -100,7 +100,7 @@ std::expected<void, std::string> set_npm_mirror(std::string_view url) {
 
 std::expected<void, std::string> set_uv_mirror(std::string_view url) {
   const std::string line = fmt::format("index-url = \"{}\"", url);
-  return edit_lines(uv_toml_path(), Format::Toml, [&](std::vector<std::string>& lines) {
+  return edit_lines(commands::uv_toml_path(), Format::Toml, [&](std::vector<std::string>& lines) {
     auto index_url = [](std::string_view current) { return trimmed_starts_with(current, "index-url"); };
     if (replace_lines(lines, index_url, line)) return;
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(uv_root_insertion_index(lines)), line);
@@ -109,7 +109,7 @@ std::expected<void, std::string> set_uv_mirror(std::string_view url) {
 
 std::expected<void, std::string> set_pip_mirror(std::string_view url) {
   const std::string line = fmt::format("index-url = {}", url);
-  return edit_lines(pip_ini_path(), Format::Lines, [&](std::vector<std::string>& lines) {
+  return edit_lines(commands::pip_ini_path(), Format::Lines, [&](std::vector<std::string>& lines) {
     std::vector<std::string> out;
     out.reserve(lines.size() + 2);
     bool in_global = false;
@@ -192,8 +192,8 @@ std::optional<std::string> read_npmrc_value(const fs::path& path, std::string_vi
 }
 
 MirrorStatus get_current_mirrors() {
-  return MirrorStatus{read_npmrc_value(npmrc_path(), "registry"), read_prefixed_value(pip_ini_path(), "index-url"),
-                      read_prefixed_value(uv_toml_path(), "index-url")};
+  return MirrorStatus{read_npmrc_value(commands::npmrc_path(), "registry"), read_prefixed_value(commands::pip_ini_path(), "index-url"),
+                      read_prefixed_value(commands::uv_toml_path(), "index-url")};
 }
 
 }  // namespace mireval::config

@@ -51,7 +51,7 @@ std::string joined_text(const TextLines& text) {
 
 std::expected<void, std::string> write_lines(const fs::path& path, const TextLines& text,
                                              const platform::AtomicWriteOptions& options) {
-  if (auto made = ensure_parent_dir(path); !made) return made;
+  if (auto made = commands::ensure_parent_dir(path); !made) return made;
   if (auto written = platform::write_file_atomic(path, joined_text(text), options); !written) {
     return std::unexpected(fmt::format("写入文件失败: {}", written.error().text()));
   }

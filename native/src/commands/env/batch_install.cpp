@@ -13,6 +13,7 @@
 #include "commands/env/probes.hpp"
 #include "commands/env/software_install.hpp"
 #include "commands/env/vendor_installers.hpp"
+#include "commands/shared/app_paths.hpp"
 #include "commands/shared/tool_table.hpp"
 #include "installer/downloader/download_installer.hpp"
 #include "platform/path_text.hpp"
@@ -248,7 +249,7 @@ std::expected<std::vector<std::string>, std::string> install_all_software(const 
   for (const auto& id : batch_plan()) {
     if (auto task = batch_task_for(id)) tasks.push_back(std::move(*task));
   }
-  return run_batch(tasks, force, app, default_batch_steps(installer::installer_cache_dir()));
+  return run_batch(tasks, force, app, default_batch_steps(commands::installer_cache_dir()));
 }
 
 }  // namespace mireval::env

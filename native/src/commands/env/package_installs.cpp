@@ -44,7 +44,7 @@ std::expected<std::string, std::string> run_mirror_pass(const std::vector<std::s
                                                         const MirrorCommand& command, std::string_view headline) {
   std::vector<std::string> attempts;
   for (const auto& mirror : mirrors) {
-    auto output = run_hidden("cmd", command(mirror));
+    auto output = commands::run_hidden("cmd", command(mirror));
     if (!output) {
       attempts.push_back(fmt::format("{}: {}", mirror, output.error().text()));
       continue;

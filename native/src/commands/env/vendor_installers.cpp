@@ -84,7 +84,7 @@ fs::path node_msi_log_path(const fs::path& msi) {
   const fs::path stem = msi.stem();
   const std::string text = platform::path_text(stem);
   const bool usable = !text.empty() && platform::path_from_text(text) == stem;
-  return config::app_data_dir() / "logs" / fmt::format("node-msi-{}.log", usable ? text : "installer");
+  return commands::app_data_dir() / "logs" / fmt::format("node-msi-{}.log", usable ? text : "installer");
 }
 
 std::expected<std::string, std::string> install_git(const fs::path& cache_dir, const InstallerRunner& run_installer) {

@@ -45,16 +45,16 @@ std::filesystem::path node_msi_log_path(const std::filesystem::path& msi);
 // The installer with "/VERYSILENT", "/SILENT", "/quiet", then no switch, until one run ends
 // with exit code 0.
 std::expected<std::string, std::string> install_git(const std::filesystem::path& cache_dir,
-                                                    const InstallerRunner& run = run_hidden);
+                                                    const InstallerRunner& run = commands::run_hidden);
 
 // msiexec /i with /quiet, then with /passive; both runs log to node_msi_log_path. Exit codes
 // 3010 and 1641 mean installed, with a restart still to come.
 std::expected<std::string, std::string> install_node_msi(const std::filesystem::path& cache_dir,
-                                                         const InstallerRunner& run = run_hidden);
+                                                         const InstallerRunner& run = commands::run_hidden);
 
 // One unattended run for all users, with pip, prepending to Path. Exit code 3010 means
 // installed, with a restart still to come.
 std::expected<std::string, std::string> install_python(const std::filesystem::path& cache_dir,
-                                                       const InstallerRunner& run = run_hidden);
+                                                       const InstallerRunner& run = commands::run_hidden);
 
 }  // namespace mireval::env

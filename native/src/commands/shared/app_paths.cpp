@@ -5,13 +5,15 @@
 #include "platform/known_folders.hpp"
 #include "platform/os_error.hpp"
 
-namespace mireval::config {
+namespace mireval::commands {
 
 namespace fs = std::filesystem;
 
 fs::path home_dir_or_current() { return platform::home_dir().value_or(fs::path(".")); }
 
 fs::path app_data_dir() { return home_dir_or_current() / ".kovrin-agent"; }
+
+fs::path installer_cache_dir() { return app_data_dir() / "cache"; }
 
 fs::path npmrc_path() { return home_dir_or_current() / ".npmrc"; }
 
@@ -42,4 +44,4 @@ std::expected<void, std::string> ensure_parent_dir(const fs::path& path) {
   return {};
 }
 
-}  // namespace mireval::config
+}  // namespace mireval::commands

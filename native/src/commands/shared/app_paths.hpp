@@ -7,13 +7,16 @@
 #include <filesystem>
 #include <string>
 
-namespace mireval::config {
+namespace mireval::commands {
 
 // The user's home folder, or "." (the current folder) when it cannot be found.
 std::filesystem::path home_dir_or_current();
 
 // ".kovrin-agent" in the home folder; holds "cache", "logs" and "backups". Creates nothing.
 std::filesystem::path app_data_dir();
+
+// The folder "cache" of the application data folder, where vendor installers are downloaded.
+std::filesystem::path installer_cache_dir();
 
 std::filesystem::path npmrc_path();            // home\.npmrc
 std::filesystem::path pip_ini_path();          // roaming\pip\pip.ini, else home\AppData\Roaming\pip\pip.ini
@@ -27,4 +30,4 @@ std::filesystem::path opencode_config_path();  // roaming\opencode\opencode.json
 // Error: "创建目录失败: {}".
 std::expected<void, std::string> ensure_parent_dir(const std::filesystem::path& path);
 
-}  // namespace mireval::config
+}  // namespace mireval::commands

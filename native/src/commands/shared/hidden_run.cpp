@@ -1,6 +1,6 @@
 #include "commands/shared/hidden_run.hpp"
 
-namespace mireval::env {
+namespace mireval::commands {
 
 std::expected<platform::ProcessOutput, platform::OsError> run_hidden(std::string program,
                                                                      std::vector<std::string> args) {
@@ -11,4 +11,4 @@ std::expected<platform::ProcessOutput, platform::OsError> run_hidden(std::string
   return platform::run_process(request);
 }
 
-}  // namespace mireval::env
+}  // namespace mireval::commands

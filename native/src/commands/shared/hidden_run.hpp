@@ -1,4 +1,4 @@
-// Running a child process the way this subsystem runs every one: no console window, empty
+// Running a child process the way the command bodies run their tools: no console window, empty
 // standard input, both outputs captured, in the application's own environment and folder.
 #pragma once
 
@@ -9,9 +9,9 @@
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
 
-namespace mireval::env {
+namespace mireval::commands {
 
 std::expected<platform::ProcessOutput, platform::OsError> run_hidden(std::string program,
                                                                      std::vector<std::string> args);
 
-}  // namespace mireval::env
+}  // namespace mireval::commands

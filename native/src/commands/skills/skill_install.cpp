@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 std::expected<fs::path, std::string> base_folder(const std::string& project_path) {
   const std::string_view trimmed = base::trim(project_path);
-  const fs::path base = trimmed.empty() ? config::home_dir_or_current()
+  const fs::path base = trimmed.empty() ? commands::home_dir_or_current()
                                         : fs::path(std::u8string(trimmed.begin(), trimmed.end()));
   std::error_code ec;
   if (!fs::is_directory(base, ec)) return std::unexpected(std::string("Please select an existing project directory"));

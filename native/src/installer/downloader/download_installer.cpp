@@ -7,7 +7,6 @@
 #include "base/build_settings.hpp"
 #include "base/http_status.hpp"
 #include "base/text.hpp"
-#include "commands/shared/app_paths.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/sha256.hpp"
 
@@ -110,8 +109,6 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
 }
 
 }  // namespace
-
-fs::path installer_cache_dir() { return config::app_data_dir() / "cache"; }
 
 std::expected<fs::path, std::string> download_installer(const InstallerSources& sources, const fs::path& cache_dir) {
   // Nothing this platform could accept: refuse before any download.
