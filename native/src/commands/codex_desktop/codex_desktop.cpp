@@ -9,7 +9,7 @@
 #include "base/build_settings.hpp"
 #include "base/http_status.hpp"
 #include "base/text.hpp"
-#include "commands/launchers/powershell_text.hpp"
+#include "commands/shared/powershell_text.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/http_client.hpp"
 #include "platform/known_folders.hpp"

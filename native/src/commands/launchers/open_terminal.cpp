@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "commands/config/agent_terminal_env.hpp"
-#include "commands/launchers/powershell_text.hpp"
+#include "commands/shared/powershell_text.hpp"
 #include "platform/environment.hpp"
 #include "platform/process.hpp"
 

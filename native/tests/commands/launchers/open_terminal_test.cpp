@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "commands/launchers/powershell_text.hpp"
 #include "commands/launchers/recording_fakes.hpp"
+#include "commands/shared/powershell_text.hpp"
 #include "nlohmann/json.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "commands/launchers/powershell_text.hpp"
+#include "commands/shared/powershell_text.hpp"
 
 namespace mireval::launchers {
 namespace {
