@@ -9,12 +9,12 @@
 #include "base/build_settings.hpp"
 #include "base/http_status.hpp"
 #include "base/text.hpp"
+#include "commands/shared/hidden_run.hpp"
 #include "commands/shared/powershell_text.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/http_client.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/path_text.hpp"
-#include "platform/process.hpp"
 #include "platform/process_id.hpp"
 
 namespace mireval::codex_desktop {
@@ -34,11 +34,8 @@ struct ScriptOutput {
 };
 
 std::expected<ScriptOutput, platform::OsError> run_script(const std::string& script) {
-  platform::ProcessRequest request;
-  request.program = "powershell";
-  request.args = {"-NoLogo", "-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", script};
-  request.creation_flags = platform::kCreateNoWindow;
-  auto output = platform::run_process(request);
+  auto output =
+      commands::run_hidden("powershell", {"-NoLogo", "-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", script});
   if (!output) return std::unexpected(output.error());
   auto decoded = [](const std::string& bytes) {
     return std::string(base::trim(base::decode_utf8_lossy(bytes)));
@@ -97,7 +94,7 @@ std::string status_script() {
 
 std::string install_script(const fs::path& package) {
   return fmt::format("{}Add-AppxPackage -Path '{}'", kUtf8Output,
-                     launchers::quote_powershell_single(platform::path_text(package)));
+                     commands::quote_powershell_single(platform::path_text(package)));
 }
 
 std::string launch_script() {

@@ -10,7 +10,7 @@
 namespace mireval::launchers {
 
 std::string terminal_script(const std::string& path, const std::string& command) {
-  const std::string cd = fmt::format("cd '{}'", quote_powershell_single(path));
+  const std::string cd = fmt::format("cd '{}'", commands::quote_powershell_single(path));
   if (command.empty()) return cd;
   return fmt::format("{}; {}", cd, command);
 }

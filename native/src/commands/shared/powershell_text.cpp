@@ -1,6 +1,6 @@
 #include "commands/shared/powershell_text.hpp"
 
-namespace mireval::launchers {
+namespace mireval::commands {
 namespace {
 
 // The length of the single-quote character at the start of `text`, 0 when there is none.
@@ -29,4 +29,4 @@ std::string quote_powershell_single(std::string_view text) {
   return quoted;
 }
 
-}  // namespace mireval::launchers
+}  // namespace mireval::commands
