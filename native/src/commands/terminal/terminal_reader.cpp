@@ -18,8 +18,7 @@ void emit_ignoring_failure(const commands::AppHandle& app, const std::string& ev
   }
 }
 
-// Stores one decoded piece and sends it; dropped when the session was killed or its lock is
-// poisoned.
+// Stores one decoded piece and sends it; dropped when the session was killed.
 void deliver(const commands::AppHandle& app, TerminalSession& session, const std::string& event, std::string text) {
   if (text.empty()) return;
   session.add_output(std::move(text), [&](const TerminalChunk& chunk) { emit_ignoring_failure(app, event, chunk_json(chunk)); });

@@ -23,7 +23,7 @@ std::shared_ptr<TerminalSession> session_5() {
 // Runs the loop over scripted reads for session 5 (killed first unless `live`).
 ReaderRun run_reader(std::vector<std::string> reads, bool live = true) {
   auto session = session_5();
-  if (!live) (void)session->kill();
+  if (!live) session->kill();
   test::EventLog log;
   terminal_reader_loop(log.handle(), std::make_unique<test::FakeReader>(std::move(reads)), session);
   ReaderRun run;
@@ -114,14 +114,6 @@ TEST(TerminalReader, AKilledSessionGetsNoOutputEventsButItsExit) {
   const ReaderRun run = run_reader({"dropped"}, /*live=*/false);
   EXPECT_EQ(run.events, std::vector<std::string>{"terminal-exit-5 null"});
   EXPECT_FALSE(run.buffer_kept);
-}
-
-TEST(TerminalReader, APoisonedSessionLockCostsThePiecesNotTheExit) {
-  auto session = session_5();
-  session->add_output("x", [](const TerminalChunk&) { throw std::runtime_error("failed inside"); });
-  test::EventLog log;
-  terminal_reader_loop(log.handle(), std::make_unique<test::FakeReader>(std::vector<std::string>{"y"}), session);
-  EXPECT_EQ(log.lines, std::vector<std::string>{"terminal-exit-5 null"});
 }
 
 }  // namespace
