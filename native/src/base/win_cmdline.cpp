@@ -1,7 +1,11 @@
 #include "base/win_cmdline.hpp"
 
 namespace mireval::base {
+namespace {
 
+// Appends one argument: quoted when `force_quotes`, empty, or holding a blank or a tab; a double
+// quote inside is preceded by a backslash; the backslashes right before a double quote or
+// before the closing quote are doubled.
 void append_windows_argument(std::string& line, std::string_view arg, bool force_quotes) {
   const bool quote = force_quotes || arg.empty() || arg.find_first_of(" \t") != std::string_view::npos;
   if (quote) line.push_back('"');
@@ -22,6 +26,8 @@ void append_windows_argument(std::string& line, std::string_view arg, bool force
     line.push_back('"');
   }
 }
+
+}  // namespace
 
 std::string windows_command_line(std::string_view program, const std::vector<std::string>& args) {
   std::string line;

@@ -5,6 +5,8 @@
 namespace mireval::base::winpath {
 namespace {
 
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Length of the text up to the next separator (only "\" when verbatim).
@@ -22,8 +24,6 @@ std::size_t server_share_end(std::string_view s, std::size_t from, bool verbatim
 }
 
 }  // namespace
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 Parsed parse(std::string_view path) {
   Parsed parsed;

@@ -34,7 +34,6 @@ struct Parsed {
   std::vector<Component> components;
 };
 
-bool is_separator(char c);
 Parsed parse(std::string_view path);
 
 // Absolute: a prefix together with a root (UNC, verbatim and device prefixes always are).

@@ -17,12 +17,12 @@ Store& store() {
   return instance;
 }
 
-}  // namespace
-
 bool env_name_equal(std::string_view a, std::string_view b) {
   if (!kEnvNamesIgnoreCase) return a == b;
   return base::equal_ignoring_case(a, b);
 }
+
+}  // namespace
 
 Environment::Environment(Pairs pairs) : pairs_(std::move(pairs)) {}
 

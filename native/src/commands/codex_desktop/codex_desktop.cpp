@@ -85,8 +85,7 @@ std::string install_failure(const ScriptOutput& output) {
   return output.err + " " + output.out;
 }
 
-}  // namespace
-
+// The three scripts, as PowerShell receives them.
 std::string status_script() {
   return fmt::format("{}if (Get-AppxPackage -Name '*Codex*' -ErrorAction SilentlyContinue) {{ 'yes' }} else {{ 'no' }}",
                      kUtf8Output);
@@ -104,6 +103,8 @@ std::string launch_script() {
       "if (-not $a) {{ Write-Error '未找到 Codex 桌面版'; exit 1 }} else {{ Start-Process \"shell:AppsFolder\\$a\" }}",
       kUtf8Output);
 }
+
+}  // namespace
 
 fs::path next_package_path() {
   static std::atomic<unsigned> installs{0};

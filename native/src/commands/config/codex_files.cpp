@@ -27,8 +27,8 @@ void insert_at(std::vector<std::string>& lines, std::size_t index, std::initiali
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(index), added);
 }
 
-}  // namespace
-
+// key = "value", the value written as a TOML basic string (backslash, double quote and control
+// characters other than tab escaped).
 std::string toml_quoted_line(std::string_view key, std::string_view value) {
   std::string escaped;
   escaped.reserve(value.size());
@@ -51,6 +51,8 @@ std::string toml_quoted_line(std::string_view key, std::string_view value) {
   }
   return fmt::format("{} = \"{}\"", key, escaped);
 }
+
+}  // namespace
 
 std::expected<void, std::string> set_codex_root_keys(CallBackups& backups, const fs::path& config,
                                                      std::string_view model) {

@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "base/text.hpp"
@@ -81,13 +82,30 @@ std::expected<void, std::string> edit_lines(const fs::path& path, Format format,
   return write_lines(path, edited);
 }
 
-}  // namespace
+// The value of the first .npmrc line of `key` (blanks allowed around its "="), unquoted; none
+// when the file or line is missing.
+std::optional<std::string> read_npmrc_value(const fs::path& path, std::string_view key) {
+  auto text = read_utf8_text_or_none(path);
+  if (!text) return std::nullopt;
+  for (const std::string& line : split_lines(*text)) {
+    if (is_npmrc_key_line(line, key)) return unquote_value(std::string_view(line).substr(line.find('=') + 1));
+  }
+  return std::nullopt;
+}
 
-nlohmann::ordered_json MirrorStatus::to_json() const {
-  auto field = [](const std::optional<std::string>& v) {
-    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
-  };
-  return {{"npm", field(npm)}, {"pip", field(pip)}, {"uv", field(uv)}};
+// The value after `prefix` on the first line whose trimmed text begins with it (an "=" right
+// after a prefix without one is dropped), unquoted; none when the file or line is missing.
+std::optional<std::string> read_prefixed_value(const fs::path& path, std::string_view prefix) {
+  auto text = read_utf8_text_or_none(path);
+  if (!text) return std::nullopt;
+  for (const std::string& line : split_lines(*text)) {
+    const std::string_view t = base::trim(line);
+    if (!t.starts_with(prefix)) continue;
+    std::string_view value = base::trim(t.substr(prefix.size()));
+    if (!prefix.ends_with('=') && value.starts_with('=')) value = base::trim(value.substr(1));
+    return unquote_value(value);
+  }
+  return std::nullopt;
 }
 
 std::expected<void, std::string> set_npm_mirror(std::string_view url) {
@@ -95,15 +113,6 @@ std::expected<void, std::string> set_npm_mirror(std::string_view url) {
   return edit_lines(commands::npmrc_path(), Format::Lines, [&](std::vector<std::string>& lines) {
     auto registry = [](std::string_view current) { return is_npmrc_key_line(current, "registry"); };
     if (!replace_lines(lines, registry, line)) lines.push_back(line);
-  });
-}
-
-std::expected<void, std::string> set_uv_mirror(std::string_view url) {
-  const std::string line = fmt::format("index-url = \"{}\"", url);
-  return edit_lines(commands::uv_toml_path(), Format::Toml, [&](std::vector<std::string>& lines) {
-    auto index_url = [](std::string_view current) { return trimmed_starts_with(current, "index-url"); };
-    if (replace_lines(lines, index_url, line)) return;
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(uv_root_insertion_index(lines)), line);
   });
 }
 
@@ -139,6 +148,24 @@ std::expected<void, std::string> set_pip_mirror(std::string_view url) {
   });
 }
 
+std::expected<void, std::string> set_uv_mirror(std::string_view url) {
+  const std::string line = fmt::format("index-url = \"{}\"", url);
+  return edit_lines(commands::uv_toml_path(), Format::Toml, [&](std::vector<std::string>& lines) {
+    auto index_url = [](std::string_view current) { return trimmed_starts_with(current, "index-url"); };
+    if (replace_lines(lines, index_url, line)) return;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(uv_root_insertion_index(lines)), line);
+  });
+}
+
+}  // namespace
+
+nlohmann::ordered_json MirrorStatus::to_json() const {
+  auto field = [](const std::optional<std::string>& v) {
+    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
+  };
+  return {{"npm", field(npm)}, {"pip", field(pip)}, {"uv", field(uv)}};
+}
+
 namespace {
 
 struct MirrorSetter {
@@ -167,28 +194,6 @@ std::expected<void, std::string> set_all_mirrors(std::string_view url) {
   }
   if (failures.empty()) return {};
   return std::unexpected(fmt::format("部分配置失败: {}", fmt::join(failures, "; ")));
-}
-
-std::optional<std::string> read_prefixed_value(const fs::path& path, std::string_view prefix) {
-  auto text = read_utf8_text_or_none(path);
-  if (!text) return std::nullopt;
-  for (const std::string& line : split_lines(*text)) {
-    const std::string_view t = base::trim(line);
-    if (!t.starts_with(prefix)) continue;
-    std::string_view value = base::trim(t.substr(prefix.size()));
-    if (!prefix.ends_with('=') && value.starts_with('=')) value = base::trim(value.substr(1));
-    return unquote_value(value);
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> read_npmrc_value(const fs::path& path, std::string_view key) {
-  auto text = read_utf8_text_or_none(path);
-  if (!text) return std::nullopt;
-  for (const std::string& line : split_lines(*text)) {
-    if (is_npmrc_key_line(line, key)) return unquote_value(std::string_view(line).substr(line.find('=') + 1));
-  }
-  return std::nullopt;
 }
 
 MirrorStatus get_current_mirrors() {

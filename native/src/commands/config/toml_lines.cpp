@@ -164,16 +164,7 @@ std::optional<TomlLine> header(std::string_view t) {
   return TomlLine{array ? TomlLine::Kind::ArrayTable : TomlLine::Kind::Table, std::move(*names)};
 }
 
-}  // namespace
-
-bool TomlLine::is_table(std::string_view dotted) const {
-  return kind == Kind::Table && names == dotted_parts(dotted);
-}
-
-bool TomlLine::is_key(std::string_view key) const {
-  return kind == Kind::KeyValue && names.size() == 1 && names[0] == key;
-}
-
+// "model_providers.kovrin" as its parts; the names callers use hold no quotes.
 std::vector<std::string> dotted_parts(std::string_view dotted) {
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -183,6 +174,16 @@ std::vector<std::string> dotted_parts(std::string_view dotted) {
     if (dot == std::string_view::npos) return parts;
     start = dot + 1;
   }
+}
+
+}  // namespace
+
+bool TomlLine::is_table(std::string_view dotted) const {
+  return kind == Kind::Table && names == dotted_parts(dotted);
+}
+
+bool TomlLine::is_key(std::string_view key) const {
+  return kind == Kind::KeyValue && names.size() == 1 && names[0] == key;
 }
 
 std::vector<TomlLine> classify_toml_lines(const std::vector<std::string>& lines) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -17,6 +18,10 @@
 
 namespace mireval::env {
 namespace {
+
+constexpr std::string_view kGitVersion = "2.54.0";
+constexpr std::string_view kNodeVersion = "22.14.0";
+constexpr std::string_view kPythonVersion = "3.13.13";
 
 namespace fs = std::filesystem;
 
@@ -39,13 +44,15 @@ std::vector<std::string> msiexec_args(const std::string& msi, std::string_view m
   return {"/i", msi, std::string(mode), "/norestart", "/L*v", log, "ADDLOCAL=ALL"};
 }
 
-}  // namespace
-
 installer::InstallerSources git_sources() { return installer::git_installer_sources(std::string(kGitVersion)); }
+
 installer::InstallerSources node_sources() { return installer::node_installer_sources(std::string(kNodeVersion)); }
+
 installer::InstallerSources python_sources() {
   return installer::python_installer_sources(std::string(kPythonVersion));
 }
+
+}  // namespace
 
 std::optional<installer::InstallerSources> installer_sources_for(tools::Install install) {
   switch (install) {

@@ -8,7 +8,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "commands/shared/hidden_run.hpp"
@@ -17,18 +16,11 @@
 
 namespace mireval::env {
 
-inline constexpr std::string_view kGitVersion = "2.54.0";
-inline constexpr std::string_view kNodeVersion = "22.14.0";
-inline constexpr std::string_view kPythonVersion = "3.13.13";
-
 // Starts an installer and waits for it; run_hidden, or a fake in tests (exit codes above 255
 // exist only on Windows).
 using InstallerRunner =
     std::function<std::expected<platform::ProcessOutput, platform::OsError>(std::string, std::vector<std::string>)>;
 
-installer::InstallerSources git_sources();
-installer::InstallerSources node_sources();
-installer::InstallerSources python_sources();
 // The sources of the vendor installer of this way of installing; none for a package.
 std::optional<installer::InstallerSources> installer_sources_for(tools::Install install);
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -69,14 +70,8 @@ std::expected<SessionHistorySettings, std::string> settings_from_text(std::strin
   return settings;
 }
 
-std::expected<SessionHistorySettings, std::string> load_current() {
-  auto path = session_history_settings_path();
-  if (!path) return std::unexpected(path.error());
-  return load_session_history_settings(*path);
-}
-
-}  // namespace
-
+// roaming\quillfen\session-history.json, else home\quillfen\session-history.json. Creates
+// nothing. Error: "无法定位用户配置目录".
 std::expected<fs::path, std::string> session_history_settings_path() {
   auto base = platform::roaming_app_data_dir();
   if (!base) base = platform::home_dir();
@@ -84,6 +79,8 @@ std::expected<fs::path, std::string> session_history_settings_path() {
   return *base / "quillfen" / "session-history.json";
 }
 
+// A missing file gives empty settings. Errors: "读取会话历史配置失败 {}: {}",
+// "解析会话历史配置失败 {}: {}".
 std::expected<SessionHistorySettings, std::string> load_session_history_settings(const fs::path& path) {
   if (!config::metadata_readable(path)) return SessionHistorySettings{};
   const std::string shown = platform::path_text(path);
@@ -97,6 +94,8 @@ std::expected<SessionHistorySettings, std::string> load_session_history_settings
   return settings;
 }
 
+// Pretty-printed with a two-space indent, no final newline, replacing the file atomically.
+// Errors: "创建会话历史配置目录失败 {}: {}", "序列化会话历史配置失败: {}", "写入会话历史配置失败 {}: {}".
 std::expected<void, std::string> save_session_history_settings(const fs::path& path,
                                                                const SessionHistorySettings& settings) {
   const fs::path folder = path.parent_path();
@@ -119,6 +118,14 @@ std::expected<void, std::string> save_session_history_settings(const fs::path& p
   }
   return {};
 }
+
+std::expected<SessionHistorySettings, std::string> load_current() {
+  auto path = session_history_settings_path();
+  if (!path) return std::unexpected(path.error());
+  return load_session_history_settings(*path);
+}
+
+}  // namespace
 
 std::expected<std::vector<std::string>, std::string> set_session_project_pinned(std::string_view provider,
                                                                                 std::string_view project_path,

@@ -108,6 +108,23 @@ void walk(const fs::path& folder, std::vector<fs::path>& found) {
   }
 }
 
+// Fills the record; the times come from the log file's metadata.
+SessionHistoryItem build_session_item(std::string_view provider, std::string session_id, std::string project_path,
+                                      std::string title, const fs::path& log) {
+  SessionHistoryItem item;
+  item.provider = provider;
+  item.session_id = std::move(session_id);
+  item.project_name = project_name_of(project_path);
+  item.project_path = std::move(project_path);
+  item.title = std::move(title);
+  item.jsonl_path = platform::path_text(log);
+  if (auto times = platform::file_times(log)) {
+    item.created_at = times->created_ms;
+    item.updated_at = times->modified_ms;
+  }
+  return item;
+}
+
 }  // namespace
 
 nlohmann::ordered_json to_json(const SessionHistoryItem& item) {
@@ -190,26 +207,6 @@ std::optional<SessionHistoryItem> parse_session(Provider provider, const fs::pat
 
 std::optional<SessionHistoryItem> parse_codex_session(const fs::path& log, const SessionIndex& index) {
   return parse_session(Provider::Codex, log, index);
-}
-
-std::optional<SessionHistoryItem> parse_claude_session(const fs::path& log, const SessionIndex& index) {
-  return parse_session(Provider::Claude, log, index);
-}
-
-SessionHistoryItem build_session_item(std::string_view provider, std::string session_id, std::string project_path,
-                                      std::string title, const fs::path& log) {
-  SessionHistoryItem item;
-  item.provider = provider;
-  item.session_id = std::move(session_id);
-  item.project_name = project_name_of(project_path);
-  item.project_path = std::move(project_path);
-  item.title = std::move(title);
-  item.jsonl_path = platform::path_text(log);
-  if (auto times = platform::file_times(log)) {
-    item.created_at = times->created_ms;
-    item.updated_at = times->modified_ms;
-  }
-  return item;
 }
 
 void sort_session_items(std::vector<SessionHistoryItem>& items) {

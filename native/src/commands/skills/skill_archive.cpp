@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <set>
 
@@ -16,6 +17,13 @@
 
 namespace mireval::skills {
 namespace {
+
+// What one archive may unpack to: the build settings SKILL_MAX_UNPACKED_BYTES (over all
+// entries) and SKILL_MAX_ENTRIES, counted while unpacking.
+struct UnpackLimits {
+  std::uint64_t max_bytes;
+  std::uint64_t max_entries;
+};
 
 namespace fs = std::filesystem;
 
@@ -222,12 +230,12 @@ std::expected<void, std::string> place_entry(const Prepared& prepared, const Ent
   return {};
 }
 
-}  // namespace
-
 UnpackLimits skill_unpack_limits() {
   return {base::setting_number(settings::SKILL_MAX_UNPACKED_BYTES, 512ull << 20),
           base::setting_number(settings::SKILL_MAX_ENTRIES, 10'000)};
 }
+
+}  // namespace
 
 std::expected<std::vector<std::string>, std::string> unpack_skill_archive(const fs::path& archive,
                                                                         const std::vector<fs::path>& targets) {

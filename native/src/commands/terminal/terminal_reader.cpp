@@ -10,6 +10,9 @@
 namespace mireval::terminal {
 namespace {
 
+constexpr std::size_t kReadBufferSize = 8192;
+constexpr std::size_t kOutputPieceSize = 4096;
+
 void emit_ignoring_failure(const commands::AppHandle& app, const std::string& event, const nlohmann::ordered_json& payload) {
   try {
     app.emit(event, payload);

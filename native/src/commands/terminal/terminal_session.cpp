@@ -3,11 +3,14 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstddef>
 #include <limits>
 #include <utility>
 
 namespace mireval::terminal {
 namespace {
+
+constexpr std::size_t kInputPieceSize = 4096;
 
 constexpr auto kFirstCommandDelay = std::chrono::milliseconds(200);
 

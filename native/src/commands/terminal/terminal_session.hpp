@@ -9,7 +9,6 @@
 // neither kept nor sent).
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -23,8 +22,6 @@
 #include "platform/pty.hpp"
 
 namespace mireval::terminal {
-
-inline constexpr std::size_t kInputPieceSize = 4096;
 
 // "Terminal {} does not exist"
 std::string terminal_missing_error(std::uint64_t id);
