@@ -76,7 +76,8 @@ TEST_F(Programs, ChildGetsExactlyTheGivenEnvironmentAndFolder) {
   ASSERT_TRUE(out) << out.error().text();
   EXPECT_EQ(out->exit_code, 0);
   // cmd prints in the console code page; the folder and the ASCII part are what matter here.
-  EXPECT_NE(base::ascii_lower(out->stdout_bytes).find(base::ascii_lower((dir / "work").string())), std::string::npos) << out->stdout_bytes;
+  EXPECT_NE(base::ascii_lower(out->stdout_bytes).find(base::ascii_lower((dir / "work").string())), std::string::npos)
+      << out->stdout_bytes;
   EXPECT_NE(out->stdout_bytes.find("with blanks"), std::string::npos);
   EXPECT_NE(out->stdout_bytes.find("%MIREVAL_DISPOSABLE_REGISTRY%"), std::string::npos) << "not inherited";
 }

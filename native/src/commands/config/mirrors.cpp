@@ -197,7 +197,8 @@ std::expected<void, std::string> set_all_mirrors(std::string_view url) {
 }
 
 MirrorStatus get_current_mirrors() {
-  return MirrorStatus{read_npmrc_value(commands::npmrc_path(), "registry"), read_prefixed_value(commands::pip_ini_path(), "index-url"),
+  return MirrorStatus{read_npmrc_value(commands::npmrc_path(), "registry"),
+                      read_prefixed_value(commands::pip_ini_path(), "index-url"),
                       read_prefixed_value(commands::uv_toml_path(), "index-url")};
 }
 
