@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "commands/config/app_paths.hpp"
+#include "commands/shared/app_paths.hpp"
 #include "mireval/build_settings.hpp"
 #include "platform/environment.hpp"
 #include "platform/process.hpp"
@@ -58,7 +58,7 @@ std::unique_ptr<webview::Plugin> make_plugin(std::string_view name, const std::v
   if (name == "http") return std::make_unique<webview::HttpPlugin>();
   if (name == "updater") return std::make_unique<webview::UpdaterPlugin>(end_for_update);
   // "store". The page itself keeps its state in local storage; the store serves other callers.
-  return std::make_unique<webview::StorePlugin>(config::app_data_dir());
+  return std::make_unique<webview::StorePlugin>(commands::app_data_dir());
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "platform/environment.hpp"
 
-#include <algorithm>
 #include <mutex>
+
+#include "base/ascii_case.hpp"
 
 namespace mireval::platform {
 namespace {
-
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 struct Store {
   std::mutex mutex;
@@ -18,13 +17,12 @@ Store& store() {
   return instance;
 }
 
-}  // namespace
-
 bool env_name_equal(std::string_view a, std::string_view b) {
   if (!kEnvNamesIgnoreCase) return a == b;
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
+  return base::equal_ignoring_case(a, b);
 }
+
+}  // namespace
 
 Environment::Environment(Pairs pairs) : pairs_(std::move(pairs)) {}
 

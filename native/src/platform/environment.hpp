@@ -21,8 +21,6 @@ inline constexpr char kPathListSeparator = ':';
 inline constexpr bool kEnvNamesIgnoreCase = false;
 #endif
 
-bool env_name_equal(std::string_view a, std::string_view b);
-
 // An ordered list of variables; names compare as the platform compares them.
 class Environment {
  public:

@@ -77,9 +77,4 @@ struct HttpResponse {
 // The same, with the whole body held in memory.
 std::expected<HttpResponse, HttpError> http_fetch(const HttpRequest& request);
 
-// The standard reason phrase of a status code ("Not Found"), "<unknown status code>" for others.
-std::string reason_phrase(int status);
-// "404 Not Found": the three-digit code, a blank and its reason phrase.
-std::string status_text(int status);
-
 }  // namespace mireval::platform

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace mireval::webview {
 namespace {
@@ -23,7 +23,7 @@ bool needs_escape(std::uint64_t word) {
 
 // A valid UTF-8 string: bytes that need no escape are copied in runs, found eight at a time.
 void append_string(std::string& out, const std::string& text) {
-  if (!platform::is_valid_utf8(text)) {
+  if (!base::is_valid_utf8(text)) {
     out += library_text(Json(text));  // the library's replacement of what is not UTF-8
     return;
   }

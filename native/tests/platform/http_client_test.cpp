@@ -27,20 +27,6 @@ class HttpClient : public ::testing::Test {
   LocalHttpServer server;
 };
 
-TEST(HttpStatus, StandardPhraseOrUnknown) {
-  const std::pair<int, std::string> cases[] = {
-      {200, "200 OK"},
-      {404, "404 Not Found"},
-      {503, "503 Service Unavailable"},
-      {308, "308 Permanent Redirect"},
-      {418, "418 I'm a teapot"},
-      {599, "599 <unknown status code>"},
-      {299, "299 <unknown status code>"},
-  };
-  for (const auto& [code, text] : cases) EXPECT_EQ(status_text(code), text);
-  EXPECT_EQ(reason_phrase(207), "Multi-Status");
-}
-
 TEST_F(HttpClient, FetchesStatusHeadersAndBody) {
   server.route("/file", reply(201, "payload").header("X-Answer", " forty two "));
   server.route("/missing", reply(404, "nothing here"));

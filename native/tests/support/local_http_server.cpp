@@ -12,12 +12,12 @@
 #endif
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <mutex>
 #include <stdexcept>
 
-#include "platform/http_client.hpp"
+#include "base/ascii_case.hpp"
+#include "base/http_status.hpp"
 
 namespace mireval::test {
 namespace {
@@ -73,11 +73,6 @@ int poll_one(pollfd& entry, int timeout_ms) { return ::poll(&entry, 1, timeout_m
 bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 void close_socket(std::intptr_t s) { ::close(native(s)); }
 #endif
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 // Until the socket is ready for `events` (or failed, which the next call reports); false once
 // the server stops.
@@ -136,7 +131,7 @@ bool read_request(std::intptr_t s, RecordedRequest& request, const std::atomic<b
     if (colon != std::string::npos) {
       std::string value = line.substr(colon + 1);
       value.erase(0, value.find_first_not_of(' '));
-      request.headers.emplace_back(lower(line.substr(0, colon)), value);
+      request.headers.emplace_back(base::ascii_lower(line.substr(0, colon)), value);
     }
     line_end = next;
   }
@@ -241,7 +236,7 @@ void LocalHttpServer::serve(std::intptr_t client) {
     if (auto it = routes_.find(path); it != routes_.end()) response = it->second;
   }
   if (!wait_unless_stopped(response.stall_before_head)) return;
-  std::string head = "HTTP/1.1 " + platform::status_text(response.status) + "\r\n";
+  std::string head = "HTTP/1.1 " + base::status_text(response.status) + "\r\n";
   for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
   head += "Content-Length: " + std::to_string(response.content_length.value_or(response.body.size())) + "\r\n";
   head += "Connection: close\r\n\r\n";

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
 #include "platform/environment.hpp"
 
 namespace mireval::test {
@@ -22,7 +22,7 @@ MinisignKeys::MinisignKeys() {
 
 std::string MinisignKeys::public_key_file() const { return read_file(dir_ / "key.pub"); }
 
-std::string MinisignKeys::public_key_base64() const { return platform::base64_encode(public_key_file()); }
+std::string MinisignKeys::public_key_base64() const { return base::base64_encode(public_key_file()); }
 
 std::string MinisignKeys::sign(const std::string& data, bool legacy, const std::string& trusted_comment) const {
   static std::atomic<int> counter{0};

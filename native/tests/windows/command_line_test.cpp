@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "platform/win_cmdline.hpp"
+#include "base/win_cmdline.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace {
@@ -33,7 +33,7 @@ TEST(CommandLineToArgvW, SplitsOurLinesBackIntoTheSameArguments) {
   };
   for (const auto& args : cases) {
     const std::string program = R"(C:\Program Files\nodejs\node.exe)";
-    const std::string line = platform::windows_command_line(program, args);
+    const std::string line = base::windows_command_line(program, args);
     std::vector<std::string> expected{program};
     expected.insert(expected.end(), args.begin(), args.end());
     EXPECT_EQ(split_by_the_system(line), expected) << line;

@@ -20,7 +20,7 @@ set(mireval_posix_only_tests
   "commands/skills/zip_fixture.cpp|ZIP fixtures are written by a python3 script"
   "commands/terminal/terminal_session_test.cpp|the Linux pseudo terminal and a POSIX shell; ConPTY is tested under windows/"
   "commands/terminal/terminal_spawn_test.cpp|the Linux pseudo terminal and a POSIX shell; ConPTY is tested under windows/"
-  "platform/minisign_test.cpp|keys and signatures are made with Debian's minisign"
+  "base/minisign_test.cpp|keys and signatures are made with Debian's minisign"
   "platform/pty_test.cpp|the Linux pseudo terminal and a POSIX shell; ConPTY is tested under windows/"
   "support/minisign_keys.cpp|keys and signatures are made with Debian's minisign"
   "support/tls_server.cpp|the TLS test server is a python3 front"

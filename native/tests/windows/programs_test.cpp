@@ -1,8 +1,7 @@
 // Finding and starting programs the Windows way: PATHEXT, batch files, cmd /C.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
+#include "base/ascii_case.hpp"
 #include "platform/path_lookup.hpp"
 #include "platform/process.hpp"
 #include "support/test_support.hpp"
@@ -11,11 +10,6 @@ namespace {
 
 using namespace mireval;
 namespace fs = std::filesystem;
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 class Programs : public ::testing::Test {
  protected:
@@ -50,7 +44,7 @@ TEST_F(Programs, PathextFindsTheBatchFileBesideTheExtensionlessScript) {
       continue;
     }
     ASSERT_TRUE(found) << c.name;
-    EXPECT_EQ(lower(found->string()), lower(c.expected->string())) << c.name;
+    EXPECT_EQ(base::ascii_lower(found->string()), base::ascii_lower(c.expected->string())) << c.name;
   }
   // Names compare without case, as the file system does.
   auto upper = platform::find_executable("NPM", path);
@@ -82,7 +76,8 @@ TEST_F(Programs, ChildGetsExactlyTheGivenEnvironmentAndFolder) {
   ASSERT_TRUE(out) << out.error().text();
   EXPECT_EQ(out->exit_code, 0);
   // cmd prints in the console code page; the folder and the ASCII part are what matter here.
-  EXPECT_NE(lower(out->stdout_bytes).find(lower((dir / "work").string())), std::string::npos) << out->stdout_bytes;
+  EXPECT_NE(base::ascii_lower(out->stdout_bytes).find(base::ascii_lower((dir / "work").string())), std::string::npos)
+      << out->stdout_bytes;
   EXPECT_NE(out->stdout_bytes.find("with blanks"), std::string::npos);
   EXPECT_NE(out->stdout_bytes.find("%MIREVAL_DISPOSABLE_REGISTRY%"), std::string::npos) << "not inherited";
 }

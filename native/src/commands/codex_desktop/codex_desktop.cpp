@@ -6,15 +6,16 @@
 #include <system_error>
 #include <vector>
 
-#include "commands/launchers/powershell_text.hpp"
-#include "platform/build_settings.hpp"
+#include "base/build_settings.hpp"
+#include "base/http_status.hpp"
+#include "base/text.hpp"
+#include "commands/shared/hidden_run.hpp"
+#include "commands/shared/powershell_text.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/http_client.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/path_text.hpp"
-#include "platform/process.hpp"
 #include "platform/process_id.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::codex_desktop {
 
@@ -33,21 +34,18 @@ struct ScriptOutput {
 };
 
 std::expected<ScriptOutput, platform::OsError> run_script(const std::string& script) {
-  platform::ProcessRequest request;
-  request.program = "powershell";
-  request.args = {"-NoLogo", "-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", script};
-  request.creation_flags = platform::kCreateNoWindow;
-  auto output = platform::run_process(request);
+  auto output =
+      commands::run_hidden("powershell", {"-NoLogo", "-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", script});
   if (!output) return std::unexpected(output.error());
   auto decoded = [](const std::string& bytes) {
-    return std::string(platform::trim(platform::decode_utf8_lossy(bytes)));
+    return std::string(base::trim(base::decode_utf8_lossy(bytes)));
   };
   return ScriptOutput{output->exit_code, decoded(output->stdout_bytes), decoded(output->stderr_bytes)};
 }
 
 std::expected<std::string, std::string> download_package() {
   platform::HttpRequest request;
-  request.url = platform::setting_value(settings::CODEX_DESKTOP_PACKAGE_URL) + "/latest/win";
+  request.url = base::setting_value(settings::CODEX_DESKTOP_PACKAGE_URL) + "/latest/win";
   std::string body;
   int status = 0;
   auto head = platform::http_stream(
@@ -67,7 +65,7 @@ std::expected<std::string, std::string> download_package() {
     return std::unexpected(fmt::format("下载 Codex 桌面版失败: {}", head.error().message));
   }
   if (head->status < 200 || head->status > 299) {
-    return std::unexpected(fmt::format("下载失败: HTTP {}", platform::status_text(head->status)));
+    return std::unexpected(fmt::format("下载失败: HTTP {}", base::status_text(head->status)));
   }
   return body;
 }
@@ -87,8 +85,7 @@ std::string install_failure(const ScriptOutput& output) {
   return output.err + " " + output.out;
 }
 
-}  // namespace
-
+// The three scripts, as PowerShell receives them.
 std::string status_script() {
   return fmt::format("{}if (Get-AppxPackage -Name '*Codex*' -ErrorAction SilentlyContinue) {{ 'yes' }} else {{ 'no' }}",
                      kUtf8Output);
@@ -96,7 +93,7 @@ std::string status_script() {
 
 std::string install_script(const fs::path& package) {
   return fmt::format("{}Add-AppxPackage -Path '{}'", kUtf8Output,
-                     launchers::quote_powershell_single(platform::path_text(package)));
+                     commands::quote_powershell_single(platform::path_text(package)));
 }
 
 std::string launch_script() {
@@ -106,6 +103,8 @@ std::string launch_script() {
       "if (-not $a) {{ Write-Error '未找到 Codex 桌面版'; exit 1 }} else {{ Start-Process \"shell:AppsFolder\\$a\" }}",
       kUtf8Output);
 }
+
+}  // namespace
 
 fs::path next_package_path() {
   static std::atomic<unsigned> installs{0};

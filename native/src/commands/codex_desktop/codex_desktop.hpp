@@ -28,9 +28,4 @@ std::expected<void, std::string> launch_codex_desktop();
 // so installs that overlap never write or delete each other's file.
 std::filesystem::path next_package_path();
 
-// The three scripts, as PowerShell receives them.
-std::string status_script();
-std::string install_script(const std::filesystem::path& package);
-std::string launch_script();
-
 }  // namespace mireval::codex_desktop

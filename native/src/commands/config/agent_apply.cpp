@@ -2,7 +2,6 @@
 
 #include "commands/config/agent_config.hpp"
 #include "commands/config/agent_table.hpp"
-#include "commands/config/app_paths.hpp"
 #include "commands/config/backups.hpp"
 #include "commands/config/codex_files.hpp"
 #include "commands/config/config_files.hpp"
@@ -10,11 +9,12 @@
 #include "commands/config/json_files.hpp"
 #include "commands/config/relay_settings.hpp"
 #include "commands/config/user_env.hpp"
+#include "commands/shared/app_paths.hpp"
 
 namespace mireval::config {
 
 AgentStep apply_claude_config(std::string_view api_key, std::string_view model) {
-  const auto path = claude_settings_path();
+  const auto path = commands::claude_settings_path();
   if (auto saved = backup_file(path); !saved) return saved;
   auto settings = read_json_file(path);
   if (!settings) return std::unexpected(settings.error());
@@ -43,15 +43,15 @@ AgentStep apply_codex_config(std::string_view api_key, std::string_view model) {
   // The variable first, so that a "reg" that cannot run leaves both files as they were.
   if (auto set = set_user_env_var(kCodexKeyVariable, api_key); !set) return set;
   CallBackups backups;
-  const auto config = codex_config_path();
+  const auto config = commands::codex_config_path();
   if (auto r = set_codex_root_keys(backups, config, model); !r) return r;
   if (auto r = set_codex_provider(backups, config); !r) return r;
   if (auto r = ensure_sandbox_network_access(backups, config); !r) return r;
-  return set_env_file_key(backups, codex_env_path(), api_key);
+  return set_env_file_key(backups, commands::codex_env_path(), api_key);
 }
 
 AgentStep apply_opencode_config(std::string_view api_key, std::string_view model) {
-  const auto path = opencode_config_path();
+  const auto path = commands::opencode_config_path();
   if (auto saved = backup_file(path); !saved) return saved;
   auto document = read_json_file(path);
   if (!document) return std::unexpected(document.error());

@@ -1,6 +1,5 @@
 #include "commands/config/agent_config.hpp"
 #include "commands/config/agent_table.hpp"
-#include "commands/config/app_paths.hpp"
 #include "commands/config/backups.hpp"
 #include "commands/config/codex_files.hpp"
 #include "commands/config/config_files.hpp"
@@ -8,13 +7,14 @@
 #include "commands/config/relay_settings.hpp"
 #include "commands/config/toml_sections.hpp"
 #include "commands/config/user_env.hpp"
+#include "commands/shared/app_paths.hpp"
 
 namespace mireval::config {
 
 // After a clear no relay key stays configured anywhere: the four variables that applying sets
 // are all deleted, not the model alone.
 AgentStep clear_claude_config() {
-  const auto path = claude_settings_path();
+  const auto path = commands::claude_settings_path();
   std::optional<JsonValue> settings;
   if (metadata_readable(path)) {
     if (auto saved = backup_file(path); !saved) return saved;
@@ -34,7 +34,7 @@ AgentStep clear_claude_config() {
 
 AgentStep clear_codex_config() {
   if (auto deleted = delete_user_env_var(kCodexKeyVariable); !deleted) return deleted;
-  const auto config = codex_config_path();
+  const auto config = commands::codex_config_path();
   if (metadata_readable(config)) {
     if (auto saved = backup_file(config); !saved) return saved;
     const std::pair<std::optional<std::string_view>, std::string_view> keys[] = {
@@ -46,11 +46,11 @@ AgentStep clear_codex_config() {
     }
   }
   // The key itself lives in .env: it goes too.
-  return remove_env_file_key(codex_env_path());
+  return remove_env_file_key(commands::codex_env_path());
 }
 
 AgentStep clear_opencode_config() {
-  const auto path = opencode_config_path();
+  const auto path = commands::opencode_config_path();
   if (!metadata_readable(path)) return {};
   if (auto saved = backup_file(path); !saved) return saved;
   auto document = read_json_file(path);

@@ -1,10 +1,10 @@
 #include "commands/config/agent_config.hpp"
 #include "commands/config/agent_table.hpp"
-#include "commands/config/app_paths.hpp"
 #include "commands/config/codex_files.hpp"
 #include "commands/config/json_files.hpp"
 #include "commands/config/relay_settings.hpp"
 #include "commands/config/toml_sections.hpp"
+#include "commands/shared/app_paths.hpp"
 
 namespace mireval::config {
 
@@ -16,7 +16,7 @@ nlohmann::ordered_json AgentConfigView::to_json() const {
 }
 
 AgentConfigView read_claude_config() {
-  const auto path = claude_settings_path();
+  const auto path = commands::claude_settings_path();
   AgentConfigView view;
   view.api_key = read_json_string(path, {"env", "ANTHROPIC_AUTH_TOKEN"});
   view.base_url = read_json_string(path, {"env", "ANTHROPIC_BASE_URL"});
@@ -26,9 +26,9 @@ AgentConfigView read_claude_config() {
 }
 
 AgentConfigView read_codex_config() {
-  const auto config = codex_config_path();
+  const auto config = commands::codex_config_path();
   AgentConfigView view;
-  view.api_key = read_codex_api_key(codex_env_path());
+  view.api_key = read_codex_api_key(commands::codex_env_path());
   view.base_url = read_toml_value(config, kCodexProviderSection, "base_url");
   view.model = read_toml_value(config, std::nullopt, "model");
   return view;

@@ -1,18 +1,18 @@
 #include "commands/config/agent_terminal_env.hpp"
 
+#include "base/text.hpp"
 #include "commands/config/agent_table.hpp"
-#include "commands/config/app_paths.hpp"
 #include "commands/config/codex_files.hpp"
 #include "commands/config/json_files.hpp"
 #include "commands/config/relay_settings.hpp"
+#include "commands/shared/app_paths.hpp"
 #include "platform/environment.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::config {
 
 EnvPairs claude_terminal_pairs() {
   EnvPairs pairs;
-  const auto settings = claude_settings_path();
+  const auto settings = commands::claude_settings_path();
   for (std::string_view name : kClaudeVariables) {
     if (auto value = read_json_string(settings, {"env", name})) pairs.emplace_back(name, *value);
   }
@@ -21,7 +21,7 @@ EnvPairs claude_terminal_pairs() {
 
 EnvPairs codex_terminal_pairs() {
   EnvPairs pairs;
-  if (auto key = read_codex_api_key(codex_env_path())) pairs.emplace_back(kCodexKeyVariable, *key);
+  if (auto key = read_codex_api_key(commands::codex_env_path())) pairs.emplace_back(kCodexKeyVariable, *key);
   return pairs;
 }
 
@@ -30,7 +30,7 @@ namespace {
 // True when the application's own environment already holds exactly this value.
 bool already_inherited(const std::pair<std::string, std::string>& pair) {
   auto own = platform::env_store::get(pair.first);
-  return own && platform::is_valid_utf8(*own) && *own == pair.second;
+  return own && base::is_valid_utf8(*own) && *own == pair.second;
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/text.hpp"
 #include "platform/local_time.hpp"
 #include "platform/os_error.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::config {
 
@@ -61,7 +61,7 @@ std::expected<void, std::string> prune_backups(const fs::path& folder, const std
     std::error_code entry_ec;
     if (!entry.is_regular_file(entry_ec) || entry_ec) continue;  // links followed; folders are no candidates
     const std::string name = entry.path().filename().string();
-    if (!platform::is_valid_utf8(name) || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!base::is_valid_utf8(name) || name.compare(0, prefix.size(), prefix) != 0) continue;
     candidates.push_back({name, entry.path()});
   }
 

@@ -5,13 +5,13 @@
 #include <array>
 #include <vector>
 
+#include "base/text.hpp"
 #include "commands/config/config_files.hpp"
 #include "commands/config/relay_settings.hpp"
 #include "commands/config/text_lines.hpp"
 #include "commands/config/toml_check.hpp"
 #include "commands/config/toml_lines.hpp"
 #include "commands/config/toml_sections.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::config {
 
@@ -27,8 +27,8 @@ void insert_at(std::vector<std::string>& lines, std::size_t index, std::initiali
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(index), added);
 }
 
-}  // namespace
-
+// key = "value", the value written as a TOML basic string (backslash, double quote and control
+// characters other than tab escaped).
 std::string toml_quoted_line(std::string_view key, std::string_view value) {
   std::string escaped;
   escaped.reserve(value.size());
@@ -52,6 +52,8 @@ std::string toml_quoted_line(std::string_view key, std::string_view value) {
   return fmt::format("{} = \"{}\"", key, escaped);
 }
 
+}  // namespace
+
 std::expected<void, std::string> set_codex_root_keys(CallBackups& backups, const fs::path& config,
                                                      std::string_view model) {
   if (auto saved = backups.before_change(config); !saved) return saved;
@@ -72,7 +74,7 @@ std::expected<void, std::string> set_codex_root_keys(CallBackups& backups, const
 
   // The first line that is neither blank nor a comment, pulled back over the blank lines above it.
   std::size_t at = 0;
-  while (at < kept.size() && (is_blank(kept[at]) || platform::trim(kept[at]).starts_with('#'))) ++at;
+  while (at < kept.size() && (is_blank(kept[at]) || base::trim(kept[at]).starts_with('#'))) ++at;
   while (at > 0 && is_blank(kept[at - 1])) {
     kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(at - 1));
     --at;
@@ -162,7 +164,7 @@ std::optional<std::string> read_codex_api_key(const fs::path& env_file) {
   auto text = read_lines(env_file);
   if (!text) return std::nullopt;
   for (const std::string& line : text->lines) {
-    if (!platform::is_valid_utf8(line) || !is_env_key_line(line)) continue;
+    if (!base::is_valid_utf8(line) || !is_env_key_line(line)) continue;
     return unquote_value(std::string_view(line).substr(line.find('=') + 1));
   }
   return std::nullopt;

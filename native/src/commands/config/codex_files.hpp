@@ -11,10 +11,6 @@
 
 namespace mireval::config {
 
-// key = "value", the value written as a TOML basic string (backslash, double quote and control
-// characters other than tab escaped).
-std::string toml_quoted_line(std::string_view key, std::string_view value);
-
 // Drops the root lines of model_provider, model and sandbox_mode and writes the three afresh at
 // the top of the root's content (after leading comments).
 std::expected<void, std::string> set_codex_root_keys(CallBackups& backups, const std::filesystem::path& config,

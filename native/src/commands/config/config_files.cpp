@@ -5,7 +5,7 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace mireval::config {
 
@@ -46,7 +46,7 @@ std::expected<std::string, platform::OsError> read_file_bytes(const fs::path& pa
 std::optional<std::string> read_utf8_text_or_none(const fs::path& path) {
   if (!metadata_readable(path)) return std::nullopt;
   auto bytes = read_file_bytes(path);
-  if (!bytes || !platform::is_valid_utf8(*bytes)) return std::nullopt;
+  if (!bytes || !base::is_valid_utf8(*bytes)) return std::nullopt;
   if (bytes->starts_with(kByteOrderMark)) bytes->erase(0, kByteOrderMark.size());
   return std::move(*bytes);
 }

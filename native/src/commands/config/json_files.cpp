@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "commands/config/app_paths.hpp"
+#include "base/text.hpp"
 #include "commands/config/config_files.hpp"
-#include "platform/text.hpp"
+#include "commands/shared/app_paths.hpp"
 
 namespace mireval::config {
 
@@ -76,10 +76,10 @@ std::expected<JsonValue, std::string> read_json_file(const fs::path& path) {
   if (!metadata_readable(path)) return JsonValue::object();
   auto bytes = read_file_bytes(path);
   if (!bytes) return std::unexpected(fmt::format("读取配置文件失败: {}", bytes.error().text()));
-  if (!platform::is_valid_utf8(*bytes)) {
+  if (!base::is_valid_utf8(*bytes)) {
     return std::unexpected(std::string("读取配置文件失败: stream did not contain valid UTF-8"));
   }
-  if (platform::trim(*bytes).empty()) return JsonValue::object();
+  if (base::trim(*bytes).empty()) return JsonValue::object();
   // The parser would skip a byte-order mark silently; the file is refused instead.
   if (bytes->starts_with(kByteOrderMark)) {
     return std::unexpected(std::string("解析 JSON 失败: byte-order mark at line 1, column 1"));
@@ -110,7 +110,7 @@ std::optional<std::string> read_json_string(const fs::path& path, KeyPath keys) 
 
 std::expected<void, std::string> write_json_pretty(const fs::path& path, const JsonValue& value,
                                                    const platform::AtomicWriteOptions& options) {
-  if (auto made = ensure_parent_dir(path); !made) return made;
+  if (auto made = commands::ensure_parent_dir(path); !made) return made;
   std::string text;
   try {
     text = value.dump(2);

@@ -4,16 +4,17 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
-#include "commands/config/app_paths.hpp"
+#include "base/text.hpp"
 #include "commands/config/backups.hpp"
 #include "commands/config/config_files.hpp"
 #include "commands/config/input_checks.hpp"
 #include "commands/config/text_lines.hpp"
 #include "commands/config/toml_check.hpp"
 #include "commands/config/toml_lines.hpp"
-#include "platform/text.hpp"
+#include "commands/shared/app_paths.hpp"
 
 namespace mireval::config {
 
@@ -24,7 +25,7 @@ namespace {
 constexpr const char* kUnsafeAddress = "镜像地址不能包含换行、引号或反斜杠";
 
 bool trimmed_starts_with(std::string_view line, std::string_view prefix) {
-  return platform::trim(line).starts_with(prefix);
+  return base::trim(line).starts_with(prefix);
 }
 
 // Replaces, in place, every line that `matches`; answers whether any did.
@@ -42,9 +43,9 @@ bool replace_lines(std::vector<std::string>& lines, Matches matches, const std::
 
 // An .npmrc line of `key`: npm reads "key=value" with blanks allowed around the "=".
 bool is_npmrc_key_line(std::string_view line, std::string_view key) {
-  const std::string_view t = platform::trim(line);
+  const std::string_view t = base::trim(line);
   const std::size_t eq = t.find('=');
-  return eq != std::string_view::npos && platform::trim(t.substr(0, eq)) == key;
+  return eq != std::string_view::npos && base::trim(t.substr(0, eq)) == key;
 }
 
 // A pip.ini section header, as pip's configuration reader sees it: "[" then the name up to
@@ -81,41 +82,49 @@ std::expected<void, std::string> edit_lines(const fs::path& path, Format format,
   return write_lines(path, edited);
 }
 
-}  // namespace
+// The value of the first .npmrc line of `key` (blanks allowed around its "="), unquoted; none
+// when the file or line is missing.
+std::optional<std::string> read_npmrc_value(const fs::path& path, std::string_view key) {
+  auto text = read_utf8_text_or_none(path);
+  if (!text) return std::nullopt;
+  for (const std::string& line : split_lines(*text)) {
+    if (is_npmrc_key_line(line, key)) return unquote_value(std::string_view(line).substr(line.find('=') + 1));
+  }
+  return std::nullopt;
+}
 
-nlohmann::ordered_json MirrorStatus::to_json() const {
-  auto field = [](const std::optional<std::string>& v) {
-    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
-  };
-  return {{"npm", field(npm)}, {"pip", field(pip)}, {"uv", field(uv)}};
+// The value after `prefix` on the first line whose trimmed text begins with it (an "=" right
+// after a prefix without one is dropped), unquoted; none when the file or line is missing.
+std::optional<std::string> read_prefixed_value(const fs::path& path, std::string_view prefix) {
+  auto text = read_utf8_text_or_none(path);
+  if (!text) return std::nullopt;
+  for (const std::string& line : split_lines(*text)) {
+    const std::string_view t = base::trim(line);
+    if (!t.starts_with(prefix)) continue;
+    std::string_view value = base::trim(t.substr(prefix.size()));
+    if (!prefix.ends_with('=') && value.starts_with('=')) value = base::trim(value.substr(1));
+    return unquote_value(value);
+  }
+  return std::nullopt;
 }
 
 std::expected<void, std::string> set_npm_mirror(std::string_view url) {
   const std::string line = fmt::format("registry={}", url);
-  return edit_lines(npmrc_path(), Format::Lines, [&](std::vector<std::string>& lines) {
+  return edit_lines(commands::npmrc_path(), Format::Lines, [&](std::vector<std::string>& lines) {
     auto registry = [](std::string_view current) { return is_npmrc_key_line(current, "registry"); };
     if (!replace_lines(lines, registry, line)) lines.push_back(line);
   });
 }
 
-std::expected<void, std::string> set_uv_mirror(std::string_view url) {
-  const std::string line = fmt::format("index-url = \"{}\"", url);
-  return edit_lines(uv_toml_path(), Format::Toml, [&](std::vector<std::string>& lines) {
-    auto index_url = [](std::string_view current) { return trimmed_starts_with(current, "index-url"); };
-    if (replace_lines(lines, index_url, line)) return;
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(uv_root_insertion_index(lines)), line);
-  });
-}
-
 std::expected<void, std::string> set_pip_mirror(std::string_view url) {
   const std::string line = fmt::format("index-url = {}", url);
-  return edit_lines(pip_ini_path(), Format::Lines, [&](std::vector<std::string>& lines) {
+  return edit_lines(commands::pip_ini_path(), Format::Lines, [&](std::vector<std::string>& lines) {
     std::vector<std::string> out;
     out.reserve(lines.size() + 2);
     bool in_global = false;
     bool written = false;
     for (std::string& current : lines) {
-      const std::string_view t = platform::trim(current);
+      const std::string_view t = base::trim(current);
       if (ini_section_name(t) == "global") {
         in_global = true;
       } else if (t.starts_with('[')) {
@@ -137,6 +146,24 @@ std::expected<void, std::string> set_pip_mirror(std::string_view url) {
     }
     lines = std::move(out);
   });
+}
+
+std::expected<void, std::string> set_uv_mirror(std::string_view url) {
+  const std::string line = fmt::format("index-url = \"{}\"", url);
+  return edit_lines(commands::uv_toml_path(), Format::Toml, [&](std::vector<std::string>& lines) {
+    auto index_url = [](std::string_view current) { return trimmed_starts_with(current, "index-url"); };
+    if (replace_lines(lines, index_url, line)) return;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(uv_root_insertion_index(lines)), line);
+  });
+}
+
+}  // namespace
+
+nlohmann::ordered_json MirrorStatus::to_json() const {
+  auto field = [](const std::optional<std::string>& v) {
+    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
+  };
+  return {{"npm", field(npm)}, {"pip", field(pip)}, {"uv", field(uv)}};
 }
 
 namespace {
@@ -169,31 +196,10 @@ std::expected<void, std::string> set_all_mirrors(std::string_view url) {
   return std::unexpected(fmt::format("部分配置失败: {}", fmt::join(failures, "; ")));
 }
 
-std::optional<std::string> read_prefixed_value(const fs::path& path, std::string_view prefix) {
-  auto text = read_utf8_text_or_none(path);
-  if (!text) return std::nullopt;
-  for (const std::string& line : split_lines(*text)) {
-    const std::string_view t = platform::trim(line);
-    if (!t.starts_with(prefix)) continue;
-    std::string_view value = platform::trim(t.substr(prefix.size()));
-    if (!prefix.ends_with('=') && value.starts_with('=')) value = platform::trim(value.substr(1));
-    return unquote_value(value);
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> read_npmrc_value(const fs::path& path, std::string_view key) {
-  auto text = read_utf8_text_or_none(path);
-  if (!text) return std::nullopt;
-  for (const std::string& line : split_lines(*text)) {
-    if (is_npmrc_key_line(line, key)) return unquote_value(std::string_view(line).substr(line.find('=') + 1));
-  }
-  return std::nullopt;
-}
-
 MirrorStatus get_current_mirrors() {
-  return MirrorStatus{read_npmrc_value(npmrc_path(), "registry"), read_prefixed_value(pip_ini_path(), "index-url"),
-                      read_prefixed_value(uv_toml_path(), "index-url")};
+  return MirrorStatus{read_npmrc_value(commands::npmrc_path(), "registry"),
+                      read_prefixed_value(commands::pip_ini_path(), "index-url"),
+                      read_prefixed_value(commands::uv_toml_path(), "index-url")};
 }
 
 }  // namespace mireval::config

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <expected>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -26,17 +25,5 @@ std::expected<void, std::string> set_mirror(std::string_view tool, std::string_v
 // All three, each tried whatever happened to the others. Error: "部分配置失败: {}".
 std::expected<void, std::string> set_all_mirrors(std::string_view url);
 MirrorStatus get_current_mirrors();
-
-std::expected<void, std::string> set_npm_mirror(std::string_view url);
-std::expected<void, std::string> set_pip_mirror(std::string_view url);
-std::expected<void, std::string> set_uv_mirror(std::string_view url);
-
-// The value after `prefix` on the first line whose trimmed text begins with it (an "=" right
-// after a prefix without one is dropped), unquoted; none when the file or line is missing.
-std::optional<std::string> read_prefixed_value(const std::filesystem::path& path, std::string_view prefix);
-
-// The value of the first .npmrc line of `key` (blanks allowed around its "="), unquoted; none
-// when the file or line is missing.
-std::optional<std::string> read_npmrc_value(const std::filesystem::path& path, std::string_view key);
 
 }  // namespace mireval::config

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "commands/config/app_paths.hpp"
+#include "base/text.hpp"
 #include "commands/config/config_files.hpp"
-#include "platform/text.hpp"
+#include "commands/shared/app_paths.hpp"
 
 namespace mireval::config {
 
@@ -51,17 +51,17 @@ std::string joined_text(const TextLines& text) {
 
 std::expected<void, std::string> write_lines(const fs::path& path, const TextLines& text,
                                              const platform::AtomicWriteOptions& options) {
-  if (auto made = ensure_parent_dir(path); !made) return made;
+  if (auto made = commands::ensure_parent_dir(path); !made) return made;
   if (auto written = platform::write_file_atomic(path, joined_text(text), options); !written) {
     return std::unexpected(fmt::format("写入文件失败: {}", written.error().text()));
   }
   return {};
 }
 
-bool is_blank(std::string_view line) { return platform::trim(line).empty(); }
+bool is_blank(std::string_view line) { return base::trim(line).empty(); }
 
 std::string unquote_value(std::string_view raw) {
-  std::string_view value = platform::trim(raw);
+  std::string_view value = base::trim(raw);
   for (char quote : {'"', '\''}) {
     while (value.starts_with(quote)) value.remove_prefix(1);
     while (value.ends_with(quote)) value.remove_suffix(1);
@@ -77,7 +77,7 @@ std::optional<std::string_view> key_part(std::string_view trimmed) {
   if (trimmed.empty() || trimmed.starts_with('#')) return std::nullopt;
   const std::size_t eq = trimmed.find('=');
   if (eq == std::string_view::npos) return std::nullopt;
-  std::string_view key = platform::trim(trimmed.substr(0, eq));
+  std::string_view key = base::trim(trimmed.substr(0, eq));
   if (key.empty()) return std::nullopt;
   return key;
 }
@@ -85,7 +85,7 @@ std::optional<std::string_view> key_part(std::string_view trimmed) {
 }  // namespace
 
 std::optional<std::pair<std::string, std::string>> parse_key_value(std::string_view line) {
-  const std::string_view trimmed = platform::trim(line);
+  const std::string_view trimmed = base::trim(line);
   if (trimmed.starts_with('[')) return std::nullopt;
   auto key = key_part(trimmed);
   if (!key) return std::nullopt;
@@ -93,7 +93,7 @@ std::optional<std::pair<std::string, std::string>> parse_key_value(std::string_v
 }
 
 std::optional<std::string> parse_line_key(std::string_view line) {
-  auto key = key_part(platform::trim(line));
+  auto key = key_part(base::trim(line));
   if (!key) return std::nullopt;
   return std::string(*key);
 }

@@ -2,10 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+#include <string_view>
+
 #include <toml++/toml.h>
 
 namespace mireval::config {
+namespace {
 
+// Why the text is not TOML (the parser's words, with line and column); none when it is.
 std::optional<std::string> toml_error(std::string_view text) {
   try {
     (void)toml::parse(text);
@@ -15,6 +20,8 @@ std::optional<std::string> toml_error(std::string_view text) {
                        error.source().begin.column);
   }
 }
+
+}  // namespace
 
 std::expected<void, std::string> write_toml_lines(const std::filesystem::path& path, const TextLines& before,
                                                   const TextLines& after) {

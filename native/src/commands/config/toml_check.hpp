@@ -4,16 +4,11 @@
 
 #include <expected>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "commands/config/text_lines.hpp"
 
 namespace mireval::config {
-
-// Why the text is not TOML (the parser's words, with line and column); none when it is.
-std::optional<std::string> toml_error(std::string_view text);
 
 // write_lines of `after`, unless `before` (the file as it was read) is TOML and `after` is not:
 // then nothing is written and the error says why ("修改后的 TOML 无法解析，文件未改动: {}").

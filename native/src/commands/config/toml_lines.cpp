@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace mireval::config {
 namespace {
@@ -57,7 +57,7 @@ std::optional<std::string> basic_string(std::string_view text, std::size_t& i) {
           if (v < 0) return std::nullopt;
           code = code * 16 + static_cast<std::uint32_t>(v);
         }
-        platform::append_utf8(out, static_cast<char32_t>(code));
+        base::append_utf8(out, static_cast<char32_t>(code));
         i += digits;
         break;
       }
@@ -164,6 +164,18 @@ std::optional<TomlLine> header(std::string_view t) {
   return TomlLine{array ? TomlLine::Kind::ArrayTable : TomlLine::Kind::Table, std::move(*names)};
 }
 
+// "model_providers.kovrin" as its parts; the names callers use hold no quotes.
+std::vector<std::string> dotted_parts(std::string_view dotted) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t dot = dotted.find('.', start);
+    parts.emplace_back(base::trim(dotted.substr(start, dot - start)));
+    if (dot == std::string_view::npos) return parts;
+    start = dot + 1;
+  }
+}
+
 }  // namespace
 
 bool TomlLine::is_table(std::string_view dotted) const {
@@ -172,17 +184,6 @@ bool TomlLine::is_table(std::string_view dotted) const {
 
 bool TomlLine::is_key(std::string_view key) const {
   return kind == Kind::KeyValue && names.size() == 1 && names[0] == key;
-}
-
-std::vector<std::string> dotted_parts(std::string_view dotted) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t dot = dotted.find('.', start);
-    parts.emplace_back(platform::trim(dotted.substr(start, dot - start)));
-    if (dot == std::string_view::npos) return parts;
-    start = dot + 1;
-  }
 }
 
 std::vector<TomlLine> classify_toml_lines(const std::vector<std::string>& lines) {
@@ -195,7 +196,7 @@ std::vector<TomlLine> classify_toml_lines(const std::vector<std::string>& lines)
       classified.emplace_back();
       continue;
     }
-    const std::string_view t = platform::trim(line);
+    const std::string_view t = base::trim(line);
     if (t.starts_with('[')) {
       classified.push_back(header(t).value_or(TomlLine{}));
       continue;

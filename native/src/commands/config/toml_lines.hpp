@@ -31,7 +31,4 @@ struct TomlLine {
 // One entry per line, in order.
 std::vector<TomlLine> classify_toml_lines(const std::vector<std::string>& lines);
 
-// "model_providers.kovrin" as its parts; the names callers use hold no quotes.
-std::vector<std::string> dotted_parts(std::string_view dotted);
-
 }  // namespace mireval::config

@@ -5,15 +5,15 @@
 #include <filesystem>
 #include <vector>
 
-#include "commands/config/app_paths.hpp"
+#include "base/text.hpp"
 #include "commands/config/backups.hpp"
 #include "commands/config/config_files.hpp"
+#include "commands/shared/app_paths.hpp"
+#include "commands/shared/reg_program.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
 #include "platform/local_time.hpp"
-#include "platform/process.hpp"
 #include "platform/registry.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::config {
 
@@ -21,28 +21,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kUserKey = "HKCU\\Environment";
-
 // Runs "reg" and answers nothing when it ran and succeeded, else the reason: the system's
-// error when it could not be started, its trimmed output when it failed, or its exit code when
-// it failed silently.
-std::optional<std::string> run_reg(std::vector<std::string> args) {
-  platform::ProcessRequest request;
-  request.program = "reg";
-  request.args = std::move(args);
-  auto output = platform::run_process(request);
+// error when it could not be started, what it said when it failed, or its exit code when it
+// failed silently.
+std::optional<std::string> reg_failure(std::vector<std::string> args) {
+  auto output = commands::run_reg(std::move(args));
   if (!output) return output.error().text();
   if (output->exit_code == 0) return std::nullopt;
-  for (const std::string* stream : {&output->stderr_bytes, &output->stdout_bytes}) {
-    const std::string text(platform::trim(platform::decode_utf8_lossy(*stream)));
-    if (!text.empty()) return text;
-  }
+  if (std::string said = commands::reg_said(*output); !said.empty()) return said;
   return fmt::format("exit code {}", output->exit_code);
 }
 
 std::string own_value(std::string_view name) {
   auto value = platform::env_store::get(name);
-  if (!value || !platform::is_valid_utf8(*value)) return {};
+  if (!value || !base::is_valid_utf8(*value)) return {};
   return *value;
 }
 
@@ -50,7 +42,7 @@ std::string own_value(std::string_view name) {
 
 std::expected<void, std::string> set_user_env_var(std::string_view name, std::string_view value) {
   const std::string stamp = platform::format_local_time_now("%Y%m%d%H%M%S");
-  const fs::path folder = app_data_dir() / "backups" / "env";
+  const fs::path folder = commands::app_data_dir() / "backups" / "env";
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return std::unexpected(fmt::format("创建环境变量备份目录失败: {}", platform::os_error(ec).text()));
@@ -63,9 +55,9 @@ std::expected<void, std::string> set_user_env_var(std::string_view name, std::st
   }
   if (auto pruned = prune_backups(folder, fmt::format("{}.", name)); !pruned) return pruned;
 
-  std::vector<std::string> args = {"add",    kUserKey, "/v", std::string(name), "/t",
-                                   "REG_SZ", "/d",     std::string(value), "/f"};
-  if (auto failure = run_reg(std::move(args))) {
+  const std::string key(commands::kUserEnvironmentRegKey);
+  std::vector<std::string> args = {"add", key, "/v", std::string(name), "/t", "REG_SZ", "/d", std::string(value), "/f"};
+  if (auto failure = reg_failure(std::move(args))) {
     return std::unexpected(fmt::format("设置环境变量 {} 失败: {}", name, *failure));
   }
   return {};
@@ -76,7 +68,8 @@ std::expected<void, std::string> delete_user_env_var(std::string_view name) {
   // so only a real failure is reported. When the registry cannot be read, reg decides.
   auto existing = platform::read_environment_value(platform::RegistryHive::CurrentUser, name);
   if (existing && !existing->has_value()) return {};
-  if (auto failure = run_reg({"delete", kUserKey, "/v", std::string(name), "/f"})) {
+  const std::string key(commands::kUserEnvironmentRegKey);
+  if (auto failure = reg_failure({"delete", key, "/v", std::string(name), "/f"})) {
     return std::unexpected(fmt::format("删除环境变量 {} 失败: {}", name, *failure));
   }
   return {};

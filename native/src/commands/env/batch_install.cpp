@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,12 +14,15 @@
 #include "commands/env/probes.hpp"
 #include "commands/env/software_install.hpp"
 #include "commands/env/vendor_installers.hpp"
+#include "commands/shared/app_paths.hpp"
 #include "commands/shared/tool_table.hpp"
 #include "installer/downloader/download_installer.hpp"
 #include "platform/path_text.hpp"
 
 namespace mireval::env {
 namespace {
+
+constexpr const char* kInstallProgressEvent = "env-install-progress";
 
 // A kind's lock. `failed` remembers an install step of that kind that ended abnormally while
 // holding it: later workers of that kind in the same call do not install.
@@ -146,17 +150,7 @@ std::vector<std::string> run_prefetches(const std::vector<BatchInstallTask>& tas
   return log;
 }
 
-}  // namespace
-
-nlohmann::ordered_json to_json(const InstallProgressEvent& event) {
-  nlohmann::ordered_json json = nlohmann::ordered_json::object();
-  json["taskId"] = event.task_id;
-  json["label"] = event.label;
-  json["stage"] = event.stage;
-  json["message"] = event.message;
-  return json;
-}
-
+// "Downloaded installer: {}" for the installer of git, node or python.
 StepAnswer prefetch_installer(const BatchInstallTask& task, const std::filesystem::path& cache_dir) {
   const tools::Tool* tool = tools::find_tool(task.id);
   const auto sources = tool ? installer_sources_for(tool->install) : std::nullopt;
@@ -166,8 +160,10 @@ StepAnswer prefetch_installer(const BatchInstallTask& task, const std::filesyste
   return "Downloaded installer: " + platform::path_text(*path);
 }
 
+// The same install step as install_software of the task's id.
 StepAnswer run_batch_task(const BatchInstallTask& task) { return install_software(task.id); }
 
+// The real steps: needs_install, prefetch_installer, run_batch_task, refresh_process_path.
 BatchSteps default_batch_steps(const std::filesystem::path& cache_dir) {
   BatchSteps steps;
   steps.needs_install = needs_install;
@@ -175,6 +171,27 @@ BatchSteps default_batch_steps(const std::filesystem::path& cache_dir) {
   steps.install = run_batch_task;
   steps.refresh_path = refresh_process_path;
   return steps;
+}
+
+// "node" always; "claude" too when Claude Code must be installed and neither Codex nor OpenCode
+// is installed.
+std::vector<std::string> batch_plan() {
+  std::vector<std::string> plan{"node"};
+  if (needs_install("claude") && !probe_tool("codex").installed && !probe_tool("opencode").installed) {
+    plan.push_back("claude");
+  }
+  return plan;
+}
+
+}  // namespace
+
+nlohmann::ordered_json to_json(const InstallProgressEvent& event) {
+  nlohmann::ordered_json json = nlohmann::ordered_json::object();
+  json["taskId"] = event.task_id;
+  json["label"] = event.label;
+  json["stage"] = event.stage;
+  json["message"] = event.message;
+  return json;
 }
 
 std::expected<std::vector<std::string>, std::string> run_batch(const std::vector<BatchInstallTask>& tasks, bool force,
@@ -235,20 +252,12 @@ std::expected<std::vector<std::string>, std::string> run_batch(const std::vector
   return log;
 }
 
-std::vector<std::string> batch_plan() {
-  std::vector<std::string> plan{"node"};
-  if (needs_install("claude") && !probe_tool("codex").installed && !probe_tool("opencode").installed) {
-    plan.push_back("claude");
-  }
-  return plan;
-}
-
 std::expected<std::vector<std::string>, std::string> install_all_software(const commands::AppHandle& app, bool force) {
   std::vector<BatchInstallTask> tasks;
   for (const auto& id : batch_plan()) {
     if (auto task = batch_task_for(id)) tasks.push_back(std::move(*task));
   }
-  return run_batch(tasks, force, app, default_batch_steps(installer::installer_cache_dir()));
+  return run_batch(tasks, force, app, default_batch_steps(commands::installer_cache_dir()));
 }
 
 }  // namespace mireval::env

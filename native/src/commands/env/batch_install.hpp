@@ -5,7 +5,6 @@
 #pragma once
 
 #include <expected>
-#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -17,8 +16,6 @@
 #include "commands/env/environment_check.hpp"
 
 namespace mireval::env {
-
-inline constexpr const char* kInstallProgressEvent = "env-install-progress";
 
 struct InstallProgressEvent {
   std::string task_id;
@@ -42,23 +39,11 @@ struct BatchSteps {
   ThreadStarter start_thread = env::start_thread;
 };
 
-// The real steps: needs_install, prefetch_installer, run_batch_task, refresh_process_path.
-BatchSteps default_batch_steps(const std::filesystem::path& cache_dir);
-
-// "Downloaded installer: {}" for the installer of git, node or python.
-StepAnswer prefetch_installer(const BatchInstallTask& task, const std::filesystem::path& cache_dir);
-// The same install step as install_software of the task's id.
-StepAnswer run_batch_task(const BatchInstallTask& task);
-
 // Schedules `tasks` (in plan order) and answers the log lines; an error only for a plan that
 // names an unknown dependency or holds a cycle, before anything is sent or started. Every
 // thread started is joined before it answers.
 std::expected<std::vector<std::string>, std::string> run_batch(const std::vector<BatchInstallTask>& tasks, bool force,
                                                                const commands::AppHandle& app, const BatchSteps& steps);
-
-// "node" always; "claude" too when Claude Code must be installed and neither Codex nor OpenCode
-// is installed.
-std::vector<std::string> batch_plan();
 
 // The body of install_all_software: the plan's tasks through the real steps.
 std::expected<std::vector<std::string>, std::string> install_all_software(const commands::AppHandle& app, bool force);

@@ -11,8 +11,7 @@ bool holds(const std::vector<std::string>& ids, std::string_view id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-}  // namespace
-
+// The lock kind of a way of installing: the three vendor installers share one.
 BatchInstallKind batch_kind(tools::Install install) {
   switch (install) {
     case tools::Install::NpmPackage: return BatchInstallKind::NpmPackage;
@@ -24,6 +23,14 @@ BatchInstallKind batch_kind(tools::Install install) {
   return BatchInstallKind::Installer;
 }
 
+// True when none of the task's dependencies is pending.
+bool deps_ready(const BatchInstallTask& task, const std::vector<std::string>& pending) {
+  return std::none_of(task.dependencies.begin(), task.dependencies.end(),
+                      [&](const std::string& dependency) { return holds(pending, dependency); });
+}
+
+}  // namespace
+
 std::optional<BatchInstallTask> batch_task_for(std::string_view id) {
   const tools::Tool* tool = tools::find_tool(id);
   if (!tool || !tools::has_batch_task(*tool)) return std::nullopt;
@@ -31,11 +38,6 @@ std::optional<BatchInstallTask> batch_task_for(std::string_view id) {
   if (!tool->needs.empty()) dependencies.emplace_back(tool->needs);
   return BatchInstallTask{std::string(tool->id), std::string(tool->label), std::move(dependencies),
                           batch_kind(tool->install), tool->prefetch};
-}
-
-bool deps_ready(const BatchInstallTask& task, const std::vector<std::string>& pending) {
-  return std::none_of(task.dependencies.begin(), task.dependencies.end(),
-                      [&](const std::string& dependency) { return holds(pending, dependency); });
 }
 
 std::expected<std::vector<std::vector<std::string>>, std::string> batch_layers(

@@ -23,15 +23,9 @@ struct BatchInstallTask {
   bool prefetch = false;  // its installer is downloaded before the first layer
 };
 
-// The lock kind of a way of installing: the three vendor installers share one.
-BatchInstallKind batch_kind(tools::Install install);
-
 // The task of every tool with a batch label (git, node, python, uv, pnpm, codex, claude,
 // opencode); none for any other id.
 std::optional<BatchInstallTask> batch_task_for(std::string_view id);
-
-// True when none of the task's dependencies is pending.
-bool deps_ready(const BatchInstallTask& task, const std::vector<std::string>& pending);
 
 // The ids of the tasks layer by layer, each layer in task order. Errors: "Batch install task {}
 // depends on unknown task {}" for a dependency outside the list, "Batch install task dependency

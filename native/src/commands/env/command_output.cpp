@@ -1,14 +1,14 @@
 #include "commands/env/command_output.hpp"
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace mireval::env {
 
 std::string command_output_text(const platform::ProcessOutput& output) {
-  const std::string err = platform::decode_utf8_lossy(output.stderr_bytes);
-  if (auto trimmed = platform::trim(err); !trimmed.empty()) return std::string(trimmed);
-  const std::string out = platform::decode_utf8_lossy(output.stdout_bytes);
-  return std::string(platform::trim(out));
+  const std::string err = base::decode_utf8_lossy(output.stderr_bytes);
+  if (auto trimmed = base::trim(err); !trimmed.empty()) return std::string(trimmed);
+  const std::string out = base::decode_utf8_lossy(output.stdout_bytes);
+  return std::string(base::trim(out));
 }
 
 }  // namespace mireval::env

@@ -2,14 +2,21 @@
 
 #include <fmt/format.h>
 
+#include <functional>
+#include <string_view>
+#include <vector>
+
 #include "commands/env/command_output.hpp"
-#include "commands/env/hidden_run.hpp"
 #include "commands/env/mirror_lists.hpp"
 #include "commands/env/path_upkeep.hpp"
 #include "commands/env/probes.hpp"
+#include "commands/shared/hidden_run.hpp"
 
 namespace mireval::env {
 namespace {
+
+// The command line of one attempt through one mirror.
+using MirrorCommand = std::function<std::vector<std::string>(const std::string& mirror)>;
 
 std::string attempt_failure(const std::string& mirror, const platform::ProcessOutput& output) {
   const std::string details = command_output_text(output);
@@ -26,8 +33,7 @@ std::string pip_success(const std::string& package, const std::string& index) {
   return fmt::format("Successfully installed pip package: {} via {}", package, index);
 }
 
-}  // namespace
-
+// The arguments after "cmd" of each kind of attempt.
 std::vector<std::string> npm_install_args(const std::string& package, const std::string& registry) {
   return {"/C", "npm", "install", "-g", package, "--registry=" + registry};
 }
@@ -40,11 +46,14 @@ std::vector<std::string> python_pip_install_args(const std::string& package, con
   return {"/C", "python", "-m", "pip", "install", package, "-i", index};
 }
 
+// Runs "cmd" with the command line of each mirror in order and answers the mirror through which
+// it ended with exit code 0. Failing that, the error text is `headline`, " Tried domestic
+// mirrors:" and one "- " line per attempt, in mirror order.
 std::expected<std::string, std::string> run_mirror_pass(const std::vector<std::string>& mirrors,
                                                         const MirrorCommand& command, std::string_view headline) {
   std::vector<std::string> attempts;
   for (const auto& mirror : mirrors) {
-    auto output = run_hidden("cmd", command(mirror));
+    auto output = commands::run_hidden("cmd", command(mirror));
     if (!output) {
       attempts.push_back(fmt::format("{}: {}", mirror, output.error().text()));
       continue;
@@ -54,6 +63,8 @@ std::expected<std::string, std::string> run_mirror_pass(const std::vector<std::s
   }
   return std::unexpected(failed_pass_text(headline, attempts));
 }
+
+}  // namespace
 
 std::expected<std::string, std::string> install_npm_package(const std::string& package) {
   auto registry = run_mirror_pass(

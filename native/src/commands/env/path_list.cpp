@@ -1,23 +1,17 @@
 #include "commands/env/path_list.hpp"
 
-#include <algorithm>
 #include <unordered_set>
 
-#include "platform/text.hpp"
+#include "base/ascii_case.hpp"
+#include "base/text.hpp"
 
 namespace mireval::env {
 namespace {
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && same_path_entry(text.substr(0, prefix.size()), prefix);
-}
-
 std::optional<std::string> value_after_type(std::string_view line) {
   for (std::string_view type : {std::string_view("REG_EXPAND_SZ"), std::string_view("REG_SZ")}) {
     const std::size_t at = line.find(type);
-    if (at != std::string_view::npos) return std::string(platform::trim(line.substr(at + type.size())));
+    if (at != std::string_view::npos) return std::string(base::trim(line.substr(at + type.size())));
   }
   return std::nullopt;
 }
@@ -39,22 +33,13 @@ std::vector<std::string> split_path_entries(std::string_view list, char separato
   return entries;
 }
 
-bool same_path_entry(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
 std::string append_path_entry(std::string_view list, std::string_view entry, char separator) {
   return append_path_entries(list, {std::string(entry)}, separator);
 }
 
 std::string append_path_entries(std::string_view list, const std::vector<std::string>& entries, char separator) {
-  // Entries compared by their ASCII lower case, which is what same_path_entry compares.
-  auto key = [](std::string_view entry) {
-    std::string lowered(entry);
-    for (char& c : lowered) c = ascii_lower(c);
-    return lowered;
-  };
+  // Entries compared by their ASCII lower case.
+  auto key = [](std::string_view entry) { return base::ascii_lower(entry); };
   // Kept equal to the entries of `result`: an empty text holds the one empty entry, which is
   // gone once something is appended to it.
   std::unordered_set<std::string> present;
@@ -85,8 +70,8 @@ std::optional<std::string> read_reg_path_value(std::string_view listing) {
     if (end == std::string_view::npos) end = listing.size();
     std::string_view line = listing.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = platform::trim(line);
-    if (starts_with_ignoring_case(line, "Path")) {
+    line = base::trim(line);
+    if (base::starts_with_ignoring_case(line, "Path")) {
       if (auto value = value_after_type(line)) return value;
     }
     start = end + 1;

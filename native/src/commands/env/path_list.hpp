@@ -15,10 +15,8 @@ inline constexpr char kRegistryPathSeparator = ';';
 
 std::vector<std::string> split_path_entries(std::string_view list, char separator);
 
-// Two entries are the same when equal ignoring ASCII letter case; nothing else is normalised.
-bool same_path_entry(std::string_view a, std::string_view b);
-
-// The list unchanged, byte for byte, when it already holds the entry; else the list, the
+// The list unchanged, byte for byte, when it already holds the entry (two entries are the same
+// when equal ignoring ASCII letter case; nothing else is normalised); else the list, the
 // separator and the entry (the entry alone for an empty list). An entry that holds the
 // separator is written in double quotes, so that it is read back as one entry.
 std::string append_path_entry(std::string_view list, std::string_view entry, char separator);

@@ -6,16 +6,16 @@
 #include <optional>
 #include <vector>
 
-#include "commands/config/app_paths.hpp"
-#include "commands/env/hidden_run.hpp"
+#include "base/text.hpp"
 #include "commands/env/path_list.hpp"
 #include "commands/env/probes.hpp"
+#include "commands/shared/app_paths.hpp"
+#include "commands/shared/reg_program.hpp"
 #include "platform/environment.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/path_text.hpp"
 #include "platform/reg_listing.hpp"
 #include "platform/registry.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::env {
 namespace {
@@ -32,17 +32,13 @@ std::mutex& process_path_mutex() {
 // Missing, or not valid Unicode: empty.
 std::string read_process_path() {
   auto value = platform::env_store::get("PATH");
-  if (!value || !platform::is_valid_utf8(*value)) return {};
+  if (!value || !base::is_valid_utf8(*value)) return {};
   return *value;
 }
 
 void append_to_process_path(const std::vector<std::string>& entries) {
   std::lock_guard lock(process_path_mutex());
   platform::env_store::set("PATH", append_path_entries(read_process_path(), entries, platform::kPathListSeparator));
-}
-
-std::expected<platform::ProcessOutput, platform::OsError> query_path(std::string_view key) {
-  return run_hidden("reg", {"query", std::string(key), "/v", "Path"});
 }
 
 // The Path value of a listing that reg answered with exit code 0, as stored.
@@ -52,19 +48,12 @@ std::optional<std::string> listed_path(const platform::ProcessOutput& listing, p
   return platform::exact_listed_data(hive, "Path", std::move(*value));
 }
 
-// What reg said: its standard error, else its standard output, trimmed.
-std::string reg_output_text(const platform::ProcessOutput& output) {
-  const std::string err = platform::decode_reg_listing(output.stderr_bytes);
-  if (auto trimmed = platform::trim(err); !trimmed.empty()) return std::string(trimmed);
-  return std::string(platform::trim(platform::decode_reg_listing(output.stdout_bytes)));
-}
-
 std::string read_failure(std::string_view detail) { return fmt::format("Failed to read user PATH: {}", detail); }
 
 // The user Path; empty text when the user has no Path value. Any other failure is an error:
 // writing back after it would replace the whole user Path with one folder.
 std::expected<std::string, std::string> read_user_path() {
-  auto listing = query_path(kUserEnvironmentRegKey);
+  auto listing = commands::run_reg({"query", std::string(commands::kUserEnvironmentRegKey), "/v", "Path"});
   if (!listing) return std::unexpected(read_failure(listing.error().text()));
   if (listing->exit_code == 0) {
     if (auto value = listed_path(*listing, platform::RegistryHive::CurrentUser)) return *value;
@@ -75,7 +64,7 @@ std::expected<std::string, std::string> read_user_path() {
   auto stored = platform::read_environment_value(platform::RegistryHive::CurrentUser, "Path");
   if (!stored) return std::unexpected(read_failure(stored.error().text()));
   if (!*stored) return std::string();
-  const std::string said = reg_output_text(*listing);
+  const std::string said = commands::reg_said(*listing);
   return std::unexpected(
       read_failure(said.empty() ? fmt::format("reg query ended with exit code {}", listing->exit_code) : said));
 }
@@ -96,7 +85,7 @@ std::vector<std::string_view> words(std::string_view text) {
   std::size_t start = std::string_view::npos;
   std::size_t length = 0;
   for (std::size_t i = 0; i < text.size(); i += length) {
-    const bool blank = platform::is_unicode_white_space(code_point_at(text, i, length));
+    const bool blank = base::is_unicode_white_space(code_point_at(text, i, length));
     if (blank && start != std::string_view::npos) {
       out.push_back(text.substr(start, i - start));
       start = std::string_view::npos;
@@ -136,7 +125,7 @@ fs::path python_scripts_dir() { return python_scripts_dir(probe_python().version
 
 fs::path python_scripts_dir(const std::optional<std::string>& python_version) {
   const fs::path base =
-      platform::roaming_app_data_dir().value_or(config::home_dir_or_current() / "AppData" / "Roaming");
+      platform::roaming_app_data_dir().value_or(commands::home_dir_or_current() / "AppData" / "Roaming");
   const std::string word = python_version_word(python_version);
   std::string_view version = word;
   while (!version.empty() && version.front() == 'v') version.remove_prefix(1);
@@ -158,8 +147,8 @@ std::expected<std::string, std::string> add_python_scripts_to_user_path(std::str
   if (!user_path) return std::unexpected(user_path.error());
   const std::string updated = append_path_entry(*user_path, folder, kRegistryPathSeparator);
   if (updated != *user_path) {
-    auto written = run_hidden(
-        "reg", {"add", std::string(kUserEnvironmentRegKey), "/v", "Path", "/t", "REG_EXPAND_SZ", "/d", updated, "/f"});
+    const std::string key(commands::kUserEnvironmentRegKey);
+    auto written = commands::run_reg({"add", key, "/v", "Path", "/t", "REG_EXPAND_SZ", "/d", updated, "/f"});
     if (!written) return std::unexpected(fmt::format("Failed to update user PATH: {}", written.error().text()));
     if (written->exit_code != 0) {
       return std::unexpected(fmt::format("Failed to update user PATH (exit code {})", written->exit_code));

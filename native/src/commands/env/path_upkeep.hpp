@@ -11,10 +11,6 @@
 
 namespace mireval::env {
 
-inline constexpr std::string_view kMachineEnvironmentRegKey =
-    "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
-inline constexpr std::string_view kUserEnvironmentRegKey = "HKCU\\Environment";
-
 // Appends the entries of the machine Path, then of the user Path (read from the registry
 // itself), that the process PATH does not hold yet, in their order; stored %-references stay
 // unexpanded. A key whose value cannot be read is passed over. Never fails.

@@ -4,16 +4,18 @@
 
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <system_error>
+#include <vector>
 
+#include "base/build_settings.hpp"
+#include "base/text.hpp"
 #include "commands/env/path_upkeep.hpp"
 #include "commands/env/version_text.hpp"
-#include "platform/build_settings.hpp"
 #include "platform/path_lookup.hpp"
-#include "platform/process.hpp"
 #include "platform/path_text.hpp"
+#include "platform/process.hpp"
 #include "platform/program_folders.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::env {
 namespace {
@@ -27,7 +29,7 @@ std::expected<platform::ProcessOutput, platform::OsError> run_probe(std::string 
   request.args = std::move(args);
   request.creation_flags = platform::kCreateNoWindow;
   // A tool that hangs (or waits for input it never gets) must not hold the environment check.
-  request.timeout = platform::setting_seconds(settings::PROBE_TIMEOUT_S, 15);
+  request.timeout = base::setting_seconds(settings::PROBE_TIMEOUT_S, 15);
   return platform::run_process(request);
 }
 
@@ -35,8 +37,8 @@ std::expected<platform::ProcessOutput, platform::OsError> run_probe(std::string 
 SoftwareStatus status_of_run(std::string_view name, const std::string& path,
                              const std::expected<platform::ProcessOutput, platform::OsError>& run) {
   if (!run || run->exit_code != 0) return SoftwareStatus{std::string(name), false, {}, path};
-  const std::string out = platform::decode_utf8_lossy(run->stdout_bytes);
-  const std::string err = platform::decode_utf8_lossy(run->stderr_bytes);
+  const std::string out = base::decode_utf8_lossy(run->stdout_bytes);
+  const std::string err = base::decode_utf8_lossy(run->stderr_bytes);
   return SoftwareStatus{std::string(name), true, version_from_output(out, err), path};
 }
 
@@ -61,8 +63,14 @@ std::string availability(const SoftwareStatus& status) {
   return status.installed ? "available" : "missing";
 }
 
-}  // namespace
+struct ProbeCandidate {
+  std::string program;
+  std::vector<std::string> args;
+};
 
+// Missing when `program` is not on PATH (nothing is run); else "cmd" "/C" program args...:
+// installed on exit code 0 with the version of its output, not installed otherwise; the path
+// that was found is kept in both cases.
 SoftwareStatus probe_command(std::string_view program, const std::vector<std::string>& args, std::string_view name) {
   const auto found = platform::find_executable(program);
   if (!found) return missing_status(name);
@@ -71,8 +79,8 @@ SoftwareStatus probe_command(std::string_view program, const std::vector<std::st
   return status_of_run(name, platform::path_text(*found), run_probe("cmd", std::move(cmd_args)));
 }
 
-SoftwareStatus probe_tool(std::string_view id) { return probe_command(id, {"--version"}, id); }
-
+// The first candidate, in list order, that gives an installed tool; else the missing status
+// (no path). The candidates run side by side, so a failing first one costs no extra time.
 SoftwareStatus probe_candidates(std::string_view name, const std::vector<ProbeCandidate>& candidates) {
   // Where no thread can be started a candidate runs when its result is asked for.
   std::vector<std::future<SoftwareStatus>> runs;
@@ -88,6 +96,9 @@ SoftwareStatus probe_candidates(std::string_view name, const std::vector<ProbeCa
   return first ? *first : missing_status(name);
 }
 
+// The Bash of Git for Windows, found without running anything: bin\bash.exe beside the folder
+// of the given git (for a git.exe in an installation's "cmd" folder), then in the Git folder
+// of each Program Files folder.
 SoftwareStatus locate_git_bash(const std::optional<std::string>& git_path) {
   std::vector<fs::path> candidates;
   if (git_path) {
@@ -102,6 +113,7 @@ SoftwareStatus locate_git_bash(const std::optional<std::string>& git_path) {
   return missing_status("git_bash");
 }
 
+// "Git {}; Bash {}"; installed when both are.
 SoftwareStatus probe_git() {
   const SoftwareStatus git = probe_command("git", {"--version"}, "git");
   const SoftwareStatus bash = locate_git_bash(git.path);
@@ -110,23 +122,20 @@ SoftwareStatus probe_git() {
                         git.path ? git.path : bash.path};
 }
 
+// locate_git_bash for the git on PATH, without running it.
 SoftwareStatus probe_git_bash() {
   const auto git = platform::find_executable("git");
   return locate_git_bash(git ? std::optional<std::string>(platform::path_text(*git)) : std::nullopt);
 }
 
-SoftwareStatus probe_python() {
-  return probe_candidates("python",
-                          {{"python", {"--version"}}, {"py", {"-3", "--version"}}, {"python3", {"--version"}}});
-}
-
+// pip, py -3 -m pip, pip3.
 SoftwareStatus probe_pip() {
   return probe_candidates("pip",
                           {{"pip", {"--version"}}, {"py", {"-3", "-m", "pip", "--version"}}, {"pip3", {"--version"}}});
 }
 
-SoftwareStatus probe_uv() { return probe_uv(probe_python); }
-
+// uv, else uv.exe of the Python user scripts folder; `python` gives the Python probe's result
+// (the environment check shares one).
 SoftwareStatus probe_uv(const std::function<SoftwareStatus()>& python) {
   SoftwareStatus status = probe_tool("uv");
   if (status.installed) return status;
@@ -135,6 +144,15 @@ SoftwareStatus probe_uv(const std::function<SoftwareStatus()>& python) {
   const std::string path = platform::path_text(uv);
   // Run directly, by its full path: it is not on PATH, so "cmd" would not find it.
   return status_of_run("uv", path, run_probe(path, {"--version"}));
+}
+
+}  // namespace
+
+SoftwareStatus probe_tool(std::string_view id) { return probe_command(id, {"--version"}, id); }
+
+SoftwareStatus probe_python() {
+  return probe_candidates("python",
+                          {{"python", {"--version"}}, {"py", {"-3", "--version"}}, {"python3", {"--version"}}});
 }
 
 SoftwareStatus probe_status(const tools::Tool& tool, const std::function<SoftwareStatus()>& python) {

@@ -4,45 +4,20 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "commands/env/software_status.hpp"
 #include "commands/shared/tool_table.hpp"
 
 namespace mireval::env {
 
-struct ProbeCandidate {
-  std::string program;
-  std::vector<std::string> args;
-};
-
-// Missing when `program` is not on PATH (nothing is run); else "cmd" "/C" program args...:
-// installed on exit code 0 with the version of its output, not installed otherwise; the path
-// that was found is kept in both cases.
-SoftwareStatus probe_command(std::string_view program, const std::vector<std::string>& args, std::string_view name);
-
-// probe_command(id, {"--version"}, id): how most tools are probed.
+// "cmd" "/C" id --version, reported under `id`: how most tools are probed. Missing when `id` is
+// not on PATH (nothing is run); else installed on exit code 0 with the version of its output,
+// not installed otherwise; the path that was found is kept in both cases.
 SoftwareStatus probe_tool(std::string_view id);
 
-// The first candidate, in list order, that gives an installed tool; else the missing status
-// (no path). The candidates run side by side, so a failing first one costs no extra time.
-SoftwareStatus probe_candidates(std::string_view name, const std::vector<ProbeCandidate>& candidates);
-
-// The Bash of Git for Windows, found without running anything: bin\bash.exe beside the folder
-// of the given git (for a git.exe in an installation's "cmd" folder), then in the Git folder
-// of each Program Files folder.
-SoftwareStatus locate_git_bash(const std::optional<std::string>& git_path);
-
-SoftwareStatus probe_git();       // "Git {}; Bash {}"; installed when both are
-SoftwareStatus probe_git_bash();  // locate_git_bash for the git on PATH, without running it
-SoftwareStatus probe_python();    // python, py -3, python3
-SoftwareStatus probe_pip();       // pip, py -3 -m pip, pip3
-SoftwareStatus probe_uv();        // uv, else uv.exe of the Python user scripts folder
-// The same, with the Python probe's result handed in (the environment check shares one).
-SoftwareStatus probe_uv(const std::function<SoftwareStatus()>& python);
+SoftwareStatus probe_python();  // python, py -3, python3
 
 // The probe of a tool of the table, named after its id. `python` gives the Python probe for the
 // python and uv rows (the environment check hands in one that it shares).

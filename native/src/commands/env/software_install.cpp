@@ -2,8 +2,8 @@
 
 #include "commands/env/package_installs.hpp"
 #include "commands/env/vendor_installers.hpp"
+#include "commands/shared/app_paths.hpp"
 #include "commands/shared/tool_table.hpp"
-#include "installer/downloader/download_installer.hpp"
 
 namespace mireval::env {
 namespace {
@@ -24,7 +24,7 @@ std::expected<std::string, std::string> install_tool(const tools::Tool& tool, co
 }  // namespace
 
 std::expected<std::string, std::string> install_software(const std::string& software) {
-  const auto cache_dir = installer::installer_cache_dir();
+  const auto cache_dir = commands::installer_cache_dir();
   const tools::Tool* tool = tools::find_tool(software);
   if (!tool) return std::unexpected("Unknown software: " + software);
   return install_tool(*tool, cache_dir);

@@ -4,19 +4,24 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
-#include "commands/config/app_paths.hpp"
+#include "base/installer_verification.hpp"
+#include "base/text.hpp"
 #include "commands/env/command_output.hpp"
-#include "commands/env/hidden_run.hpp"
+#include "commands/shared/app_paths.hpp"
+#include "commands/shared/hidden_run.hpp"
 #include "installer/downloader/download_installer.hpp"
-#include "platform/installer_verification.hpp"
 #include "platform/path_text.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::env {
 namespace {
+
+constexpr std::string_view kGitVersion = "2.54.0";
+constexpr std::string_view kNodeVersion = "22.14.0";
+constexpr std::string_view kPythonVersion = "3.13.13";
 
 namespace fs = std::filesystem;
 
@@ -39,13 +44,15 @@ std::vector<std::string> msiexec_args(const std::string& msi, std::string_view m
   return {"/i", msi, std::string(mode), "/norestart", "/L*v", log, "ADDLOCAL=ALL"};
 }
 
-}  // namespace
-
 installer::InstallerSources git_sources() { return installer::git_installer_sources(std::string(kGitVersion)); }
+
 installer::InstallerSources node_sources() { return installer::node_installer_sources(std::string(kNodeVersion)); }
+
 installer::InstallerSources python_sources() {
   return installer::python_installer_sources(std::string(kPythonVersion));
 }
+
+}  // namespace
 
 std::optional<installer::InstallerSources> installer_sources_for(tools::Install install) {
   switch (install) {
@@ -65,7 +72,7 @@ std::expected<fs::path, std::string> ready_installer(const installer::InstallerS
   // The cache may have changed since the download checked the file. A file unchanged since a
   // check of this process is not read again (the verification remembers its state); the mode
   // change below comes after it, since it counts as a change of the file's state.
-  if (auto verified = platform::verify_installer(*path, sources.trust); !verified) {
+  if (auto verified = base::verify_installer(*path, sources.trust); !verified) {
     return std::unexpected(
         fmt::format("Installer verification failed for {}: {}", sources.file_name, verified.error()));
   }
@@ -84,7 +91,7 @@ fs::path node_msi_log_path(const fs::path& msi) {
   const fs::path stem = msi.stem();
   const std::string text = platform::path_text(stem);
   const bool usable = !text.empty() && platform::path_from_text(text) == stem;
-  return config::app_data_dir() / "logs" / fmt::format("node-msi-{}.log", usable ? text : "installer");
+  return commands::app_data_dir() / "logs" / fmt::format("node-msi-{}.log", usable ? text : "installer");
 }
 
 std::expected<std::string, std::string> install_git(const fs::path& cache_dir, const InstallerRunner& run_installer) {
@@ -101,7 +108,7 @@ std::expected<std::string, std::string> install_git(const fs::path& cache_dir, c
     last = std::move(*run);
   }
   return std::unexpected(fmt::format("EXE installation failed (exit code {}): {}", last->exit_code,
-                                     platform::decode_utf8_lossy(last->stderr_bytes)));
+                                     base::decode_utf8_lossy(last->stderr_bytes)));
 }
 
 std::expected<std::string, std::string> install_node_msi(const fs::path& cache_dir,
@@ -148,7 +155,7 @@ std::expected<std::string, std::string> install_python(const fs::path& cache_dir
   if (run->exit_code == 0) return success;
   if (run->exit_code == kRestartRequired) return success + std::string(kRestartNote);
   return std::unexpected(fmt::format("Python installation failed (exit code {}): {}", run->exit_code,
-                                     platform::decode_utf8_lossy(run->stderr_bytes)));
+                                     base::decode_utf8_lossy(run->stderr_bytes)));
 }
 
 }  // namespace mireval::env

@@ -8,27 +8,19 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "commands/env/hidden_run.hpp"
+#include "commands/shared/hidden_run.hpp"
 #include "commands/shared/tool_table.hpp"
 #include "installer/downloader/installer_sources.hpp"
 
 namespace mireval::env {
-
-inline constexpr std::string_view kGitVersion = "2.54.0";
-inline constexpr std::string_view kNodeVersion = "22.14.0";
-inline constexpr std::string_view kPythonVersion = "3.13.13";
 
 // Starts an installer and waits for it; run_hidden, or a fake in tests (exit codes above 255
 // exist only on Windows).
 using InstallerRunner =
     std::function<std::expected<platform::ProcessOutput, platform::OsError>(std::string, std::vector<std::string>)>;
 
-installer::InstallerSources git_sources();
-installer::InstallerSources node_sources();
-installer::InstallerSources python_sources();
 // The sources of the vendor installer of this way of installing; none for a package.
 std::optional<installer::InstallerSources> installer_sources_for(tools::Install install);
 
@@ -45,16 +37,16 @@ std::filesystem::path node_msi_log_path(const std::filesystem::path& msi);
 // The installer with "/VERYSILENT", "/SILENT", "/quiet", then no switch, until one run ends
 // with exit code 0.
 std::expected<std::string, std::string> install_git(const std::filesystem::path& cache_dir,
-                                                    const InstallerRunner& run = run_hidden);
+                                                    const InstallerRunner& run = commands::run_hidden);
 
 // msiexec /i with /quiet, then with /passive; both runs log to node_msi_log_path. Exit codes
 // 3010 and 1641 mean installed, with a restart still to come.
 std::expected<std::string, std::string> install_node_msi(const std::filesystem::path& cache_dir,
-                                                         const InstallerRunner& run = run_hidden);
+                                                         const InstallerRunner& run = commands::run_hidden);
 
 // One unattended run for all users, with pip, prepending to Path. Exit code 3010 means
 // installed, with a restart still to come.
 std::expected<std::string, std::string> install_python(const std::filesystem::path& cache_dir,
-                                                       const InstallerRunner& run = run_hidden);
+                                                       const InstallerRunner& run = commands::run_hidden);
 
 }  // namespace mireval::env

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace mireval::env {
 namespace {
@@ -12,7 +12,7 @@ std::optional<std::string> first_non_blank_line(std::string_view text) {
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = platform::trim(text.substr(start, end - start));
+    const std::string_view line = base::trim(text.substr(start, end - start));
     if (!line.empty()) return std::string(line);
     start = end + 1;
   }

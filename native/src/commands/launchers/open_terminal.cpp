@@ -2,22 +2,29 @@
 
 #include <fmt/format.h>
 
+#include <vector>
+
 #include "commands/config/agent_terminal_env.hpp"
-#include "commands/launchers/powershell_text.hpp"
+#include "commands/shared/powershell_text.hpp"
 #include "platform/environment.hpp"
 #include "platform/process.hpp"
 
 namespace mireval::launchers {
+namespace {
 
+// "cd '{folder}'; {command}", or "cd '{folder}'" for an empty command.
 std::string terminal_script(const std::string& path, const std::string& command) {
-  const std::string cd = fmt::format("cd '{}'", quote_powershell_single(path));
+  const std::string cd = fmt::format("cd '{}'", commands::quote_powershell_single(path));
   if (command.empty()) return cd;
   return fmt::format("{}; {}", cd, command);
 }
 
+// The arguments PowerShell receives.
 std::vector<std::string> terminal_window_args(const std::string& script) {
   return {"-NoLogo", "-NoProfile", "-ExecutionPolicy", "Bypass", "-NoExit", "-Command", script};
 }
+
+}  // namespace
 
 std::expected<void, std::string> open_terminal_in_path(const std::string& path, const std::string& command,
                                                        const std::optional<std::string>& agent) {

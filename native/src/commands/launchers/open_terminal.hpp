@@ -5,15 +5,8 @@
 #include <expected>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace mireval::launchers {
-
-// "cd '{folder}'; {command}", or "cd '{folder}'" for an empty command.
-std::string terminal_script(const std::string& path, const std::string& command);
-
-// The arguments PowerShell receives.
-std::vector<std::string> terminal_window_args(const std::string& script);
 
 // Starts the window and leaves it running. Error: "打开终端失败: {}".
 std::expected<void, std::string> open_terminal_in_path(const std::string& path, const std::string& command,

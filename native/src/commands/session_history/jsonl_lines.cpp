@@ -1,6 +1,6 @@
 #include "commands/session_history/jsonl_lines.hpp"
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace mireval::session_history {
 
@@ -8,7 +8,7 @@ std::vector<std::string_view> jsonl_lines(std::string_view text) {
   std::vector<std::string_view> lines;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    std::string_view line = platform::trim(text.substr(0, end));
+    std::string_view line = base::trim(text.substr(0, end));
     if (!line.empty()) lines.push_back(line);
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);

@@ -3,16 +3,17 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "base/text.hpp"
 #include "commands/config/config_files.hpp"
 #include "commands/config/json_files.hpp"
 #include "commands/session_history/session_providers.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/path_text.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::session_history {
 
@@ -69,14 +70,8 @@ std::expected<SessionHistorySettings, std::string> settings_from_text(std::strin
   return settings;
 }
 
-std::expected<SessionHistorySettings, std::string> load_current() {
-  auto path = session_history_settings_path();
-  if (!path) return std::unexpected(path.error());
-  return load_session_history_settings(*path);
-}
-
-}  // namespace
-
+// roaming\quillfen\session-history.json, else home\quillfen\session-history.json. Creates
+// nothing. Error: "无法定位用户配置目录".
 std::expected<fs::path, std::string> session_history_settings_path() {
   auto base = platform::roaming_app_data_dir();
   if (!base) base = platform::home_dir();
@@ -84,12 +79,14 @@ std::expected<fs::path, std::string> session_history_settings_path() {
   return *base / "quillfen" / "session-history.json";
 }
 
+// A missing file gives empty settings. Errors: "读取会话历史配置失败 {}: {}",
+// "解析会话历史配置失败 {}: {}".
 std::expected<SessionHistorySettings, std::string> load_session_history_settings(const fs::path& path) {
   if (!config::metadata_readable(path)) return SessionHistorySettings{};
   const std::string shown = platform::path_text(path);
   auto bytes = config::read_file_bytes(path);
   if (!bytes) return std::unexpected(fmt::format("读取会话历史配置失败 {}: {}", shown, bytes.error().text()));
-  if (!platform::is_valid_utf8(*bytes)) {
+  if (!base::is_valid_utf8(*bytes)) {
     return std::unexpected(fmt::format("读取会话历史配置失败 {}: stream did not contain valid UTF-8", shown));
   }
   auto settings = settings_from_text(*bytes);
@@ -97,6 +94,8 @@ std::expected<SessionHistorySettings, std::string> load_session_history_settings
   return settings;
 }
 
+// Pretty-printed with a two-space indent, no final newline, replacing the file atomically.
+// Errors: "创建会话历史配置目录失败 {}: {}", "序列化会话历史配置失败: {}", "写入会话历史配置失败 {}: {}".
 std::expected<void, std::string> save_session_history_settings(const fs::path& path,
                                                                const SessionHistorySettings& settings) {
   const fs::path folder = path.parent_path();
@@ -120,12 +119,20 @@ std::expected<void, std::string> save_session_history_settings(const fs::path& p
   return {};
 }
 
+std::expected<SessionHistorySettings, std::string> load_current() {
+  auto path = session_history_settings_path();
+  if (!path) return std::unexpected(path.error());
+  return load_session_history_settings(*path);
+}
+
+}  // namespace
+
 std::expected<std::vector<std::string>, std::string> set_session_project_pinned(std::string_view provider,
                                                                                 std::string_view project_path,
                                                                                 bool pinned) {
   auto name = normalize_session_provider(provider);
   if (!name) return std::unexpected(name.error());
-  const std::string trimmed(platform::trim(project_path));
+  const std::string trimmed(base::trim(project_path));
   if (trimmed.empty()) return std::unexpected(std::string("项目路径不能为空"));
   auto path = session_history_settings_path();
   if (!path) return std::unexpected(path.error());

@@ -2,8 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/canonical_path.hpp"
+#include "base/ascii_case.hpp"
 #include "commands/session_history/session_logs.hpp"
+#include "platform/canonical_path.hpp"
 #include "platform/file_removal.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/path_text.hpp"
@@ -21,7 +22,7 @@ std::expected<void, std::string> delete_session_history(std::string_view provide
 
 std::expected<void, std::string> delete_session_in(const fs::path& home, std::string_view provider,
                                                    std::string_view session_id, std::string_view jsonl_path) {
-  auto profile = provider_profile(ascii_lower(provider));
+  auto profile = provider_profile(base::ascii_lower(provider));
   if (!profile) return std::unexpected(profile.error());
 
   const fs::path root = log_root_of(*profile, home);

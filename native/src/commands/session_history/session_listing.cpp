@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/ascii_case.hpp"
 #include "platform/known_folders.hpp"
 
 namespace mireval::session_history {
@@ -52,7 +53,7 @@ std::expected<std::vector<SessionHistoryItem>, std::string> list_session_history
 
 std::expected<std::vector<SessionHistoryItem>, std::string> list_sessions_in(const std::filesystem::path& home,
                                                                              std::string_view provider) {
-  auto profile = provider_profile(ascii_lower(provider));
+  auto profile = provider_profile(base::ascii_lower(provider));
   if (!profile) return std::unexpected(profile.error());
   const std::filesystem::path folder = home / profile->folder;
   const SessionIndex index =

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/text.hpp"
+#include "base/win_path.hpp"
 #include "commands/session_history/jsonl_lines.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/file_times.hpp"
 #include "platform/path_text.hpp"
-#include "platform/text.hpp"
-#include "platform/win_path.hpp"
 
 namespace mireval::session_history {
 
@@ -32,13 +32,13 @@ std::optional<std::string> read_utf8_file(const fs::path& path) {
     if (*n == 0) break;
     bytes.append(buffer.data(), *n);
   }
-  if (!platform::is_valid_utf8(bytes)) return std::nullopt;
+  if (!base::is_valid_utf8(bytes)) return std::nullopt;
   return bytes;
 }
 
 std::optional<std::string> non_blank_trimmed(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  std::string_view trimmed = platform::trim(*text);
+  std::string_view trimmed = base::trim(*text);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }
@@ -80,8 +80,8 @@ std::optional<std::string> title_candidate(Provider provider, const LineValue& l
 }
 
 std::string project_name_of(const std::string& project_path) {
-  auto name = platform::winpath::file_name(project_path);
-  if (name && !platform::trim(*name).empty()) return *name;
+  auto name = base::winpath::file_name(project_path);
+  if (name && !base::trim(*name).empty()) return *name;
   return project_path;
 }
 
@@ -106,6 +106,23 @@ void walk(const fs::path& folder, std::vector<fs::path>& found) {
       found.push_back(entry.path());
     }
   }
+}
+
+// Fills the record; the times come from the log file's metadata.
+SessionHistoryItem build_session_item(std::string_view provider, std::string session_id, std::string project_path,
+                                      std::string title, const fs::path& log) {
+  SessionHistoryItem item;
+  item.provider = provider;
+  item.session_id = std::move(session_id);
+  item.project_name = project_name_of(project_path);
+  item.project_path = std::move(project_path);
+  item.title = std::move(title);
+  item.jsonl_path = platform::path_text(log);
+  if (auto times = platform::file_times(log)) {
+    item.created_at = times->created_ms;
+    item.updated_at = times->modified_ms;
+  }
+  return item;
 }
 
 }  // namespace
@@ -155,7 +172,7 @@ std::vector<fs::path> collect_jsonl_files(const fs::path& root) {
 std::optional<std::string> truncate_session_title(const std::optional<std::string>& text) {
   auto trimmed = non_blank_trimmed(text);
   if (!trimmed) return std::nullopt;
-  if (platform::code_point_count(*trimmed) <= kMaxTitleChars) return trimmed;
+  if (base::code_point_count(*trimmed) <= kMaxTitleChars) return trimmed;
   // Cut after the 96th character: count lead bytes, never cutting inside one.
   std::size_t chars = 0, cut = 0;
   for (; cut < trimmed->size(); ++cut) {
@@ -190,26 +207,6 @@ std::optional<SessionHistoryItem> parse_session(Provider provider, const fs::pat
 
 std::optional<SessionHistoryItem> parse_codex_session(const fs::path& log, const SessionIndex& index) {
   return parse_session(Provider::Codex, log, index);
-}
-
-std::optional<SessionHistoryItem> parse_claude_session(const fs::path& log, const SessionIndex& index) {
-  return parse_session(Provider::Claude, log, index);
-}
-
-SessionHistoryItem build_session_item(std::string_view provider, std::string session_id, std::string project_path,
-                                      std::string title, const fs::path& log) {
-  SessionHistoryItem item;
-  item.provider = provider;
-  item.session_id = std::move(session_id);
-  item.project_name = project_name_of(project_path);
-  item.project_path = std::move(project_path);
-  item.title = std::move(title);
-  item.jsonl_path = platform::path_text(log);
-  if (auto times = platform::file_times(log)) {
-    item.created_at = times->created_ms;
-    item.updated_at = times->modified_ms;
-  }
-  return item;
 }
 
 void sort_session_items(std::vector<SessionHistoryItem>& items) {

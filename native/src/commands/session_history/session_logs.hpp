@@ -53,11 +53,6 @@ std::optional<std::string> truncate_session_title(const std::optional<std::strin
 std::optional<SessionHistoryItem> parse_session(Provider provider, const std::filesystem::path& log,
                                                 const SessionIndex& index);
 std::optional<SessionHistoryItem> parse_codex_session(const std::filesystem::path& log, const SessionIndex& index);
-std::optional<SessionHistoryItem> parse_claude_session(const std::filesystem::path& log, const SessionIndex& index);
-
-// Fills the record; the times come from the log file's metadata.
-SessionHistoryItem build_session_item(std::string_view provider, std::string session_id, std::string project_path,
-                                      std::string title, const std::filesystem::path& log);
 
 // Newest last-write time first, items without one last; stable.
 void sort_session_items(std::vector<SessionHistoryItem>& items);

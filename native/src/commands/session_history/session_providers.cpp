@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_case.hpp"
+
 namespace mireval::session_history {
 namespace {
 
@@ -13,14 +15,6 @@ constexpr ProviderProfile kProfiles[] = {
 };
 
 }  // namespace
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 const ProviderProfile& profile_of(Provider provider) {
   for (const ProviderProfile& profile : kProfiles) {
@@ -37,7 +31,7 @@ std::expected<ProviderProfile, std::string> provider_profile(std::string_view lo
 }
 
 std::expected<std::string, std::string> normalize_session_provider(std::string_view provider) {
-  std::string lower = ascii_lower(provider);
+  std::string lower = base::ascii_lower(provider);
   if (auto profile = provider_profile(lower); !profile) return std::unexpected(profile.error());
   return lower;
 }

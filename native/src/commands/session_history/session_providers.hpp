@@ -21,9 +21,6 @@ struct ProviderProfile {
   std::string_view default_title;
 };
 
-// Only the ASCII letters A to Z become lower case; nothing is trimmed.
-std::string ascii_lower(std::string_view text);
-
 const ProviderProfile& profile_of(Provider provider);
 
 // The profile of an already lower-cased provider name. Error: "不支持的会话类型: {}".

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.hpp"
 #include "commands/skills/file_errors.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::skills {
 namespace {
@@ -65,7 +65,7 @@ ZipReader::~ZipReader() { archive_read_free(archive_); }
 std::string ZipReader::error_text() const {
   const char* text = archive_error_string(archive_);
   // Some of its texts end with a line break.
-  return text != nullptr ? std::string(platform::trim(platform::decode_utf8_lossy(text))) : "unknown archive error";
+  return text != nullptr ? std::string(base::trim(base::decode_utf8_lossy(text))) : "unknown archive error";
 }
 
 std::expected<void, std::string> ZipReader::open_file(const std::filesystem::path& path) {
@@ -129,7 +129,7 @@ std::expected<ArchiveEntryInfo, std::string> ZipReader::entry_name(struct archiv
   }
   ++index_;
   auto text = stored_name_text(stored);
-  if (!text) return ArchiveEntryInfo{platform::decode_utf8_lossy(stored.bytes), false, false};
+  if (!text) return ArchiveEntryInfo{base::decode_utf8_lossy(stored.bytes), false, false};
   return ArchiveEntryInfo{std::move(*text), true, false};
 }
 

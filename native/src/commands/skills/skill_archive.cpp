@@ -3,18 +3,27 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <set>
 
+#include "base/ascii_case.hpp"
+#include "base/build_settings.hpp"
 #include "commands/skills/archive_reader.hpp"
 #include "commands/skills/skill_paths.hpp"
 #include "commands/skills/temp_package_file.hpp"
-#include "platform/build_settings.hpp"
 #include "platform/canonical_path.hpp"
 #include "platform/file_stream.hpp"
 
 namespace mireval::skills {
 namespace {
+
+// What one archive may unpack to: the build settings SKILL_MAX_UNPACKED_BYTES (over all
+// entries) and SKILL_MAX_ENTRIES, counted while unpacking.
+struct UnpackLimits {
+  std::uint64_t max_bytes;
+  std::uint64_t max_entries;
+};
 
 namespace fs = std::filesystem;
 
@@ -33,11 +42,7 @@ struct Entry {
 // The key under which two entries land on one path: Windows compares names without regard to
 // ASCII letter case, so "A.md" and "a.md" are one file there.
 std::string path_key(const fs::path& relative) {
-  std::string key = path_text(relative, true);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
+  return base::ascii_lower(path_text(relative, true));
 }
 
 // A folder of our own beside a target (so on its file system), removed with whatever is left
@@ -225,12 +230,12 @@ std::expected<void, std::string> place_entry(const Prepared& prepared, const Ent
   return {};
 }
 
-}  // namespace
-
 UnpackLimits skill_unpack_limits() {
-  return {platform::setting_number(settings::SKILL_MAX_UNPACKED_BYTES, 512ull << 20),
-          platform::setting_number(settings::SKILL_MAX_ENTRIES, 10'000)};
+  return {base::setting_number(settings::SKILL_MAX_UNPACKED_BYTES, 512ull << 20),
+          base::setting_number(settings::SKILL_MAX_ENTRIES, 10'000)};
 }
+
+}  // namespace
 
 std::expected<std::vector<std::string>, std::string> unpack_skill_archive(const fs::path& archive,
                                                                         const std::vector<fs::path>& targets) {

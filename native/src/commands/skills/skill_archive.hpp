@@ -9,21 +9,12 @@
 // were, and a damaged package never truncates a skill that is already installed.
 #pragma once
 
-#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace mireval::skills {
-
-// What one archive may unpack to: the build settings SKILL_MAX_UNPACKED_BYTES (over all
-// entries) and SKILL_MAX_ENTRIES, counted while unpacking.
-struct UnpackLimits {
-  std::uint64_t max_bytes;
-  std::uint64_t max_entries;
-};
-UnpackLimits skill_unpack_limits();
 
 // Unpacks every entry of the archive into each of `targets` (created when missing) and
 // answers the files written, relative to a target with "/" between the names, in archive

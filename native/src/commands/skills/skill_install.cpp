@@ -2,30 +2,23 @@
 
 #include <fmt/format.h>
 
-#include "commands/config/app_paths.hpp"
+#include "base/ascii_case.hpp"
+#include "base/http_status.hpp"
+#include "base/text.hpp"
+#include "commands/shared/app_paths.hpp"
 #include "commands/skills/sha256_file.hpp"
 #include "commands/skills/skill_archive.hpp"
 #include "commands/skills/skill_paths.hpp"
 #include "commands/skills/temp_package_file.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::skills {
 namespace {
 
 namespace fs = std::filesystem;
 
-// ASCII lower case. The digest is compared as Unicode lower case, and no character outside
-// ASCII lowers to a hexadecimal digit, so both give the same comparison.
-std::string lower_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 std::expected<fs::path, std::string> base_folder(const std::string& project_path) {
-  const std::string_view trimmed = platform::trim(project_path);
-  const fs::path base = trimmed.empty() ? config::home_dir_or_current()
+  const std::string_view trimmed = base::trim(project_path);
+  const fs::path base = trimmed.empty() ? commands::home_dir_or_current()
                                         : fs::path(std::u8string(trimmed.begin(), trimmed.end()));
   std::error_code ec;
   if (!fs::is_directory(base, ec)) return std::unexpected(std::string("Please select an existing project directory"));
@@ -43,7 +36,7 @@ std::expected<std::string, std::string> download(const std::string& url, const P
   }
   const int status = response->head.status;
   if (status < 200 || status > 299) {
-    return std::unexpected(fmt::format("Skill package download failed: {}", platform::status_text(status)));
+    return std::unexpected(fmt::format("Skill package download failed: {}", base::status_text(status)));
   }
   return std::move(response->body);
 }
@@ -75,7 +68,9 @@ std::expected<SkillInstallResult, std::string> install_skill_package(const Skill
   if (request.sha256) {
     auto digest = sha256_file(package->path());
     if (!digest) return std::unexpected(digest.error());
-    if (lower_ascii(*digest) != lower_ascii(*request.sha256)) {
+    // The digest is compared as Unicode lower case; no character outside ASCII lowers to a
+    // hexadecimal digit, so ignoring ASCII letter case gives the same comparison.
+    if (!base::equal_ignoring_case(*digest, *request.sha256)) {
       return std::unexpected(std::string("Skill package checksum mismatch"));
     }
   }

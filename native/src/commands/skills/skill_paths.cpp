@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "base/win_path.hpp"
 #include "platform/path_text.hpp"
-#include "platform/win_path.hpp"
 
 namespace mireval::skills {
 namespace {
 
-namespace winpath = platform::winpath;
+namespace winpath = base::winpath;
 
 // The plain names of `text`, or the error that refuses it.
 std::expected<std::vector<std::string>, std::string> plain_names(std::string_view text) {

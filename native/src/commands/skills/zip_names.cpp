@@ -5,8 +5,8 @@
 #include <fstream>
 #include <set>
 
+#include "base/text.hpp"
 #include "platform/code_page.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::skills {
 namespace {
@@ -123,7 +123,7 @@ std::optional<std::vector<StoredZipName>> read_stored_zip_names(const std::files
 }
 
 std::optional<std::string> stored_name_text(const StoredZipName& name) {
-  if (platform::is_valid_utf8(name.bytes)) return name.bytes;
+  if (base::is_valid_utf8(name.bytes)) return name.bytes;
   if (name.utf8_flag) return std::nullopt;
   if (auto gbk = platform::decode_code_page(name.bytes, platform::CodePage::Gbk)) return gbk;
   return platform::decode_code_page(name.bytes, platform::CodePage::Dos437);

@@ -4,10 +4,10 @@
 
 #include <thread>
 
+#include "base/pty_environment.hpp"
 #include "commands/config/agent_terminal_env.hpp"
 #include "commands/terminal/terminal_reader.hpp"
 #include "platform/known_folders.hpp"
-#include "platform/pty_environment.hpp"
 
 namespace mireval::terminal {
 namespace {
@@ -23,7 +23,7 @@ platform::PtyCommand shell_command(const SpawnRequest& request) {
   command.program = "powershell";
   command.args = {"-NoLogo", "-NoProfile", "-ExecutionPolicy", "Bypass"};
   command.cwd = working_folder(request.cwd);
-  command.env = platform::pty_environment();
+  command.env = base::pty_environment();
   if (request.agent) {
     for (const auto& [name, value] : config::agent_terminal_env(*request.agent)) command.env.set(name, value);
   }
@@ -54,16 +54,18 @@ std::expected<std::shared_ptr<TerminalSession>, std::string> start_session(const
 
   const std::uint64_t id = state.next_id.fetch_add(1);
   auto session = std::make_shared<TerminalSession>(id, std::move(*console), std::move(*child), std::move(*input));
-  auto registered = state.sessions.with([&](auto& map) { map.insert_or_assign(id, session); });
-  if (!registered) {
-    (void)session->kill();
-    return std::unexpected(terminal_state_lock_error(registered.error()));
+  try {
+    add_session(state, session);
+  } catch (const std::exception& e) {
+    // No memory for its entry: the session is stopped again.
+    session->kill();
+    return std::unexpected(fmt::format("Failed to lock terminal state: {}", e.what()));
   }
   try {
     std::thread(terminal_reader_loop, app, std::move(*reader), session).detach();
   } catch (const std::exception& e) {
-    (void)state.sessions.with([&](auto& map) { map.erase(id); });
-    (void)session->kill();
+    (void)take_session(state, id);
+    session->kill();
     return std::unexpected(fmt::format("Failed to start terminal reader: {}", e.what()));
   }
   return session;

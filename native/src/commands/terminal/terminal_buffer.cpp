@@ -5,9 +5,13 @@
 namespace mireval::terminal {
 
 void push_terminal_output(TerminalBuffer& buffer, std::string text) {
-  buffer.total_bytes += text.size();
-  if (buffer.last_seq < std::numeric_limits<std::uint64_t>::max()) ++buffer.last_seq;
-  buffer.chunks.push_back({buffer.last_seq, std::move(text)});
+  std::uint64_t seq = buffer.last_seq;
+  if (seq < std::numeric_limits<std::uint64_t>::max()) ++seq;
+  const std::uint64_t size = text.size();
+  // The one step that can fail (no memory): the buffer is then as it was.
+  buffer.chunks.push_back({seq, std::move(text)});
+  buffer.last_seq = seq;
+  buffer.total_bytes += size;
   while (buffer.total_bytes > kTerminalBufferCap) {
     if (buffer.chunks.empty()) {
       buffer.total_bytes = 0;

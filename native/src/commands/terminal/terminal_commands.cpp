@@ -4,42 +4,33 @@ namespace mireval::terminal {
 
 void write_terminal(TerminalState& state, std::uint64_t id, std::string data, TerminalSession::Written written) {
   auto session = find_session(state, id);
-  if (!session) return written(std::unexpected(terminal_state_lock_error(session.error())));
-  if (!*session) return written(std::unexpected(terminal_missing_error(id)));
-  (*session)->write(std::move(data), std::move(written));
+  if (!session) return written(std::unexpected(terminal_missing_error(id)));
+  session->write(std::move(data), std::move(written));
 }
 
 std::expected<void, std::string> resize_terminal(TerminalState& state, std::uint64_t id, std::uint16_t cols,
                                                  std::uint16_t rows) {
   auto session = find_session(state, id);
-  if (!session) return std::unexpected(terminal_state_lock_error(session.error()));
-  if (!*session) return std::unexpected(terminal_missing_error(id));
-  return (*session)->resize(platform::PtySize{rows, cols});
+  if (!session) return std::unexpected(terminal_missing_error(id));
+  return session->resize(platform::PtySize{rows, cols});
 }
 
 std::expected<void, std::string> kill_terminal(TerminalState& state, std::uint64_t id) {
-  auto removed = state.sessions.with([&](auto& map) -> std::shared_ptr<TerminalSession> {
-    auto node = map.extract(id);
-    return node ? std::move(node.mapped()) : nullptr;
-  });
-  if (!removed) return std::unexpected(terminal_state_lock_error(removed.error()));
-  if (!*removed) return {};
-  return (*removed)->kill();
+  if (auto session = take_session(state, id)) session->kill();
+  return {};
 }
 
 std::expected<bool, std::string> terminal_has_exited(TerminalState& state, std::uint64_t id) {
   auto session = find_session(state, id);
-  if (!session) return std::unexpected(terminal_buffers_lock_error(session.error()));
-  if (!*session) return std::unexpected(terminal_missing_error(id));
-  return (*session)->has_exited();
+  if (!session) return std::unexpected(terminal_missing_error(id));
+  return session->has_exited();
 }
 
 std::expected<nlohmann::ordered_json, std::string> read_terminal_buffer(TerminalState& state, std::uint64_t id,
                                                                         std::optional<std::uint64_t> after_seq) {
   auto session = find_session(state, id);
-  if (!session) return std::unexpected(terminal_buffers_lock_error(session.error()));
-  if (!*session) return std::unexpected(terminal_missing_error(id));
-  return (*session)->snapshot(after_seq.value_or(0));
+  if (!session) return std::unexpected(terminal_missing_error(id));
+  return session->snapshot(after_seq.value_or(0));
 }
 
 }  // namespace mireval::terminal

@@ -9,10 +9,13 @@
 #include <optional>
 #include <thread>
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace mireval::terminal {
 namespace {
+
+constexpr std::size_t kReadBufferSize = 8192;
+constexpr std::size_t kOutputPieceSize = 4096;
 
 void emit_ignoring_failure(const commands::AppHandle& app, const std::string& event, const nlohmann::ordered_json& payload) {
   try {
@@ -22,8 +25,7 @@ void emit_ignoring_failure(const commands::AppHandle& app, const std::string& ev
   }
 }
 
-// Stores one decoded piece and sends it; dropped when the session was killed or its lock is
-// poisoned.
+// Stores one decoded piece and sends it; dropped when the session was killed.
 void deliver(const commands::AppHandle& app, TerminalSession& session, const std::string& event, std::string text) {
   if (text.empty()) return;
   session.add_output(std::move(text), [&](const TerminalChunk& chunk) { emit_ignoring_failure(app, event, chunk_json(chunk)); });
@@ -74,7 +76,7 @@ class ReadPieces {
 
 void decode_and_send(const commands::AppHandle& app, TerminalSession& session, ReadPieces& pieces) {
   const std::string event = fmt::format("terminal-output-{}", session.id());
-  platform::Utf8StreamDecoder decoder;
+  base::Utf8StreamDecoder decoder;
   while (auto bytes = pieces.take()) {
     for (std::size_t at = 0; at < bytes->size(); at += kOutputPieceSize) {
       deliver(app, session, event, decoder.feed(std::string_view(*bytes).substr(at, kOutputPieceSize)));

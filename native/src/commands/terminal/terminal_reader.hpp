@@ -12,9 +12,6 @@
 
 namespace mireval::terminal {
 
-inline constexpr std::size_t kReadBufferSize = 8192;
-inline constexpr std::size_t kOutputPieceSize = 4096;
-
 // Output is taken in pieces of at most 4,096 bytes and decoded as a UTF-8 stream: a character
 // split between two pieces is carried into the next one, invalid bytes (and a tail left at
 // the end) become U+FFFD. Each piece that decodes to some text becomes one chunk of the buffer

@@ -9,28 +9,20 @@
 // neither kept nor sent).
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "commands/terminal/guarded.hpp"
 #include "commands/terminal/terminal_buffer.hpp"
 #include "commands/terminal/terminal_input.hpp"
 #include "platform/pty.hpp"
 
 namespace mireval::terminal {
 
-inline constexpr std::size_t kInputPieceSize = 4096;
-
-// The error texts of a command that could not use a lock; `detail` says why.
-std::string terminal_state_lock_error(std::string_view detail);
-std::string terminal_buffers_lock_error(std::string_view detail);
-std::string terminal_writer_lock_error(std::string_view detail);
-std::string terminal_process_lock_error(std::string_view detail);
 // "Terminal {} does not exist"
 std::string terminal_missing_error(std::uint64_t id);
 
@@ -59,7 +51,7 @@ class TerminalSession {
   std::expected<void, std::string> resize(platform::PtySize size);
   // Kills the program (and with it everything in its console), closes the console and drops
   // the buffer. A pending write then fails.
-  std::expected<void, std::string> kill();
+  void kill();
   std::expected<bool, std::string> has_exited();
   // TerminalBufferSnapshot of the chunks after `after_seq`.
   std::expected<nlohmann::ordered_json, std::string> snapshot(std::uint64_t after_seq);
@@ -80,7 +72,8 @@ class TerminalSession {
   };
 
   const std::uint64_t id_;
-  Guarded<Parts> parts_;
+  std::mutex mutex_;  // over parts_
+  Parts parts_;
   const std::shared_ptr<TerminalInput> input_;
 };
 

@@ -4,11 +4,22 @@ namespace mireval::terminal {
 
 std::shared_ptr<TerminalState> terminal_state_new() { return std::make_shared<TerminalState>(); }
 
-std::expected<std::shared_ptr<TerminalSession>, std::string> find_session(TerminalState& state, std::uint64_t id) {
-  return state.sessions.with([&](auto& map) -> std::shared_ptr<TerminalSession> {
-    auto it = map.find(id);
-    return it == map.end() ? nullptr : it->second;
-  });
+std::shared_ptr<TerminalSession> find_session(TerminalState& state, std::uint64_t id) {
+  std::lock_guard lock(state.mutex);
+  auto it = state.sessions.find(id);
+  return it == state.sessions.end() ? nullptr : it->second;
+}
+
+void add_session(TerminalState& state, std::shared_ptr<TerminalSession> session) {
+  const std::uint64_t id = session->id();
+  std::lock_guard lock(state.mutex);
+  state.sessions.insert_or_assign(id, std::move(session));
+}
+
+std::shared_ptr<TerminalSession> take_session(TerminalState& state, std::uint64_t id) {
+  std::lock_guard lock(state.mutex);
+  auto node = state.sessions.extract(id);
+  return node ? std::move(node.mapped()) : nullptr;
 }
 
 }  // namespace mireval::terminal

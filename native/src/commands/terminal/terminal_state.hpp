@@ -5,28 +5,28 @@
 
 #include <atomic>
 #include <cstdint>
-#include <expected>
 #include <map>
 #include <memory>
-#include <string>
+#include <mutex>
 
-#include "commands/terminal/guarded.hpp"
 #include "commands/terminal/terminal_session.hpp"
 
 namespace mireval::terminal {
 
-using SessionMap = Guarded<std::map<std::uint64_t, std::shared_ptr<TerminalSession>>>;
-
 struct TerminalState {
-  SessionMap sessions;
+  std::mutex mutex;  // over `sessions`
+  std::map<std::uint64_t, std::shared_ptr<TerminalSession>> sessions;
   std::atomic<std::uint64_t> next_id{1};
 };
 
 // An empty state: no sessions, next id 1.
 std::shared_ptr<TerminalState> terminal_state_new();
 
-// The session of `id`, or null when there is none; fails with the lock's detail when the lock
-// of the map cannot be used.
-std::expected<std::shared_ptr<TerminalSession>, std::string> find_session(TerminalState& state, std::uint64_t id);
+// The session of `id`, or null when there is none.
+std::shared_ptr<TerminalSession> find_session(TerminalState& state, std::uint64_t id);
+// Records `session` under its id.
+void add_session(TerminalState& state, std::shared_ptr<TerminalSession> session);
+// Removes the session of `id` and answers it; null when there was none.
+std::shared_ptr<TerminalSession> take_session(TerminalState& state, std::uint64_t id);
 
 }  // namespace mireval::terminal

@@ -4,11 +4,11 @@
 
 #include <optional>
 
-#include "commands/config/app_paths.hpp"
-#include "platform/build_settings.hpp"
+#include "base/build_settings.hpp"
+#include "base/http_status.hpp"
+#include "base/text.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/sha256.hpp"
-#include "platform/text.hpp"
 
 namespace mireval::installer {
 namespace {
@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 std::string shown(const fs::path& path) {
   const std::u8string utf8 = path.u8string();
-  return platform::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+  return base::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
 }
 
 std::string verification_failure(const InstallerSources& sources, const std::string& reason) {
@@ -44,14 +44,14 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
   platform::HttpRequest request;
   request.url = url;
   request.headers = installer_request_headers();
-  request.total_timeout = platform::setting_seconds(settings::INSTALLER_TIMEOUT_S, 300);
+  request.total_timeout = base::setting_seconds(settings::INSTALLER_TIMEOUT_S, 300);
 
   std::optional<platform::OutputFile> file;
   platform::Sha256 digest;               // of the body, as it arrives: no second pass over the file
   std::optional<std::string> own_error;  // set when the attempt stopped the transfer itself
   auto on_head = [&](const platform::HttpResponseHead& head) {
     if (head.status < 200 || head.status > 299) {
-      own_error = fmt::format("HTTP {} for {}", platform::status_text(head.status), url);
+      own_error = fmt::format("HTTP {} for {}", base::status_text(head.status), url);
       return false;
     }
     // Created only now, so a failed request leaves no empty partial file behind it; and created
@@ -94,7 +94,7 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
   }
 
   const std::string sha256 = digest.finish_hex();
-  if (auto verified = platform::verify_installer(partial, sources.trust, sha256); !verified) {
+  if (auto verified = base::verify_installer(partial, sources.trust, sha256); !verified) {
     return Attempt{Attempt::Outcome::Unverified, verification_failure(sources, verified.error())};
   }
 
@@ -104,17 +104,15 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
     return Attempt{Attempt::Outcome::Fatal, fmt::format("Failed to move completed download {} to {}: {}",
                                                         shown(partial), shown(target), platform::os_error(ec).text())};
   }
-  platform::remember_installer_digest(target, sha256);
+  base::remember_installer_digest(target, sha256);
   return Attempt{Attempt::Outcome::Done, {}};
 }
 
 }  // namespace
 
-fs::path installer_cache_dir() { return config::app_data_dir() / "cache"; }
-
 std::expected<fs::path, std::string> download_installer(const InstallerSources& sources, const fs::path& cache_dir) {
   // Nothing this platform could accept: refuse before any download.
-  if (auto gap = platform::installer_trust_gap(sources.trust)) {
+  if (auto gap = base::installer_trust_gap(sources.trust)) {
     return std::unexpected(verification_failure(sources, *gap));
   }
 
@@ -132,7 +130,7 @@ std::expected<fs::path, std::string> download_installer(const InstallerSources& 
   }
   if (!ec && cached != fs::file_type::not_found) {
     // A cached installer is trusted no more than a fresh one: one that fails is fetched anew.
-    if (platform::verify_installer(target, sources.trust)) return target;
+    if (base::verify_installer(target, sources.trust)) return target;
     remove_quietly(target);
   }
 

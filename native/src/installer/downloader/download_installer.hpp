@@ -11,9 +11,6 @@
 
 namespace mireval::installer {
 
-// The folder "cache" of the application data folder.
-std::filesystem::path installer_cache_dir();
-
 // Blocks until the download has ended. Answers the cached installer's full path (cache folder
 // joined with the file name), or an error text for the user.
 std::expected<std::filesystem::path, std::string> download_installer(const InstallerSources& sources,

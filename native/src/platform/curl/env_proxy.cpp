@@ -3,7 +3,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/text.hpp"
+#include "base/ascii_case.hpp"
+#include "base/text.hpp"
 
 namespace mireval::platform {
 namespace {
@@ -15,19 +16,9 @@ std::string first_set(const Environment& env, std::initializer_list<const char*>
   return {};
 }
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 std::string_view scheme_of(std::string_view url) {
-  if (starts_with_ignoring_case(url, "https:")) return "https";
-  if (starts_with_ignoring_case(url, "http:")) return "http";
+  if (base::starts_with_ignoring_case(url, "https:")) return "https";
+  if (base::starts_with_ignoring_case(url, "http:")) return "http";
   return {};
 }
 
@@ -36,7 +27,7 @@ std::vector<std::string_view> list_items(std::string_view list) {
   std::vector<std::string_view> items;
   while (!list.empty()) {
     const std::size_t end = list.find(';');
-    const std::string_view item = trim(list.substr(0, end));
+    const std::string_view item = base::trim(list.substr(0, end));
     if (!item.empty()) items.push_back(item);
     list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
   }
@@ -74,10 +65,10 @@ ProxyChoice proxy_from_system_settings(std::string_view url, const SystemProxySe
       if (for_all.empty()) for_all = item;
       continue;
     }
-    const std::string_view key = trim(item.substr(0, equals));
-    // Same length and same letters: the key is the scheme, in any case.
-    if (!scheme.empty() && for_scheme.empty() && key.size() == scheme.size() && starts_with_ignoring_case(key, scheme)) {
-      for_scheme = trim(item.substr(equals + 1));
+    const std::string_view key = base::trim(item.substr(0, equals));
+    // The key is the scheme, in any letter case.
+    if (!scheme.empty() && for_scheme.empty() && base::equal_ignoring_case(key, scheme)) {
+      for_scheme = base::trim(item.substr(equals + 1));
     }
   }
   ProxyChoice choice;

@@ -9,9 +9,10 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/build_settings.hpp"
+#include "base/build_settings.hpp"
+#include "base/http_status.hpp"
+#include "base/url.hpp"
 #include "platform/curl/env_proxy.hpp"
-#include "platform/url.hpp"
 
 namespace mireval::platform {
 namespace {
@@ -77,7 +78,7 @@ bool is_passed_over(const Transfer& t, long status) {
 // A redirect about to be followed: the caller may refuse where it leads.
 bool redirect_allowed(Transfer& t, const char* current_url) {
   if (!t.request->check_redirect) return true;
-  auto next = resolve_url(current_url != nullptr ? current_url : "", t.head.header("location").value_or(""));
+  auto next = base::resolve_url(current_url != nullptr ? current_url : "", t.head.header("location").value_or(""));
   if (!next) {
     t.callback_failure = next.error();
     return false;
@@ -98,7 +99,7 @@ bool end_of_head(Transfer& t) {
   curl_easy_getinfo(t.curl, CURLINFO_EFFECTIVE_URL, &effective_url);
   if (is_passed_over(t, status)) return status / 100 != 3 || redirect_allowed(t, effective_url);
   t.head.status = static_cast<int>(status);
-  t.head.reason = reason_phrase(t.head.status);
+  t.head.reason = base::reason_phrase(t.head.status);
   t.head.final_url = effective_url != nullptr ? effective_url : "";
   t.head_delivered = true;
   if (*t.on_head && !(*t.on_head)(t.head)) {
@@ -220,7 +221,7 @@ std::expected<HeaderList, std::string> configure(CURL* curl, const HttpRequest& 
   }
 
   if constexpr (settings::kOverridesEnabled) {
-    const std::string ca_bundle = setting_value(settings::TEST_CA_BUNDLE);
+    const std::string ca_bundle = base::setting_value(settings::TEST_CA_BUNDLE);
     if (!ca_bundle.empty()) set(CURLOPT_CAINFO, ca_bundle.c_str());
   }
   if (request.cancelled) {

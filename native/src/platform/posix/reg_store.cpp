@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "base/ascii_case.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
 #include "platform/known_folders.hpp"
@@ -17,11 +18,6 @@ namespace mireval::platform::reg_store {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 // An exclusive or shared lock on a lock file beside the store: the store itself is replaced by
 // rename on every write, so it cannot carry the lock.
@@ -60,13 +56,13 @@ std::optional<std::string> canonical_key(std::string_view key) {
   const std::size_t slash = key.find('\\');
   const std::string_view root = key.substr(0, slash);
   for (const auto& [alias, full] : kRoots) {
-    if (!ascii_iequal(root, alias)) continue;
+    if (!base::equal_ignoring_case(root, alias)) continue;
     std::string rest = slash == std::string_view::npos ? "" : std::string(key.substr(slash));
     while (rest.size() > 1 && rest.back() == '\\') rest.pop_back();
     // Sub-key names are case-insensitive too: use the spelling of the two known keys.
     std::string canonical = std::string(full) + rest;
     for (std::string_view known : {kUserEnvironmentKey, kMachineEnvironmentKey}) {
-      if (ascii_iequal(canonical, known)) return std::string(known);
+      if (base::equal_ignoring_case(canonical, known)) return std::string(known);
     }
     return canonical;
   }
@@ -110,14 +106,14 @@ std::expected<void, std::string> Store::save(const std::filesystem::path& file) 
 }
 
 bool Store::has_key(std::string_view key) const {
-  return std::any_of(keys_.begin(), keys_.end(), [&](const Key& k) { return ascii_iequal(k.name, key); });
+  return std::any_of(keys_.begin(), keys_.end(), [&](const Key& k) { return base::equal_ignoring_case(k.name, key); });
 }
 
 std::optional<RegistryValue> Store::get(std::string_view key, std::string_view name) const {
   for (const auto& k : keys_) {
-    if (!ascii_iequal(k.name, key)) continue;
+    if (!base::equal_ignoring_case(k.name, key)) continue;
     for (const auto& value : k.values) {
-      if (ascii_iequal(value.name, name)) return value;
+      if (base::equal_ignoring_case(value.name, name)) return value;
     }
   }
   return std::nullopt;
@@ -125,19 +121,20 @@ std::optional<RegistryValue> Store::get(std::string_view key, std::string_view n
 
 std::vector<RegistryValue> Store::values(std::string_view key) const {
   for (const auto& k : keys_) {
-    if (ascii_iequal(k.name, key)) return k.values;
+    if (base::equal_ignoring_case(k.name, key)) return k.values;
   }
   return {};
 }
 
 void Store::set(std::string_view key, const RegistryValue& value) {
-  auto it = std::find_if(keys_.begin(), keys_.end(), [&](const Key& k) { return ascii_iequal(k.name, key); });
+  auto it =
+      std::find_if(keys_.begin(), keys_.end(), [&](const Key& k) { return base::equal_ignoring_case(k.name, key); });
   if (it == keys_.end()) {
     keys_.push_back({std::string(key), {}});
     it = std::prev(keys_.end());
   }
   for (auto& existing : it->values) {
-    if (ascii_iequal(existing.name, value.name)) {
+    if (base::equal_ignoring_case(existing.name, value.name)) {
       // The registry keeps the name's first spelling.
       existing.type = value.type;
       existing.data = value.data;
@@ -149,9 +146,9 @@ void Store::set(std::string_view key, const RegistryValue& value) {
 
 bool Store::remove(std::string_view key, std::string_view name) {
   for (auto& k : keys_) {
-    if (!ascii_iequal(k.name, key)) continue;
+    if (!base::equal_ignoring_case(k.name, key)) continue;
     const auto before = k.values.size();
-    std::erase_if(k.values, [&](const RegistryValue& v) { return ascii_iequal(v.name, name); });
+    std::erase_if(k.values, [&](const RegistryValue& v) { return base::equal_ignoring_case(v.name, name); });
     return k.values.size() != before;
   }
   return false;

@@ -2,18 +2,13 @@
 
 #include <algorithm>
 
+#include "base/ascii_case.hpp"
 #include "platform/environment.hpp"
 #include "platform/path_lookup.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace mireval::platform {
 namespace {
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return text;
-}
 
 std::vector<std::string> executable_extensions() {
   std::string value = env_store::get("PATHEXT").value_or(".COM;.EXE;.BAT;.CMD");
@@ -22,7 +17,7 @@ std::vector<std::string> executable_extensions() {
   while (start <= value.size()) {
     std::size_t end = value.find(';', start);
     if (end == std::string::npos) end = value.size();
-    std::string ext = lower(value.substr(start, end - start));
+    std::string ext = base::ascii_lower(value.substr(start, end - start));
     if (!ext.empty()) extensions.push_back(ext);
     start = end + 1;
   }
@@ -36,7 +31,7 @@ bool is_file(const std::filesystem::path& path) {
 
 std::optional<std::filesystem::path> find_with_extensions(const std::filesystem::path& base,
                                                           const std::vector<std::string>& extensions) {
-  const std::string ext = lower(to_utf8(base.extension().wstring()));
+  const std::string ext = base::ascii_lower(to_utf8(base.extension().wstring()));
   if (!ext.empty() && std::find(extensions.begin(), extensions.end(), ext) != extensions.end()) {
     if (is_file(base)) return base;
   }

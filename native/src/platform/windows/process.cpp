@@ -7,7 +7,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/win_cmdline.hpp"
+#include "base/win_cmdline.hpp"
 #include "platform/windows/environment_block.hpp"
 #include "platform/windows/unique_handle.hpp"
 #include "platform/windows/wide.hpp"
@@ -30,7 +30,7 @@ std::expected<Started, OsError> create(const ProcessRequest& request, HANDLE std
   // first, so the program is always started by the full path our lookup found.
   auto program = resolve_program(request.program, env);
   if (!program) return std::unexpected(os_error(ERROR_FILE_NOT_FOUND));
-  std::wstring command_line = to_wide(windows_command_line(request.program, request.args));
+  std::wstring command_line = to_wide(base::windows_command_line(request.program, request.args));
   std::wstring block = environment_block(env);
 
   STARTUPINFOEXW info{};

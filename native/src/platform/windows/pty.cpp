@@ -16,9 +16,9 @@
 #include <mutex>
 #include <thread>
 
+#include "base/win_cmdline.hpp"
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
-#include "platform/win_cmdline.hpp"
 #include "platform/windows/environment_block.hpp"
 #include "platform/windows/unique_handle.hpp"
 #include "platform/windows/wide.hpp"
@@ -158,7 +158,7 @@ class WindowsConsole final : public PseudoConsole {
     // CreateProcess's own search looks in the application's folder and the current folder
     // first, so a program found on PATH is started by its full path.
     auto program = resolve_program(command.program, command.env);
-    const std::string line = windows_command_line(command.program, command.args);
+    const std::string line = base::windows_command_line(command.program, command.args);
     std::wstring wide_line = to_wide(line);
     std::wstring block = environment_block(command.env);
     auto cwd = pty_working_folder(command.cwd, command.env);

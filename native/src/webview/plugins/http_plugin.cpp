@@ -5,7 +5,7 @@
 #include <atomic>
 #include <memory>
 
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
 #include "platform/http_client.hpp"
 #include "webview/background.hpp"
 #include "webview/bridge.hpp"
@@ -68,7 +68,7 @@ platform::HttpRequest request_from(CallArgs& in) {
     }
   }
   if (config.contains("data") && !config["data"].is_null()) {
-    auto body = config["data"].is_string() ? platform::base64_decode(config["data"].get_ref<const std::string&>())
+    auto body = config["data"].is_string() ? base::base64_decode(config["data"].get_ref<const std::string&>())
                                            : std::nullopt;
     if (!body) return refuse("data must be base64 text or null");
     request.body = std::move(*body);
@@ -182,7 +182,7 @@ void HttpPlugin::read_body(PluginCall& call) {
     // A body read to its end, or failed, is forgotten.
     if (piece.done || piece.error) resources.close(rid);
     if (piece.error) return respond(error_answer(*piece.error));
-    respond(ok_answer(Json{{"data", platform::base64_encode(piece.bytes)}, {"done", piece.done}}));
+    respond(ok_answer(Json{{"data", base::base64_encode(piece.bytes)}, {"done", piece.done}}));
   });
   if (!reading) call.respond(error_answer("a read of this response body is already waiting"));
 }

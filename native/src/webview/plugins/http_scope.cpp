@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/url.hpp"
+#include "base/ascii_case.hpp"
+#include "base/url.hpp"
 
 namespace mireval::webview {
 namespace {
@@ -33,19 +34,11 @@ bool glob_match(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // One pattern of a scope against the address's parts.
-bool pattern_matches(std::string_view pattern, const platform::UrlParts& url) {
+bool pattern_matches(std::string_view pattern, const base::UrlParts& url) {
   const std::size_t scheme_end = pattern.find("://");
   if (scheme_end == std::string_view::npos) return false;
-  if (!glob_match(lower(pattern.substr(0, scheme_end)), url.scheme)) return false;
+  if (!glob_match(base::ascii_lower(pattern.substr(0, scheme_end)), url.scheme)) return false;
   pattern.remove_prefix(scheme_end + 3);
 
   std::string_view fragment;
@@ -63,7 +56,7 @@ bool pattern_matches(std::string_view pattern, const platform::UrlParts& url) {
   const std::string_view path = slash == std::string_view::npos ? std::string_view() : pattern.substr(slash);
 
   const std::string url_authority = url.port.empty() ? url.host : url.host + ":" + url.port;
-  if (!glob_match(lower(authority), url_authority)) return false;
+  if (!glob_match(base::ascii_lower(authority), url_authority)) return false;
   if (!path.empty() && path != "/" && !glob_match(path, url.path)) return false;
   if (!query.empty() && !glob_match(query, url.query)) return false;
   if (!fragment.empty() && !glob_match(fragment, url.fragment)) return false;
@@ -73,7 +66,7 @@ bool pattern_matches(std::string_view pattern, const platform::UrlParts& url) {
 }  // namespace
 
 std::optional<std::string> check_http_scope(const CallScope& scope, std::string_view url) {
-  auto parts = platform::parse_url(url);
+  auto parts = base::parse_url(url);
   if (!parts) return parts.error();
   if (parts->scheme != "http" && parts->scheme != "https") {
     return fmt::format("only http and https addresses may be requested: {}", url);

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/url.hpp"
+#include "base/url.hpp"
 
 namespace mireval::webview {
 namespace {
@@ -27,7 +27,7 @@ std::expected<std::string, std::string> update_endpoint_url(std::string_view end
   std::string url = replace_all(std::string(endpoint), "{{target}}", target);
   url = replace_all(std::move(url), "{{arch}}", arch);
   url = replace_all(std::move(url), "{{current_version}}", current_version);
-  auto parts = platform::parse_url(url);
+  auto parts = base::parse_url(url);
   if (!parts) return std::unexpected(parts.error());
   if (parts->scheme != "https") return std::unexpected(std::string(kInsecureEndpointText));
   return parts->text;

@@ -5,11 +5,12 @@
 #include <chrono>
 #include <memory>
 
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
+#include "base/http_status.hpp"
+#include "base/minisign.hpp"
+#include "base/url.hpp"
 #include "platform/http_client.hpp"
-#include "platform/minisign.hpp"
 #include "platform/update_package.hpp"
-#include "platform/url.hpp"
 #include "webview/background.hpp"
 #include "webview/bridge.hpp"
 #include "webview/call_args.hpp"
@@ -34,19 +35,19 @@ struct VerifiedPackage : Resource {
 
 // Redirects of the updater's requests stay on https.
 std::optional<std::string> https_only(const std::string& url) {
-  auto parts = platform::parse_url(url);
+  auto parts = base::parse_url(url);
   if (!parts || parts->scheme != "https") return fmt::format("the updater refuses the redirect to {}", url);
   return std::nullopt;
 }
 
-std::expected<platform::MinisignPublicKey, std::string> public_key(const std::string& pubkey) {
+std::expected<base::MinisignPublicKey, std::string> public_key(const std::string& pubkey) {
   if (pubkey.empty()) {
     return std::unexpected(std::string(
         "this build has no update public key (UPDATE_PUBKEY), so no update package can be verified or installed"));
   }
-  const auto file = platform::base64_decode(pubkey);
+  const auto file = base::base64_decode(pubkey);
   if (!file) return std::unexpected(std::string("the update public key of this build is not base64 text"));
-  auto key = platform::parse_minisign_public_key(*file);
+  auto key = base::parse_minisign_public_key(*file);
   if (!key) return std::unexpected("the update public key of this build is invalid: " + key.error());
   return key;
 }
@@ -70,7 +71,7 @@ std::expected<std::optional<UpdateOffer>, std::string> ask_endpoint(const std::s
   if (!head) return std::unexpected(head.error().message);
   if (body.size() > kMaxManifestBytes) return std::unexpected(std::string("the update manifest is too large"));
   if (head->status == 204) return std::optional<UpdateOffer>();
-  if (head->status != 200) return std::unexpected("the update endpoint answered " + platform::status_text(head->status));
+  if (head->status != 200) return std::unexpected("the update endpoint answered " + base::status_text(head->status));
   const std::string key = fmt::format("{}-{}", platform::update_target(), platform::update_arch());
   return read_update_manifest(body, key, current);
 }
@@ -80,7 +81,7 @@ std::expected<std::string, std::string> fetch_package(const UpdateOffer& offer, 
                                                       const Channel& channel) {
   auto key = public_key(pubkey);
   if (!key) return std::unexpected(key.error());
-  const auto signature_file = platform::base64_decode(offer.signature);
+  const auto signature_file = base::base64_decode(offer.signature);
   if (!signature_file) return std::unexpected(std::string("the update's signature is not base64 text"));
   if (https_only(offer.url)) return std::unexpected("the update package must be fetched over https: " + offer.url);
 
@@ -113,10 +114,10 @@ std::expected<std::string, std::string> fetch_package(const UpdateOffer& offer, 
         return true;
       });
   if (!head) return std::unexpected(head.error().message);
-  if (head->status != 200) return std::unexpected("the update package download answered " + platform::status_text(head->status));
+  if (head->status != 200) return std::unexpected("the update package download answered " + base::status_text(head->status));
   if (too_large) return std::unexpected(std::string("the update package is larger than 1 GiB"));
   channel.send(Json{{"event", "Finished"}});
-  if (auto verified = platform::minisign_verify(bytes, *signature_file, *key); !verified) {
+  if (auto verified = base::minisign_verify(bytes, *signature_file, *key); !verified) {
     return std::unexpected("the update package's signature is not valid: " + verified.error());
   }
   return bytes;

@@ -7,8 +7,8 @@
 #include <unistd.h>
 #endif
 
-#include "commands/config/app_paths.hpp"
 #include "commands/config/backups.hpp"
+#include "commands/shared/app_paths.hpp"
 #include "platform/environment.hpp"
 #include "support/test_support.hpp"
 
@@ -135,21 +135,21 @@ TEST(AppPaths, HomeRoamingAndTheirFallbacks) {
   const auto saved_config = platform::env_store::get("XDG_CONFIG_HOME");
   platform::env_store::set("HOME", "/home/u");
   platform::env_store::set("XDG_CONFIG_HOME", "/roam");
-  EXPECT_EQ(config::app_data_dir(), fs::path("/home/u/.kovrin-agent"));
-  EXPECT_EQ(config::npmrc_path(), fs::path("/home/u/.npmrc"));
-  EXPECT_EQ(config::pip_ini_path(), fs::path("/roam/pip/pip.ini"));
-  EXPECT_EQ(config::uv_toml_path(), fs::path("/home/u/.config/uv/uv.toml"));
-  EXPECT_EQ(config::claude_settings_path(), fs::path("/home/u/.claude/settings.json"));
-  EXPECT_EQ(config::codex_config_path(), fs::path("/home/u/.codex/config.toml"));
-  EXPECT_EQ(config::codex_env_path(), fs::path("/home/u/.codex/.env"));
-  EXPECT_EQ(config::opencode_config_path(), fs::path("/roam/opencode/opencode.json"));
+  EXPECT_EQ(commands::app_data_dir(), fs::path("/home/u/.kovrin-agent"));
+  EXPECT_EQ(commands::npmrc_path(), fs::path("/home/u/.npmrc"));
+  EXPECT_EQ(commands::pip_ini_path(), fs::path("/roam/pip/pip.ini"));
+  EXPECT_EQ(commands::uv_toml_path(), fs::path("/home/u/.config/uv/uv.toml"));
+  EXPECT_EQ(commands::claude_settings_path(), fs::path("/home/u/.claude/settings.json"));
+  EXPECT_EQ(commands::codex_config_path(), fs::path("/home/u/.codex/config.toml"));
+  EXPECT_EQ(commands::codex_env_path(), fs::path("/home/u/.codex/.env"));
+  EXPECT_EQ(commands::opencode_config_path(), fs::path("/roam/opencode/opencode.json"));
 
   platform::env_store::remove("HOME");
   platform::env_store::remove("XDG_CONFIG_HOME");
-  EXPECT_EQ(config::app_data_dir(), fs::path("./.kovrin-agent"));
-  EXPECT_EQ(config::npmrc_path(), fs::path("./.npmrc"));
-  EXPECT_EQ(config::pip_ini_path(), fs::path("./AppData/Roaming/pip/pip.ini"));
-  EXPECT_EQ(config::opencode_config_path(), fs::path("./.config/opencode/opencode.json"));
+  EXPECT_EQ(commands::app_data_dir(), fs::path("./.kovrin-agent"));
+  EXPECT_EQ(commands::npmrc_path(), fs::path("./.npmrc"));
+  EXPECT_EQ(commands::pip_ini_path(), fs::path("./AppData/Roaming/pip/pip.ini"));
+  EXPECT_EQ(commands::opencode_config_path(), fs::path("./.config/opencode/opencode.json"));
 
   platform::env_store::set("HOME", *saved_home);
   platform::env_store::set("XDG_CONFIG_HOME", *saved_config);
@@ -158,11 +158,11 @@ TEST(AppPaths, HomeRoamingAndTheirFallbacks) {
 
 TEST(EnsureParentDir, CreatesMissingFoldersAndReportsFailures) {
   test::TempDir dir;
-  EXPECT_TRUE(config::ensure_parent_dir(dir / "a" / "b" / "file"));
+  EXPECT_TRUE(commands::ensure_parent_dir(dir / "a" / "b" / "file"));
   EXPECT_TRUE(fs::is_directory(dir / "a" / "b"));
-  EXPECT_TRUE(config::ensure_parent_dir("bare-name"));
+  EXPECT_TRUE(commands::ensure_parent_dir("bare-name"));
   test::write_file(dir / "plain", "a file, not a folder");
-  auto blocked = config::ensure_parent_dir(dir / "plain" / "sub" / "file");
+  auto blocked = commands::ensure_parent_dir(dir / "plain" / "sub" / "file");
   ASSERT_FALSE(blocked);
   EXPECT_TRUE(blocked.error().starts_with("创建目录失败: ")) << blocked.error();
 }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/ascii_case.hpp"
 #include "commands/env/harness_answers.hpp"
 #include "support/test_support.hpp"
 
@@ -18,11 +19,6 @@ constexpr const char* kMachineKey =
     "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 
 Json reg_value(const std::string& type, const std::string& data) { return Json{{"type", type}, {"data", data}}; }
-
-std::string upper(std::string text) {
-  for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-  return text;
-}
 
 class PathUpkeep : public ::testing::Test {
  protected:
@@ -56,7 +52,7 @@ TEST_F(PathUpkeep, RefreshAppendsRegistryEntriesOnceAndKeepsThemIntact) {
   std::string long_entry = "C:\\tools\\";
   while (long_entry.size() < 3000) long_entry += "deep\\";
   const std::string user_data = "\"C:\\Tools;x\";%USERPROFILE%\\bin;C:\\用户\\工具;" + long_entry + ";" +
-                                upper(bin.string()) + ";\"/opt/semi;colon\"";
+                                base::ascii_upper(bin.string()) + ";\"/opt/semi;colon\"";
   plant_registry({{kMachineKey, {{"Path", reg_value("REG_EXPAND_SZ", "%SystemRoot%\\system32;/opt/m;;")}}},
                   {kUserKey, {{"PATH", reg_value("REG_SZ", user_data)}}}});
 
@@ -97,8 +93,8 @@ TEST_F(PathUpkeep, AddsTheScriptsFolderToTheUserPath) {
        {{"PATH", reg_value("REG_SZ", old_data)}, {"Other", reg_value("REG_SZ", "x")}},
        {{"PATH", reg_value("REG_EXPAND_SZ", old_data + ";" + folder)}, {"Other", reg_value("REG_SZ", "x")}}},
       {"already there in another letter case: nothing written",
-       {{"Path", reg_value("REG_SZ", "C:\\a;" + upper(folder))}},
-       {{"Path", reg_value("REG_SZ", "C:\\a;" + upper(folder))}}},
+       {{"Path", reg_value("REG_SZ", "C:\\a;" + base::ascii_upper(folder))}},
+       {{"Path", reg_value("REG_SZ", "C:\\a;" + base::ascii_upper(folder))}}},
   };
   for (const auto& c : cases) {
     plant_registry({{kUserKey, c.registry}});

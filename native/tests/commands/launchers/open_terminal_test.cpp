@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "commands/launchers/powershell_text.hpp"
 #include "commands/launchers/recording_fakes.hpp"
+#include "commands/shared/powershell_text.hpp"
 #include "nlohmann/json.hpp"
 
 namespace {
@@ -20,7 +20,7 @@ TEST(PowerShellQuoting, DoublesEverySingleQuoteCharacter) {
       {"\u201C\"double\"\u201D", "\u201C\"double\"\u201D"},  // double quotes are not special here
       {"东西'", "东西''"},
   };
-  for (const auto& [text, quoted] : cases) EXPECT_EQ(launchers::quote_powershell_single(text), quoted) << text;
+  for (const auto& [text, quoted] : cases) EXPECT_EQ(commands::quote_powershell_single(text), quoted) << text;
 }
 
 class OpenTerminal : public ::testing::Test, protected test::FakeProgramSandbox {

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/ascii_case.hpp"
 #include "commands/skills/zip_fixture.hpp"
 #include "support/local_http_server.hpp"
 #include "support/test_support.hpp"
@@ -57,9 +58,7 @@ class InstallSkillPackage : public ::testing::Test {
 };
 
 TEST_F(InstallSkillPackage, UnpacksIntoTheThreeDefaultFolders) {
-  std::string upper = digest;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  auto r = install({{"sha256", upper}, {"installDirs", nullptr}});
+  auto r = install({{"sha256", base::ascii_upper(digest)}, {"installDirs", nullptr}});
   ASSERT_EQ(r.out.rfind("ok ", 0), 0u) << r.out;
   const Json answer = Json::parse(r.out.substr(3));
   const std::vector<std::string> dirs{(project / ".claude" / "skills").string(), (project / ".codex" / "skills").string(),

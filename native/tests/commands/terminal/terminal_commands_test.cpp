@@ -8,8 +8,6 @@ namespace {
 using namespace mireval;
 using namespace mireval::terminal;
 
-constexpr const char* kPoisoned = "poisoned lock: another task failed inside";
-
 // A state with session 7 on fake parts and a buffer holding one chunk.
 struct FakeSession {
   TerminalState state;
@@ -30,22 +28,14 @@ struct FakeSession {
     session = test::fake_session(7, std::move(fake_console), std::make_unique<test::FakeChild>(&kills),
                                  std::move(fake_writer));
     session->add_output("out", [](const TerminalChunk&) {});
-    (void)state.sessions.with([&](auto& map) { map.emplace(7, session); });
+    add_session(state, session);
   }
   std::expected<void, std::string> write(std::uint64_t id, std::string data) {
     test::Outcome<void> outcome;
     write_terminal(state, id, std::move(data), outcome.callback());
     return outcome.get();
   }
-  bool registered() {
-    bool found = false;
-    (void)state.sessions.with([&](auto& map) { found = map.contains(7); });
-    return found;
-  }
-  // Poisons the session's own lock the way a failure inside it would.
-  void poison_session() {
-    session->add_output("x", [](const TerminalChunk&) { throw std::runtime_error("failed inside"); });
-  }
+  bool registered() { return find_session(state, 7) != nullptr; }
 };
 
 TEST(TerminalCommands, InputGoesOutInFlushedPiecesOf4096Bytes) {
@@ -131,43 +121,6 @@ TEST(TerminalCommands, AnEndedSessionIsStillReadableUntilKilled) {
   EXPECT_TRUE(kill_terminal(session.state, 7));
   EXPECT_EQ(session.kills, 0);  // the program had gone with the output
   EXPECT_EQ(terminal_has_exited(session.state, 7).error(), "Terminal 7 does not exist");
-}
-
-TEST(TerminalCommands, PoisonedLocksAnswerTheirTexts) {
-  const std::string state_text = std::string("Failed to lock terminal state: ") + kPoisoned;
-  const std::string buffers_text = std::string("Failed to lock terminal buffers: ") + kPoisoned;
-  {
-    // The lock over all sessions.
-    FakeSession session;
-    (void)session.state.sessions.with([](auto&) -> void { throw std::runtime_error("failed inside"); });
-    EXPECT_EQ(session.write(7, "x").error(), state_text);
-    EXPECT_EQ(resize_terminal(session.state, 7, 1, 1).error(), state_text);
-    EXPECT_EQ(kill_terminal(session.state, 7).error(), state_text);
-    EXPECT_EQ(terminal_has_exited(session.state, 7).error(), buffers_text);
-    EXPECT_EQ(read_terminal_buffer(session.state, 7, std::nullopt).error(), buffers_text);
-    EXPECT_EQ(session.kills, 0);
-    EXPECT_TRUE(session.session->has_exited());
-  }
-  {
-    // The session's own lock: each command names the part it needed.
-    FakeSession session;
-    session.poison_session();
-    EXPECT_EQ(terminal_has_exited(session.state, 7).error(), buffers_text);
-    EXPECT_EQ(read_terminal_buffer(session.state, 7, std::nullopt).error(), buffers_text);
-    EXPECT_EQ(session.write(7, "x").error(), std::string("Failed to lock terminal writer: ") + kPoisoned);
-    EXPECT_TRUE(session.written->empty());
-    EXPECT_EQ(resize_terminal(session.state, 7, 1, 1).error(), state_text);
-    EXPECT_EQ(kill_terminal(session.state, 7).error(), std::string("Failed to lock terminal process: ") + kPoisoned);
-    EXPECT_EQ(session.kills, 0);
-    EXPECT_FALSE(session.registered());
-  }
-}
-
-TEST(TerminalCommands, TheFailureThatPoisonsALockIsReportedAsItself) {
-  Guarded<int> guarded(1);
-  auto failed = guarded.with([](int&) -> int { throw std::runtime_error("out of memory"); });
-  EXPECT_EQ(failed.error(), "out of memory");
-  EXPECT_EQ(guarded.with([](int& v) { return v; }).error(), kPoisoned);
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/terminal/terminal_reader.hpp"
+#include "base/text.hpp"
 #include "commands/terminal/terminal_fakes.hpp"
-#include "platform/text.hpp"
+#include "commands/terminal/terminal_reader.hpp"
 
 namespace {
 
@@ -26,7 +26,7 @@ std::shared_ptr<TerminalSession> session_5() {
 // Runs the loop over scripted reads for session 5 (killed first unless `live`).
 ReaderRun run_reader(std::vector<std::string> reads, bool live = true) {
   auto session = session_5();
-  if (!live) (void)session->kill();
+  if (!live) session->kill();
   test::EventLog log;
   terminal_reader_loop(log.handle(), std::make_unique<test::FakeReader>(std::move(reads)), session);
   ReaderRun run;
@@ -105,7 +105,7 @@ TEST(TerminalReader, ACharacterSplitAtAnyByteArrivesWhole) {
   for (std::size_t cut = 1; cut < text.size(); ++cut) {
     const ReaderRun run = run_reader({text.substr(0, cut), text.substr(cut)});
     EXPECT_EQ(joined(run.buffer), text) << "cut at " << cut;
-    for (const auto& chunk : run.buffer.chunks) EXPECT_TRUE(platform::is_valid_utf8(chunk.data)) << cut;
+    for (const auto& chunk : run.buffer.chunks) EXPECT_TRUE(base::is_valid_utf8(chunk.data)) << cut;
   }
   // Within one read, across the 4,096-byte boundary between two pieces.
   for (std::size_t lead = 4093; lead <= 4096; ++lead) {
@@ -140,14 +140,6 @@ TEST(TerminalReader, AKilledSessionGetsNoOutputEventsButItsExit) {
   const ReaderRun run = run_reader({"dropped"}, /*live=*/false);
   EXPECT_EQ(run.events, std::vector<std::string>{"terminal-exit-5 null"});
   EXPECT_FALSE(run.buffer_kept);
-}
-
-TEST(TerminalReader, APoisonedSessionLockCostsThePiecesNotTheExit) {
-  auto session = session_5();
-  session->add_output("x", [](const TerminalChunk&) { throw std::runtime_error("failed inside"); });
-  test::EventLog log;
-  terminal_reader_loop(log.handle(), std::make_unique<test::FakeReader>(std::vector<std::string>{"y"}), session);
-  EXPECT_EQ(log.lines, std::vector<std::string>{"terminal-exit-5 null"});
 }
 
 }  // namespace

@@ -14,8 +14,6 @@ namespace {
 using namespace mireval;
 using namespace mireval::terminal;
 
-constexpr const char* kPoisoned = "poisoned lock: another task failed inside";
-
 // A real console whose input writer cannot be had.
 class NoWriterConsole : public platform::PseudoConsole {
  public:
@@ -54,19 +52,10 @@ class TerminalSpawn : public ::testing::Test {
     return outcome.get();
   }
   static std::size_t registered(TerminalState& state) {
-    std::size_t count = 0;
-    (void)state.sessions.with([&](auto& map) { count = map.size(); });
-    return count;
+    std::lock_guard lock(state.mutex);
+    return state.sessions.size();
   }
 };
-
-TEST_F(TerminalSpawn, APoisonedSessionsLockSpendsTheIdAndStopsTheShell) {
-  TerminalState state;
-  (void)state.sessions.with([](auto&) -> void { throw std::runtime_error("failed inside"); });
-  EXPECT_EQ(spawn(state, SpawnRequest{}).error(), std::string("Failed to lock terminal state: ") + kPoisoned);
-  EXPECT_EQ(state.next_id.load(), 2u);
-  EXPECT_TRUE(test::no_process_mentions((dir / "powershell").string()));
-}
 
 TEST_F(TerminalSpawn, AMissingWriterStopsTheShellAndSpendsNoId) {
   TerminalState state;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "base/ascii_case.hpp"
 #include "installer/downloader/download_installer.hpp"
 #include "platform/authenticode.hpp"
 #include "platform/environment.hpp"
@@ -220,8 +221,7 @@ TEST_F(DownloadInstaller, ReplacesOrRemovesAStalePartialFile) {
 
 TEST_F(DownloadInstaller, PinIsCaseInsensitiveHex) {
   if (kSignatureRequired) GTEST_SKIP() << kNeedsASignedFile;
-  std::string pin = sha256_of(kGenuine);
-  for (char& ch : pin) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  const std::string pin = base::ascii_upper(sha256_of(kGenuine));
   set("MIREVAL_GIT_INSTALLER_SHA256", pin);
   server.route(kMirrorPath, reply(200, kGenuine));
   EXPECT_TRUE(download());

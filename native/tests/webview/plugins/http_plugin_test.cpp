@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
 #include "support/tls_server.hpp"
 #include "webview/plugins/http_plugin.hpp"
 #include "webview/plugins/plugin_driver.hpp"
@@ -42,7 +42,7 @@ class HttpPluginTest : public ::testing::Test {
         ADD_FAILURE() << piece.value;
         break;
       }
-      body += platform::base64_decode(piece.value["data"].get<std::string>()).value();
+      body += base::base64_decode(piece.value["data"].get<std::string>()).value();
       ++reads;
       if (piece.value["done"].get<bool>()) break;
     }
@@ -77,7 +77,7 @@ TEST_F(HttpPluginTest, SendsMethodHeadersAndBodyAndAnswersEveryStatus) {
   const auto [head, body] = round_trip(server.url("/allowed/login"),
                                        {{"method", "POST"},
                                         {"headers", Json::array({Json::array({"Content-Type", "application/json"})})},
-                                        {"data", platform::base64_encode(R"({"email":"a@b.cn"})")}});
+                                        {"data", base::base64_encode(R"({"email":"a@b.cn"})")}});
   EXPECT_EQ(head["status"], 401);
   EXPECT_EQ(head["statusText"], "Unauthorized");
   EXPECT_EQ(body, R"({"message":"bad"})");

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
 #include "platform/update_package.hpp"
 #include "support/minisign_keys.hpp"
 #include "support/tls_server.hpp"
@@ -38,7 +38,7 @@ class UpdaterPluginTest : public ::testing::Test {
   void offer(const std::string& version, const std::string& signature_file) {
     const std::string key = std::string(platform::update_target()) + "-" + std::string(platform::update_arch());
     Json manifest{{"version", version}, {"notes", "notes"}, {"pub_date", "2026-12-01T00:00:00Z"},
-                  {"platforms", {{key, {{"url", server.url("/pkg")}, {"signature", platform::base64_encode(signature_file)}}}}}};
+                  {"platforms", {{key, {{"url", server.url("/pkg")}, {"signature", base::base64_encode(signature_file)}}}}}};
     server.route(platform_path, reply(200, manifest.dump()));
     server.route("/pkg", reply(200, kPackage));
   }
@@ -159,7 +159,7 @@ TEST_F(UpdaterPluginTest, FetchesPackagesOverHttpsOnly) {
   const std::string key = std::string(platform::update_target()) + "-" + std::string(platform::update_arch());
   const std::string plain = "http://127.0.0.1:" + std::to_string(server.plain().port()) + "/pkg";
   const Json manifest{{"version", "0.5.0"},
-                      {"platforms", {{key, {{"url", plain}, {"signature", platform::base64_encode(keys->sign(kPackage))}}}}}};
+                      {"platforms", {{key, {{"url", plain}, {"signature", base::base64_encode(keys->sign(kPackage))}}}}}};
   server.route(platform_path, reply(200, manifest.dump()));
   auto check = driver.call("plugin:updater|check", Json::object());
   ASSERT_TRUE(check.ok) << check.value;

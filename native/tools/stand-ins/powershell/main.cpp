@@ -16,7 +16,6 @@
 // code 1, and a leading switch of the console's output encoding is dropped (output here is
 // UTF-8 already).
 #include <pwd.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,7 +24,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii_case.hpp"
+
 namespace {
+
+using mireval::base::contains_ignoring_case;
+using mireval::base::equal_ignoring_case;
 
 struct Options {
   std::string execution_policy;
@@ -49,7 +53,7 @@ const OptionSpec kOptions[] = {
 
 bool parse(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
-    if (::strcasecmp(argv[i], "-Command") == 0) {
+    if (equal_ignoring_case(argv[i], "-Command")) {
       std::string text;
       for (int j = i + 1; j < argc; ++j) text += (j > i + 1 ? " " : "") + std::string(argv[j]);
       options.command = text;
@@ -57,7 +61,7 @@ bool parse(int argc, char** argv, Options& options) {
     }
     const OptionSpec* option = nullptr;
     for (const OptionSpec& candidate : kOptions) {
-      if (::strcasecmp(argv[i], candidate.name) == 0) option = &candidate;
+      if (equal_ignoring_case(argv[i], candidate.name)) option = &candidate;
     }
     if (option == nullptr) {
       std::fprintf(stderr, "powershell stand-in: unsupported argument \"%s\"\n", argv[i]);
@@ -134,14 +138,6 @@ std::string to_shell_quoting(std::string_view text) {
     out.push_back('\'');
   }
   return out;
-}
-
-bool contains_ignoring_case(std::string_view text, std::string_view word) {
-  if (word.size() > text.size()) return false;
-  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-    if (::strncasecmp(text.data() + i, word.data(), word.size()) == 0) return true;
-  }
-  return false;
 }
 
 int run_command(std::string text) {

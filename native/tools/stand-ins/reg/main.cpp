@@ -13,24 +13,17 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii_case.hpp"
 #include "platform/posix/reg_store.hpp"
 
 namespace {
 
 namespace store = mireval::platform::reg_store;
+using mireval::base::equal_ignoring_case;
 using mireval::platform::RegistryValue;
 
 constexpr const char* kSuccess = "The operation completed successfully.\r\n";
 constexpr const char* kNotFound = "ERROR: The system was unable to find the specified registry key or value.\r\n";
-
-bool iequal(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 int fail(const std::string& text) {
   std::fputs(text.c_str(), stderr);
@@ -56,20 +49,20 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       if (i + 1 >= args.size()) return std::nullopt;
       return args[++i];
     };
-    if (iequal(a, "/v")) {
+    if (equal_ignoring_case(a, "/v")) {
       options.value_name = next();
       if (!options.value_name) return std::nullopt;
-    } else if (iequal(a, "/ve")) {
+    } else if (equal_ignoring_case(a, "/ve")) {
       options.value_name = "";
-    } else if (iequal(a, "/t")) {
+    } else if (equal_ignoring_case(a, "/t")) {
       auto type = next();
       if (!type) return std::nullopt;
       options.type = *type;
-    } else if (iequal(a, "/d")) {
+    } else if (equal_ignoring_case(a, "/d")) {
       auto data = next();
       if (!data) return std::nullopt;
       options.data = *data;
-    } else if (iequal(a, "/f")) {
+    } else if (equal_ignoring_case(a, "/f")) {
       options.force = true;
     } else {
       return std::nullopt;
@@ -143,8 +136,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
   if (args.size() < 3) return fail("ERROR: Invalid syntax.\r\nType \"REG /?\" for usage.\r\n");
   const std::string& operation = args[1];
-  std::string op_upper;
-  for (char c : operation) op_upper.push_back((c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c);
+  const std::string op_upper = mireval::base::ascii_upper(operation);
   auto key = store::canonical_key(args[2]);
   if (!key) return fail("ERROR: Invalid key name.\r\nType \"REG " + op_upper + " /?\" for usage.\r\n");
   auto options = parse_options(args, 3);

@@ -1,0 +1,33 @@
+// Where the application keeps its own files, and where it finds the configuration files of
+// the tools it configures. Every function looks the base folders up afresh and none of them
+// touches the disk.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace mireval::commands {
+
+// The user's home folder, or "." (the current folder) when it cannot be found.
+std::filesystem::path home_dir_or_current();
+
+// ".kovrin-agent" in the home folder; holds "cache", "logs" and "backups". Creates nothing.
+std::filesystem::path app_data_dir();
+
+// The folder "cache" of the application data folder, where vendor installers are downloaded.
+std::filesystem::path installer_cache_dir();
+
+std::filesystem::path npmrc_path();            // home\.npmrc
+std::filesystem::path pip_ini_path();          // roaming\pip\pip.ini, else home\AppData\Roaming\pip\pip.ini
+std::filesystem::path uv_toml_path();          // home\.config\uv\uv.toml
+std::filesystem::path claude_settings_path();  // home\.claude\settings.json
+std::filesystem::path codex_config_path();     // home\.codex\config.toml
+std::filesystem::path codex_env_path();        // home\.codex\.env
+std::filesystem::path opencode_config_path();  // roaming\opencode\opencode.json, else home\.config\opencode\opencode.json
+
+// Creates the folder that will hold `path`, with every missing folder above it.
+// Error: "创建目录失败: {}".
+std::expected<void, std::string> ensure_parent_dir(const std::filesystem::path& path);
+
+}  // namespace mireval::commands
