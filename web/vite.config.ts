@@ -32,12 +32,47 @@ function staticFrame(): Plugin {
   };
 }
 
+const ENTRY_SCRIPT = /<script type="module" crossorigin src="(\/assets\/[^"]+\.js)"><\/script>\s*/;
+const ENTRY_STYLE = /<link rel="stylesheet" crossorigin href="\/(assets\/[^"]+\.css)">/;
+
+/**
+ * Lets the document paint its static frame before the main script runs: the style sheet is
+ * written into the document (no fetch stands between the document and its first paint), and
+ * the main script is added once the first frame has been drawn instead of running while the
+ * frame waits for it.
+ */
+function paintBeforeScript(): Plugin {
+  return {
+    name: "mireval-paint-before-script",
+    apply: "build",
+    transformIndexHtml: {
+      order: "post",
+      handler(html, context) {
+        const script = ENTRY_SCRIPT.exec(html);
+        const style = ENTRY_STYLE.exec(html);
+        const sheet = style && context.bundle?.[style[1]];
+        if (!script || !style || sheet?.type !== "asset") {
+          throw new Error("index.html has no entry script and style sheet of the expected form");
+        }
+        delete context.bundle![style[1]];
+        const loader =
+          "<script>requestAnimationFrame(() => setTimeout(() => { const main = document.createElement(\"script\"); " +
+          `main.type = "module"; main.src = "${script[1]}"; document.head.append(main); }));</script>`;
+        return html
+          .replace(script[0], "")
+          .replace(style[0], () => `<style>${String(sheet.source)}</style>`)
+          .replace("</body>", () => `${loader}\n  </body>`);
+      },
+    },
+  };
+}
+
 // The window embeds the build output folder as it is: the document (with the shell's static
-// frame), the main script with the first page, one script chunk per further page (and the
-// modules they share), one style sheet and the two icons of public/.
+// frame and the style sheet), the main script with the first page, one script chunk per further
+// page (and the modules they share) and the two icons of public/.
 // `npm run build -- --outDir <dir>` writes it elsewhere.
 export default defineConfig({
-  plugins: [react(), tailwindcss(), staticFrame()],
+  plugins: [react(), tailwindcss(), staticFrame(), paintBeforeScript()],
   build: {
     outDir: "dist",
     emptyOutDir: true,

@@ -52,18 +52,23 @@ void print_report(const std::string& text) {
   std::_Exit(0);
 }
 
+struct ReportArgs {
+  std::string report;
+  static ReportArgs read(CallArgs& in) { return {in.text("report")}; }
+};
+
 const CommandRegistrar kRows{
-    {"bench_config", {}, Mode::Sync,
-     [](CommandContext&, const Args&) -> CommandResult {
-       const auto url = platform::env_store::get("MIREVAL_BENCH_FETCH_URL");
-       if (!url) return std::unexpected("MIREVAL_BENCH_FETCH_URL is not set");
-       return Json{{"fetchUrl", *url}};
-     }},
-    {"bench_report", {{"report", ArgKind::Text}}, Mode::Sync,
-     [](CommandContext&, const Args& args) -> CommandResult {
-       print_report(args.text(0));
-       return Json(nullptr);
-     }},
+    command("bench_config", Mode::Sync,
+            [](CommandContext&) -> CommandResult {
+              const auto url = platform::env_store::get("MIREVAL_BENCH_FETCH_URL");
+              if (!url) return std::unexpected("MIREVAL_BENCH_FETCH_URL is not set");
+              return Json{{"fetchUrl", *url}};
+            }),
+    command<ReportArgs>("bench_report", Mode::Sync,
+                        [](CommandContext&, const ReportArgs& args) -> CommandResult {
+                          print_report(args.report);
+                          return Json(nullptr);
+                        }),
 };
 
 }  // namespace

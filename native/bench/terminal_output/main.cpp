@@ -122,19 +122,24 @@ double median(std::vector<double> values) {
   std::_Exit(0);
 }
 
+struct ReportArgs {
+  std::string report;
+  static ReportArgs read(CallArgs& in) { return {in.text("report")}; }
+};
+
 const CommandRegistrar kRows{
-    {"bench_config", {}, Mode::Sync,
-     [](CommandContext&, const Args&) -> CommandResult {
-       return Json{{"terminalOutput", {{"units", sample().utf16_units}, {"pairs", kPairs}}}};
-     }},
-    {"bench_bare_pty", {}, Mode::Sync,
-     [](CommandContext&, const Args&) -> CommandResult {
-       auto ms = bare_run();
-       if (!ms) return std::unexpected(ms.error());
-       return Json(*ms);
-     }},
-    {"bench_report", {{"report", ArgKind::Text}}, Mode::Sync,
-     [](CommandContext&, const Args& args) -> CommandResult { finish(args.text(0)); }},
+    command("bench_config", Mode::Sync,
+            [](CommandContext&) -> CommandResult {
+              return Json{{"terminalOutput", {{"units", sample().utf16_units}, {"pairs", kPairs}}}};
+            }),
+    command("bench_bare_pty", Mode::Sync,
+            [](CommandContext&) -> CommandResult {
+              auto ms = bare_run();
+              if (!ms) return std::unexpected(ms.error());
+              return Json(*ms);
+            }),
+    command<ReportArgs>("bench_report", Mode::Sync,
+                        [](CommandContext&, const ReportArgs& args) -> CommandResult { finish(args.report); }),
 };
 
 // The sample and the session's shell: a stand-in for powershell, first on PATH, that turns off

@@ -8,10 +8,10 @@
 namespace mireval::app {
 namespace {
 
-Answer error_answer(const std::string& text) { return Answer{false, Json(text).dump(-1, ' ', false, Json::error_handler_t::replace)}; }
+using webview::error_answer;
 
 Answer answer_of_result(const CommandResult& result) {
-  return result ? Answer{true, result->dump(-1, ' ', false, Json::error_handler_t::replace)} : error_answer(result.error());
+  return result ? webview::ok_answer(*result) : error_answer(result.error());
 }
 
 // Hands one call's answer to its responder once; later answers are dropped. A call that is
@@ -64,7 +64,7 @@ SerialQueue& CommandSurface::lane(Lane lane) {
   return general_lane_;
 }
 
-bool CommandSurface::dispatch_command(const std::string& name, Payload payload, Responder responder) {
+bool CommandSurface::dispatch_command(const std::string& name, Json payload, Responder responder) {
   const CommandRow* row = table_.find(name);
   if (row == nullptr) return false;
   auto job = [this, row, payload = std::move(payload), responder = std::move(responder)] {
@@ -78,17 +78,18 @@ bool CommandSurface::dispatch_command(const std::string& name, Payload payload, 
   return true;
 }
 
-void CommandSurface::run(const CommandRow& row, const Payload& payload, const Responder& responder) {
+void CommandSurface::run(const CommandRow& row, const Json& payload, const Responder& responder) {
   auto call = std::make_shared<PendingCall>(row.name, responder);
   bool later = false;
   try {
-    auto args = decode_args(row, payload);
-    if (!args) return call->give(error_answer(args.error()));
+    CallArgs in(row.name, payload, webview::Wording::Typed);
+    BoundCommand bound = row.bind(in);
+    if (!in) return call->give(error_answer(in.error()));
     CommandContext context{app_, *state_, blocking_, [&later, call]() -> Reply {
                              later = true;
                              return [call](CommandResult result) { call->give(answer_of_result(result)); };
                            }};
-    CommandResult result = row.body(context, *args);
+    CommandResult result = bound(context);
     if (!later) call->give(answer_of_result(result));
   } catch (const std::exception& e) {
     // A body that throws is a bug; the page still gets an answer instead of a pending call.

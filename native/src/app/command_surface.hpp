@@ -9,23 +9,16 @@
 #include <memory>
 #include <string>
 
-#include "app/arg_decoding.hpp"
 #include "app/command_table.hpp"
 #include "app/managed_state.hpp"
 #include "app/thread_pool.hpp"
 #include "commands/app_handle.hpp"
+#include "webview/call.hpp"
 
 namespace mireval::app {
 
-// The answer of one call: on success the result as compact JSON text; on failure the error
-// text as a JSON string, which the page receives as the rejection value.
-struct Answer {
-  bool ok = false;
-  std::string json;
-};
-
-// Called exactly once per handled call, from whichever thread finished it.
-using Responder = std::function<void(Answer)>;
+using webview::Answer;
+using webview::Responder;
 
 // "Command {} not found": the rejection for a name that no row has.
 std::string command_not_found_text(const std::string& name);
@@ -39,10 +32,10 @@ class CommandSurface {
 
   // True when `name` is a command of the table: the call is then answered through
   // `responder`, now or later. False leaves the call untouched.
-  bool dispatch_command(const std::string& name, Payload payload, Responder responder);
+  bool dispatch_command(const std::string& name, Json payload, Responder responder);
 
  private:
-  void run(const CommandRow& row, const Payload& payload, const Responder& responder);
+  void run(const CommandRow& row, const Json& payload, const Responder& responder);
   SerialQueue& lane(Lane lane);
 
   const CommandTable& table_;

@@ -4,24 +4,12 @@
 
 namespace mireval::app {
 
-std::optional<std::string> Args::optional_text(std::size_t i) const {
-  if (const auto* v = std::get_if<std::string>(&values_.at(i))) return *v;
-  return std::nullopt;
-}
-
-std::optional<bool> Args::optional_boolean(std::size_t i) const {
-  if (const auto* v = std::get_if<bool>(&values_.at(i))) return *v;
-  return std::nullopt;
-}
-
-std::optional<std::uint64_t> Args::optional_u64(std::size_t i) const {
-  if (const auto* v = std::get_if<std::uint64_t>(&values_.at(i))) return *v;
-  return std::nullopt;
-}
-
-std::optional<std::vector<std::string>> Args::optional_text_list(std::size_t i) const {
-  if (const auto* v = std::get_if<std::vector<std::string>>(&values_.at(i))) return *v;
-  return std::nullopt;
+std::vector<std::string> CommandRow::argument_names() const {
+  // Every key is read even after a refusal, so an empty payload shows them all.
+  const Json none = Json::object();
+  CallArgs in(name, none, webview::Wording::Typed);
+  bind(in);
+  return in.keys();
 }
 
 CommandTable& CommandTable::global() {

@@ -1,6 +1,7 @@
-// The table of application commands: each row names a command, the arguments it reads (keys
-// and kinds, in reading order), its mode and its body. Every command module registers its own
-// rows with a CommandRegistrar in a file of app/rows/, so modules never edit one shared list.
+// The table of application commands: each row names a command, its mode, and how it reads its
+// arguments (by key, into a struct of its own) and runs its body. Every command module
+// registers its own rows with a CommandRegistrar in a file of app/rows/, so modules never edit
+// one shared list.
 #pragma once
 
 #include <cstdint>
@@ -13,33 +14,17 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <variant>
 #include <vector>
 
 #include "app/managed_state.hpp"
 #include "app/thread_pool.hpp"
 #include "commands/app_handle.hpp"
+#include "webview/call_args.hpp"
 
 namespace mireval::app {
 
 using Json = nlohmann::ordered_json;
-
-enum class ArgKind {
-  Text,
-  BorrowedText,  // a text whose type error names "a borrowed string"
-  Boolean,
-  U16,
-  U64,
-  OptionalText,
-  OptionalBoolean,
-  OptionalU64,
-  OptionalTextList,
-};
-
-struct ArgSpec {
-  std::string key;
-  ArgKind kind;
-};
+using webview::CallArgs;
 
 enum class Mode { Sync, Async };
 
@@ -49,27 +34,6 @@ enum class Lane {
   Terminal,     // the terminal sessions
   Environment,  // installs, mirrors, agent configuration: they change the same files and Path
   General,      // everything else
-};
-
-// The decoded arguments of one call, by position in the row's list. An absent optional is
-// std::monostate.
-class Args {
- public:
-  using Value = std::variant<std::monostate, std::string, bool, std::uint64_t, std::vector<std::string>>;
-
-  explicit Args(std::vector<Value> values) : values_(std::move(values)) {}
-
-  const std::string& text(std::size_t i) const { return std::get<std::string>(values_.at(i)); }
-  bool boolean(std::size_t i) const { return std::get<bool>(values_.at(i)); }
-  std::uint64_t u64(std::size_t i) const { return std::get<std::uint64_t>(values_.at(i)); }
-  std::uint16_t u16(std::size_t i) const { return static_cast<std::uint16_t>(u64(i)); }
-  std::optional<std::string> optional_text(std::size_t i) const;
-  std::optional<bool> optional_boolean(std::size_t i) const;
-  std::optional<std::uint64_t> optional_u64(std::size_t i) const;
-  std::optional<std::vector<std::string>> optional_text_list(std::size_t i) const;
-
- private:
-  std::vector<Value> values_;
 };
 
 using CommandResult = std::expected<Json, std::string>;
@@ -87,7 +51,8 @@ struct CommandContext {
   // answered when the reply is called.
   std::function<Reply()> answer_later;
 };
-using CommandBody = std::function<CommandResult(CommandContext&, const Args&)>;
+// A call's arguments bound to its body, ready to run.
+using BoundCommand = std::function<CommandResult(CommandContext&)>;
 
 // A body's outcome as the command's answer: null for a body without a result, else its value;
 // an error text stays the rejection.
@@ -103,11 +68,36 @@ CommandResult answer_of(const std::expected<T, std::string>& outcome) {
 
 struct CommandRow {
   std::string name;
-  std::vector<ArgSpec> args;
   Mode mode;
-  CommandBody body;
+  // Reads the call's arguments into the command's struct and binds them to its body; a
+  // refused argument leaves the reader false.
+  std::function<BoundCommand(webview::CallArgs&)> bind;
   Lane lane = Lane::General;  // of a synchronous command
+
+  // The keys the command reads, in its order.
+  std::vector<std::string> argument_names() const;
 };
+
+// The arguments of a command that reads none.
+struct NoArgs {
+  static NoArgs read(webview::CallArgs&) { return {}; }
+};
+
+// A row whose arguments are the struct `A`, read by its `static A read(CallArgs&)`; `body`
+// takes (CommandContext&, const A&), or only the context when `A` is NoArgs.
+template <typename A = NoArgs, typename Body>
+CommandRow command(std::string name, Mode mode, Body body, Lane lane = Lane::General) {
+  auto bind = [body = std::move(body)](webview::CallArgs& in) -> BoundCommand {
+    return [body, args = A::read(in)](CommandContext& context) -> CommandResult {
+      if constexpr (std::is_invocable_v<const Body&, CommandContext&>) {
+        return body(context);
+      } else {
+        return body(context, args);
+      }
+    };
+  };
+  return CommandRow{std::move(name), mode, std::move(bind), lane};
+}
 
 class CommandTable {
  public:

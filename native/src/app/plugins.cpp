@@ -11,38 +11,21 @@
 #include "platform/environment.hpp"
 #include "platform/process.hpp"
 #include "platform/system_open.hpp"
-#include "webview/http_plugin.hpp"
 #include "webview/plugins/clipboard.hpp"
 #include "webview/plugins/dialog.hpp"
+#include "webview/plugins/http_plugin.hpp"
 #include "webview/plugins/process.hpp"
 #include "webview/plugins/store.hpp"
-#include "webview/updater_plugin.hpp"
+#include "webview/plugins/updater_plugin.hpp"
 
 namespace mireval::app {
 namespace {
-
-// A name without a plug-in of its own: every call to it answers "Command {} not found".
-class EmptyPlugin : public webview::Plugin {
- public:
-  explicit EmptyPlugin(std::string_view name) : name_(name) {}
-  std::string_view name() const override { return name_; }
-  bool handle(webview::PluginCall&) override { return false; }
-
- private:
-  std::string name_;
-};
 
 std::expected<void, std::string> record_url(const std::filesystem::path& log, const std::string& url) {
   std::ofstream out(log, std::ios::app | std::ios::binary);
   out << url << '\n';
   if (!out.flush()) return std::unexpected("cannot record the address in " + log.string());
   return {};
-}
-
-// The page's HTTP scope: every http and https address (the permission list's scope of the
-// plug-in's commands).
-webview::HttpScope page_http_scope() {
-  return webview::HttpScope{{webview::Json{{"url", "https://**"}}, webview::Json{{"url", "http://**"}}}, {}};
 }
 
 // Once the system's installer has the update, the application ends at once so that the
@@ -71,11 +54,11 @@ std::unique_ptr<webview::Plugin> make_plugin(std::string_view name, const std::v
   if (name == "dialog") return std::make_unique<webview::DialogPlugin>(seams.folder_choice);
   if (name == "process") return std::make_unique<webview::ProcessPlugin>(instance_starter(arguments));
   if (name == "clipboard-manager") return std::make_unique<webview::ClipboardPlugin>();
-  if (name == "http") return std::make_unique<webview::HttpPlugin>(page_http_scope());
+  // Its scope comes with each call, from the permission list.
+  if (name == "http") return std::make_unique<webview::HttpPlugin>();
   if (name == "updater") return std::make_unique<webview::UpdaterPlugin>(end_for_update);
-  // The page itself keeps its state in local storage; the store serves other callers.
-  if (name == "store") return std::make_unique<webview::StorePlugin>(commands::app_data_dir());
-  return std::make_unique<EmptyPlugin>(name);
+  // "store". The page itself keeps its state in local storage; the store serves other callers.
+  return std::make_unique<webview::StorePlugin>(commands::app_data_dir());
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The seven plug-ins of the application, registered in their fixed order, and the rule for
-// links the page opens in a new window. The "http" and "updater" slots answer none of their
-// commands until those plug-ins are built.
+// links the page opens in a new window.
 #pragma once
 
 #include <array>

@@ -23,6 +23,16 @@
 namespace mireval::app {
 namespace {
 
+constexpr int kStartupFailureExit = 101;
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+
+// The folder of the web view's persistent data (local storage): the identifier's folder in
+// the roaming application data, else in the temporary folder.
+std::filesystem::path webview_data_dir(const std::string& identifier) {
+  const auto roaming = platform::roaming_app_data_dir();
+  return (roaming ? *roaming : platform::temp_dir()) / identifier;
+}
+
 // Objects that live until the process ends, kept reachable so that leak checkers do not
 // count them: threads that commands started may use them to the very end.
 template <typename T, typename... Args>
@@ -65,11 +75,6 @@ StartupOptions parse_startup_options(int argc, char** argv) {
   return options;
 }
 
-std::filesystem::path webview_data_dir(const std::string& identifier) {
-  const auto roaming = platform::roaming_app_data_dir();
-  return (roaming ? *roaming : platform::temp_dir()) / identifier;
-}
-
 int run(webview::EmbeddedPageTable page, const StartupOptions& options, const RunApplication& run_application) {
   auto& bridge = keep_forever<webview::Bridge>();
   register_plugins(bridge, options.arguments, plugin_seams_from_environment());
@@ -78,9 +83,7 @@ int run(webview::EmbeddedPageTable page, const StartupOptions& options, const Ru
       [&bridge](const std::string& event, const nlohmann::ordered_json& payload) { bridge.emit(event, payload); });
   auto& surface = keep_forever<CommandSurface>(CommandTable::global(), handle, state);
   bridge.set_command_handler([&surface](const std::string& name, webview::Json payload, webview::Responder respond) {
-    return surface.dispatch_command(name, std::move(payload), [respond = std::move(respond)](Answer answer) {
-      respond(webview::Answer{answer.ok, std::move(answer.json)});
-    });
+    return surface.dispatch_command(name, std::move(payload), std::move(respond));
   });
 
   std::optional<ApplicationContext> context;

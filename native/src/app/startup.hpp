@@ -5,7 +5,6 @@
 #pragma once
 
 #include <expected>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,9 +13,6 @@
 #include "webview/application.hpp"
 
 namespace mireval::app {
-
-inline constexpr int kStartupFailureExit = 101;
-inline constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 
 struct StartupOptions {
   bool automation = false;  // allow a WebDriver session (--automation)
@@ -31,10 +27,6 @@ using RunApplication =
 
 // Reads the options from the command line: "--automation"; other arguments are only kept.
 StartupOptions parse_startup_options(int argc, char** argv);
-
-// The folder of the web view's persistent data (local storage): the identifier's folder in
-// the roaming application data, else in the temporary folder.
-std::filesystem::path webview_data_dir(const std::string& identifier);
 
 // Answers the process exit code: the event loop's, or 101 after a failure of start-up.
 int run(webview::EmbeddedPageTable page, const StartupOptions& options, const RunApplication& run_application);

@@ -59,6 +59,41 @@ std::size_t maximal_invalid_subpart(std::string_view s) {
   return n;
 }
 
+// Length of the longest prefix of `bytes` made of whole valid characters.
+std::size_t valid_prefix_length(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // ASCII, most of every text, needs no sequence check: eight bytes at a time.
+    if (i + sizeof(std::uint64_t) <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
+    const unsigned char lead = p[i];
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    // The three-byte characters whose second byte has the plain range (E1-EC, EE, EF), the
+    // CJK scripts among them: two continuation bytes.
+    if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && i + 3 <= n && (p[i + 1] & 0xC0) == 0x80 &&
+        (p[i + 2] & 0xC0) == 0x80) {
+      i += 3;
+      continue;
+    }
+    bool complete = true;
+    const std::size_t len = valid_sequence_length(bytes.substr(i), complete);
+    if (len == 0) break;
+    i += len;
+  }
+  return i;
+}
+
 char32_t decode_at(std::string_view s, std::size_t len) {
   auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   switch (len) {
@@ -101,48 +136,17 @@ std::string_view trim(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    // ASCII, most of every text, needs no sequence check: eight bytes at a time.
-    if (i + sizeof(std::uint64_t) <= bytes.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes.data() + i, sizeof word);
-      if ((word & 0x8080808080808080ULL) == 0) {
-        i += sizeof word;
-        continue;
-      }
-    }
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    bool complete = true;
-    const std::size_t len = valid_sequence_length(bytes.substr(i), complete);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
+bool is_valid_utf8(std::string_view bytes) { return valid_prefix_length(bytes) == bytes.size(); }
 
 std::string decode_utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   std::size_t i = 0;
-  while (i < bytes.size()) {
+  for (;;) {
     // Valid stretches (ASCII above all) are copied in one piece.
-    const std::size_t run_start = i;
-    while (i < bytes.size()) {
-      if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-        ++i;
-        continue;
-      }
-      bool complete = true;
-      const std::size_t len = valid_sequence_length(bytes.substr(i), complete);
-      if (len == 0) break;
-      i += len;
-    }
-    out.append(bytes.substr(run_start, i - run_start));
+    const std::size_t run = valid_prefix_length(bytes.substr(i));
+    out.append(bytes.substr(i, run));
+    i += run;
     if (i == bytes.size()) break;
     out.append(kReplacement);
     i += maximal_invalid_subpart(bytes.substr(i));
@@ -151,9 +155,14 @@ std::string decode_utf8_lossy(std::string_view bytes) {
 }
 
 std::string Utf8StreamDecoder::feed(std::string_view bytes) {
-  std::string input = std::move(carry_);
-  carry_.clear();
-  input.append(bytes);
+  // Only a carried tail makes a copy of the piece necessary.
+  std::string joined;
+  std::string_view input = bytes;
+  if (!carry_.empty()) {
+    joined = std::move(carry_);
+    joined.append(bytes);
+    input = joined;
+  }
   // Hold back a tail that is a valid but incomplete start of a character.
   std::size_t keep_from = input.size();
   for (std::size_t back = 1; back <= 3 && back <= input.size(); ++back) {
@@ -161,13 +170,14 @@ std::string Utf8StreamDecoder::feed(std::string_view bytes) {
     const unsigned char c = static_cast<unsigned char>(input[pos]);
     if ((c & 0xC0) == 0x80) continue;  // continuation byte: keep looking for the lead
     bool complete = true;
-    if (c >= 0xC0 && valid_sequence_length(std::string_view(input).substr(pos), complete) == 0 && !complete) {
+    if (c >= 0xC0 && valid_sequence_length(input.substr(pos), complete) == 0 && !complete) {
       keep_from = pos;
     }
     break;
   }
-  carry_ = input.substr(keep_from);
-  return decode_utf8_lossy(std::string_view(input).substr(0, keep_from));
+  std::string text = decode_utf8_lossy(input.substr(0, keep_from));
+  carry_.assign(input.substr(keep_from));
+  return text;
 }
 
 std::string Utf8StreamDecoder::finish() {

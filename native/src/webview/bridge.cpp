@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "webview/call_args.hpp"
 #include "webview/json_text.hpp"
 
 namespace mireval::webview {
@@ -27,15 +28,6 @@ const Json* member(const Json& object, const char* key) {
   if (!object.is_object()) return nullptr;
   auto it = object.find(key);
   return it == object.end() ? nullptr : &*it;
-}
-
-std::optional<std::int64_t> integer_member(const Json& object, const char* key) {
-  const Json* value = member(object, key);
-  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
-  if (value->is_number_unsigned() && value->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
-    return std::nullopt;
-  }
-  return value->get<std::int64_t>();
 }
 
 }  // namespace
@@ -139,47 +131,52 @@ void Bridge::route(const std::string& name, Json payload, const CallOrigin& orig
 }
 
 Answer Bridge::listen(const Json& payload) {
-  const Json* event = member(payload, "event");
+  CallArgs in("listen", payload);
+  const Json* event = in.value("event");
   if (event == nullptr || !event->is_string() || !valid_event_name(event->get<std::string>())) {
-    return error_answer("invalid args `event` for command `listen`: an event name of letters, digits, -, /, : and _");
+    in.reject("event", "an event name of letters, digits, -, /, : and _");
   }
-  const auto handler = integer_member(payload, "handler");
-  if (!handler) return error_answer("invalid args `handler` for command `listen`: a callback id");
+  const std::int64_t handler = in.id("handler", "a callback id");
   std::optional<std::string> label;
-  if (const Json* target = member(payload, "target")) {
-    const Json* kind = member(*target, "kind");
-    const Json* window = member(*target, "label");
+  if (const Json* target = in.value("target")) {
+    CallArgs of_target = in.within(*target);
+    const Json* kind = of_target.value("kind");
+    const Json* window = of_target.value("label");
     if (kind != nullptr && kind->is_string() && *kind != "Any") {
       if (window == nullptr || !window->is_string()) {
-        return error_answer("invalid args `target` for command `listen`: {kind: \"Any\"} or a window label");
+        in.reject("target", "{kind: \"Any\"} or a window label");
+      } else {
+        label = window->get<std::string>();
       }
-      label = window->get<std::string>();
     }
   }
+  if (!in) return error_answer(in.error());
   std::lock_guard lock(listeners_mutex_);
   const std::int64_t id = next_listener_id_++;
-  listeners_[event->get<std::string>()].push_back(Listener{id, *handler, label});
+  listeners_[event->get<std::string>()].push_back(Listener{id, handler, label});
   return ok_answer(Json(id));
 }
 
 Answer Bridge::unlisten(const Json& payload) {
-  const Json* event = member(payload, "event");
-  const auto id = integer_member(payload, "eventId");
-  if (event == nullptr || !event->is_string() || !id) {
+  CallArgs in("unlisten", payload);
+  const Json* event = in.value("event");
+  const std::int64_t id = in.id("eventId", "an event id");
+  if (event == nullptr || !event->is_string() || !in) {
     return error_answer("invalid args for command `unlisten`: expected {event, eventId}");
   }
   std::lock_guard lock(listeners_mutex_);
   if (auto it = listeners_.find(event->get<std::string>()); it != listeners_.end()) {
-    std::erase_if(it->second, [&](const Listener& listener) { return listener.id == *id; });
+    std::erase_if(it->second, [&](const Listener& listener) { return listener.id == id; });
     if (it->second.empty()) listeners_.erase(it);
   }
   return ok_answer(Json(nullptr));
 }
 
 Answer Bridge::close_resource(const Json& payload) {
-  const auto rid = integer_member(payload, "rid");
-  if (!rid) return error_answer("invalid args `rid` for command `close`: a resource id");
-  if (!resources_.close(*rid)) return error_answer("resource id " + std::to_string(*rid) + " is invalid");
+  CallArgs in("close", payload);
+  const std::int64_t rid = in.id("rid", "a resource id");
+  if (!in) return error_answer(in.error());
+  if (!resources_.close(rid)) return error_answer("resource id " + std::to_string(rid) + " is invalid");
   return ok_answer(Json(nullptr));
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "webview/call.hpp"
-#include "webview/desktop.hpp"
+#include "webview/desktop_services.hpp"
 #include "webview/outgoing_queue.hpp"
 #include "webview/plugin.hpp"
 #include "webview/resources.hpp"
@@ -81,8 +81,8 @@ class Bridge {
 
   // The engine backend's services, set when its window exists; null before (and in tests
   // without a window).
-  void set_desktop(Desktop* desktop) { desktop_ = desktop; }
-  Desktop* desktop() const { return desktop_; }
+  void set_desktop(DesktopServices* desktop) { desktop_ = desktop; }
+  DesktopServices* desktop() const { return desktop_; }
 
   // The text `invoke` on the page parses: {"ok":true,"value":...} or {"ok":false,"error":...}.
   static std::string reply_text(const Answer& answer);
@@ -104,7 +104,7 @@ class Bridge {
   PermissionCheck permission_check_;
   NewWindowHandler new_window_handler_;
   PluginTable core_services_;
-  Desktop* desktop_ = nullptr;
+  DesktopServices* desktop_ = nullptr;
   ResourceTable resources_;
   OutgoingQueue queue_;
 

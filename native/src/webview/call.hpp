@@ -35,11 +35,10 @@ struct CallOrigin {
   bool local = true;
 };
 
-// What the permission check grants a permitted call: the allow and deny values of its
-// plug-in's scopes (for the HTTP plug-in, objects whose "url" holds an address pattern).
+// What the permission check grants a permitted call: for the HTTP plug-in's commands the
+// address patterns it may request (plugins/http_scope.hpp), for every other call nothing.
 struct CallScope {
-  std::vector<Json> allow;
-  std::vector<Json> deny;
+  std::vector<std::string> urls;
 };
 
 }  // namespace mireval::webview

@@ -1,6 +1,8 @@
 #include "webview/json_text.hpp"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "base/text.hpp"
 
@@ -9,7 +11,17 @@ namespace {
 
 std::string library_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-// A valid UTF-8 string: bytes that need no escape are copied in runs.
+// True when one of the eight bytes of `word` is a control character, '"' or '\\'. Exact for
+// the word as a whole (which byte it is, is for the caller to find).
+bool needs_escape(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto has_zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+  return (below_space | has_zero_byte(word ^ (kOnes * '"')) | has_zero_byte(word ^ (kOnes * '\\'))) != 0;
+}
+
+// A valid UTF-8 string: bytes that need no escape are copied in runs, found eight at a time.
 void append_string(std::string& out, const std::string& text) {
   if (!base::is_valid_utf8(text)) {
     out += library_text(Json(text));  // the library's replacement of what is not UTF-8
@@ -18,11 +30,20 @@ void append_string(std::string& out, const std::string& text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   std::size_t run_start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (i + sizeof(std::uint64_t) <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if (!needs_escape(word)) {
+        i += sizeof word;
+        continue;
+      }
+    }
+    const auto c = static_cast<unsigned char>(text[i++]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text, run_start, i - run_start);
-    run_start = i + 1;
+    out.append(text, run_start, i - 1 - run_start);
+    run_start = i;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;

@@ -4,50 +4,9 @@
 #include "base/build_settings.hpp"
 #include "platform/environment.hpp"
 
-
 namespace {
 
 using namespace mireval::app;
-
-TEST(ApplicationContext, HoldsTheBuiltInConfiguration) {
-  mireval::webview::EmbeddedPageTable page;
-  page.script_digests = {"'sha256-x'"};
-  const ApplicationContext context = build_generated_context(page);
-
-  EXPECT_EQ(context.product_name, "MirevalAgent助手");
-  EXPECT_EQ(context.version, "0.4.0");
-  EXPECT_EQ(context.identifier, "com.quillfen.app");
-  EXPECT_EQ(context.page.script_digests, page.script_digests);
-  EXPECT_EQ(context.dev_url, "http://localhost:1420/");
-  EXPECT_EQ(context.page_folder, "../dist");
-  EXPECT_EQ(context.icon_list, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                                         "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"}));
-
-  ASSERT_EQ(context.windows.size(), 1u);
-  const auto& window = context.windows[0];
-  EXPECT_EQ(window.label, "main");
-  EXPECT_EQ(window.title, "MirevalAgent助手 - Dravelo出品");
-  EXPECT_EQ(window.url, "index.html");
-  EXPECT_EQ(window.width, 1366);
-  EXPECT_EQ(window.height, 768);
-  EXPECT_EQ(window.min_width, 800);
-  EXPECT_EQ(window.min_height, 600);
-  EXPECT_TRUE(window.center);
-  EXPECT_TRUE(window.resizable);
-  EXPECT_FALSE(window.maximized);
-  EXPECT_TRUE(window.visible);
-  EXPECT_TRUE(window.decorations);
-  EXPECT_TRUE(window.drag_drop);
-
-  EXPECT_EQ(context.package.name, "MirevalAgent助手");
-  EXPECT_EQ(context.package.version, (SemanticVersion{0, 4, 0, "", ""}));
-  EXPECT_EQ(context.package.authors, "you");
-  EXPECT_EQ(context.package.description, "AI Agent 开发环境一键安装工具");
-  EXPECT_EQ(context.package.package_name, "kovrin-agent-assistant");
-
-  EXPECT_EQ(context.default_window_icon.size, 32);
-  EXPECT_EQ(context.default_window_icon.rgba.size(), 4096u);
-}
 
 TEST(ApplicationContext, OnlyTheUpdaterHasPluginSettings) {
   const ApplicationContext context = build_generated_context({});
@@ -81,14 +40,6 @@ TEST(ApplicationContext, WindowIconIsTheDrawnMark) {
   }
   EXPECT_GT(opaque, 100);  // the mark
   EXPECT_GT(clear, 100);   // the transparent ground around it
-}
-
-TEST(SemanticVersion, ParsesAndRejects) {
-  EXPECT_EQ(parse_semantic_version("0.4.0"), (SemanticVersion{0, 4, 0, "", ""}));
-  EXPECT_EQ(parse_semantic_version("1.22.333-rc.1+b5"), (SemanticVersion{1, 22, 333, "rc.1", "b5"}));
-  for (const char* bad : {"", "0.4", "0.4.0.1", "01.2.3", "a.b.c", "1.2.3-", "1.2.3+", "-1.2.3", "1..3"}) {
-    EXPECT_FALSE(parse_semantic_version(bad).has_value()) << bad;
-  }
 }
 
 }  // namespace

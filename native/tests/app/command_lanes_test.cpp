@@ -80,12 +80,13 @@ TEST_F(CommandLanes, ABusyInstallLaneHoldsUpNeitherTheTerminalsNorTheRest) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   // Stands in for a long install: a command of install_software's lane that runs until let go.
-  table.add({"test_install", {}, Mode::Sync,
-             [released](CommandContext&, const Args&) -> CommandResult {
-               released.wait();
-               return Json("installed");
-             },
-             table.find("install_software")->lane});
+  table.add(command(
+      "test_install", Mode::Sync,
+      [released](CommandContext&) -> CommandResult {
+        released.wait();
+        return Json("installed");
+      },
+      table.find("install_software")->lane));
   Calls calls;
   {
     CommandSurface surface(table, calls.handle(), make_managed_state());

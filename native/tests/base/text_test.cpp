@@ -41,6 +41,10 @@ TEST(DecodeUtf8Lossy, ReplacesEachMaximalInvalidSubpart) {
       {"\xED\xA0\x80", r + r + r},           // surrogate: not a valid lead for that range
       {"\xF4\x90\x80\x80", r + r + r + r},   // above U+10FFFF
       {"\x80\x80", r + r},
+      {"\xE4\x41\x80", r + "A" + r},          // a three-byte lead without its continuation bytes
+      {"\xE4\xB8\x41", r + "A"},
+      {"\xE0\x80\x80", r + r + r},             // overlong three-byte form
+      {"中文 \xE4\xB8 ok 题", "中文 " + r + " ok 题"},
   };
   for (const auto& c : cases) EXPECT_EQ(decode_utf8_lossy(c.in), c.out);
 }
@@ -75,7 +79,8 @@ TEST(IsValidUtf8, FindsInvalidBytesAtEveryOffset) {
   for (std::size_t ascii = 0; ascii <= 17; ++ascii) {
     const std::string lead(ascii, 'a');
     EXPECT_TRUE(is_valid_utf8(lead + "题" + lead + "\U0001F600")) << ascii;
-    for (const std::string bad : {"\xFF", "\xE9\xA2", "\xC0\xAF", "\xED\xA0\x80", "\x80"}) {
+    for (const std::string bad :
+         {"\xFF", "\xE9\xA2", "\xC0\xAF", "\xED\xA0\x80", "\x80", "\xE4\x41\x80", "\xE4\xB8\x41", "\xE0\x80\x80"}) {
       EXPECT_FALSE(is_valid_utf8(lead + bad)) << ascii;
       EXPECT_FALSE(is_valid_utf8(lead + bad + std::string(9, 'z'))) << ascii;
     }

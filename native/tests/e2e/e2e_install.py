@@ -54,9 +54,17 @@ def test_agent_install_with_node_missing(args, root):
             driver = session.driver
             wait_for_lines(driver, card("install-claude"), ["Claude", "未安装", "未安装", "安装"])
             session.screenshot(args.shots, "install-required")
+            codex_look = """const codex = document.querySelector('[data-testid="install-codex"]');
+                return [codex.disabled, getComputedStyle(codex).backgroundColor];"""
+            disabled, pressable_colour = driver.execute_script(codex_look)
+            assert not disabled, "the Codex button was disabled before any install"
             driver.find_element(By.CSS_SELECTOR, '[data-testid="install-claude"]').click()
-            # Both agent buttons wait while the flow runs.
-            assert not driver.find_element(By.CSS_SELECTOR, '[data-testid="install-codex"]').is_enabled()
+            # Both agent buttons wait while the flow runs, and the waiting one looks it: its own
+            # grey, not the theme's green of a button that can be pressed.
+            disabled, waiting_colour = driver.execute_script(codex_look)
+            assert disabled, "the Codex button stayed enabled while Claude Code installed"
+            assert waiting_colour != pressable_colour, waiting_colour
+            session.screenshot(args.shots, "install-waiting")
             wait_for_lines(driver, card("install-claude"), ["Claude", "已安装", "已安装 2.0.1", "重新安装"], timeout=120)
             session.screenshot(args.shots, "install-claude-installed")
             # The green badge's dot stands out from the badge (the theme's badge look is only

@@ -36,4 +36,15 @@ TEST(JsonText, WritesWhatTheLibraryWrites) {
   EXPECT_EQ(json_text(Json::binary({1, 2, 3})), library_text(Json::binary({1, 2, 3})));
 }
 
+// Characters that need an escape are found wherever they fall against the eight-byte steps.
+TEST(JsonText, EscapesAtEveryOffset) {
+  const std::string specials[] = {"\"", "\\", "\n", std::string(1, '\0'), "\x1F", "中"};
+  for (std::size_t ascii = 0; ascii <= 17; ++ascii) {
+    for (const std::string& special : specials) {
+      const std::string text = std::string(ascii, 'a') + special + std::string(9, 'z') + special;
+      EXPECT_EQ(json_text(Json(text)), library_text(Json(text))) << ascii << " " << special;
+    }
+  }
+}
+
 }  // namespace

@@ -25,9 +25,9 @@ set(mireval_posix_only_tests
   "support/minisign_keys.cpp|keys and signatures are made with Debian's minisign"
   "support/tls_server.cpp|the TLS test server is a python3 front"
   "tools/powershell_standin_test.cpp|the Linux powershell stand-in"
-  "webview/http_plugin_test.cpp|serves its test data from the TLS test server, a python3 front"
+  "webview/plugins/http_plugin_test.cpp|serves its test data from the TLS test server, a python3 front"
   "webview/plugins/shell_test.cpp|records opened addresses through POSIX fakes"
-  "webview/updater_plugin_test.cpp|the TLS test server is a python3 front; keys and signatures are made with Debian's minisign")
+  "webview/plugins/updater_plugin_test.cpp|the TLS test server is a python3 front; keys and signatures are made with Debian's minisign")
 
 foreach(entry IN LISTS mireval_posix_only_tests)
   string(FIND "${entry}" "|" bar)

@@ -7,26 +7,55 @@
 namespace mireval::app {
 namespace {
 
+struct MirrorArgs {
+  std::string tool;
+  std::string url;
+  static MirrorArgs read(CallArgs& in) { return {in.text("tool"), in.text("url")}; }
+};
+
+struct AllMirrorsArgs {
+  std::string url;
+  static AllMirrorsArgs read(CallArgs& in) { return {in.text("url")}; }
+};
+
+struct ApplyArgs {
+  std::string agent;
+  std::string api_key;
+  std::string model;
+  static ApplyArgs read(CallArgs& in) { return {in.text("agent"), in.text("apiKey"), in.text("model")}; }
+};
+
+struct AgentArgs {
+  std::string agent;
+  static AgentArgs read(CallArgs& in) { return {in.text("agent")}; }
+};
+
 // Null on success, the error text otherwise.
 const CommandRegistrar kRows{
-    {"set_mirror", {{"tool", ArgKind::Text}, {"url", ArgKind::Text}}, Mode::Sync,
-     [](CommandContext&, const Args& a) { return answer_of(config::set_mirror(a.text(0), a.text(1))); },
-     Lane::Environment},
-    {"set_all_mirrors", {{"url", ArgKind::Text}}, Mode::Sync,
-     [](CommandContext&, const Args& a) { return answer_of(config::set_all_mirrors(a.text(0))); }, Lane::Environment},
-    {"get_current_mirrors", {}, Mode::Sync,
-     [](CommandContext&, const Args&) -> CommandResult { return config::get_current_mirrors().to_json(); },
-     Lane::Environment},
-    {"get_agent_configs", {}, Mode::Sync,
-     [](CommandContext&, const Args&) -> CommandResult { return config::get_agent_configs(); }, Lane::Environment},
-    {"apply_agent_config", {{"agent", ArgKind::Text}, {"apiKey", ArgKind::Text}, {"model", ArgKind::Text}}, Mode::Sync,
-     [](CommandContext&, const Args& a) {
-       return answer_of(config::apply_agent_config(a.text(0), a.text(1), a.text(2)));
-     },
-     Lane::Environment},
-    {"clear_agent_config", {{"agent", ArgKind::Text}}, Mode::Sync,
-     [](CommandContext&, const Args& a) { return answer_of(config::clear_agent_config(a.text(0))); },
-     Lane::Environment},
+    command<MirrorArgs>(
+        "set_mirror", Mode::Sync,
+        [](CommandContext&, const MirrorArgs& a) { return answer_of(config::set_mirror(a.tool, a.url)); },
+        Lane::Environment),
+    command<AllMirrorsArgs>(
+        "set_all_mirrors", Mode::Sync,
+        [](CommandContext&, const AllMirrorsArgs& a) { return answer_of(config::set_all_mirrors(a.url)); },
+        Lane::Environment),
+    command(
+        "get_current_mirrors", Mode::Sync,
+        [](CommandContext&) -> CommandResult { return config::get_current_mirrors().to_json(); }, Lane::Environment),
+    command(
+        "get_agent_configs", Mode::Sync, [](CommandContext&) -> CommandResult { return config::get_agent_configs(); },
+        Lane::Environment),
+    command<ApplyArgs>(
+        "apply_agent_config", Mode::Sync,
+        [](CommandContext&, const ApplyArgs& a) {
+          return answer_of(config::apply_agent_config(a.agent, a.api_key, a.model));
+        },
+        Lane::Environment),
+    command<AgentArgs>(
+        "clear_agent_config", Mode::Sync,
+        [](CommandContext&, const AgentArgs& a) { return answer_of(config::clear_agent_config(a.agent)); },
+        Lane::Environment),
 };
 
 }  // namespace

@@ -30,15 +30,18 @@ env::EnvironmentStatus checked_environment(ThreadPool& blocking) {
   }
 }
 
+struct NodeVersionArgs {
+  std::string version;
+  static NodeVersionArgs read(CallArgs& in) { return {in.borrowed_text("versionStr")}; }
+};
+
 const CommandRegistrar kRows{
-    {"check_environment",
-     {},
-     Mode::Async,
-     [](CommandContext& ctx, const Args&) -> CommandResult { return env::to_json(checked_environment(ctx.blocking)); }},
-    {"check_node_version",
-     {{"versionStr", ArgKind::BorrowedText}},
-     Mode::Sync,
-     [](CommandContext&, const Args& args) -> CommandResult { return Json(env::check_node_version(args.text(0))); }},
+    command("check_environment", Mode::Async,
+            [](CommandContext& ctx) -> CommandResult { return env::to_json(checked_environment(ctx.blocking)); }),
+    command<NodeVersionArgs>("check_node_version", Mode::Sync,
+                             [](CommandContext&, const NodeVersionArgs& args) -> CommandResult {
+                               return Json(env::check_node_version(args.version));
+                             }),
 };
 
 }  // namespace

@@ -8,30 +8,37 @@
 namespace mireval::app {
 namespace {
 
+struct SoftwareArgs {
+  std::string software;
+  static SoftwareArgs read(CallArgs& in) { return {in.text("software")}; }
+};
+
+struct BatchArgs {
+  std::optional<bool> force;
+  static BatchArgs read(CallArgs& in) { return {in.optional_boolean("force")}; }
+};
+
 const CommandRegistrar kRows{
-    {"install_software",
-     {{"software", ArgKind::Text}},
-     Mode::Sync,
-     [](CommandContext&, const Args& args) -> CommandResult {
-       return answer_of(env::install_software(args.text(0)));
-     },
-     Lane::Environment},
-    {"install_all_software",
-     {{"force", ArgKind::OptionalBoolean}},
-     Mode::Sync,
-     [](CommandContext& ctx, const Args& args) -> CommandResult {
-       auto log = env::install_all_software(ctx.app, args.optional_boolean(0).value_or(false));
-       if (!log) return std::unexpected(log.error());
-       return Json(*log);
-     },
-     Lane::Environment},
-    {"upgrade_agent_software",
-     {{"software", ArgKind::Text}},
-     Mode::Sync,
-     [](CommandContext&, const Args& args) -> CommandResult {
-       return answer_of(env::upgrade_agent_software(args.text(0)));
-     },
-     Lane::Environment},
+    command<SoftwareArgs>(
+        "install_software", Mode::Sync,
+        [](CommandContext&, const SoftwareArgs& args) -> CommandResult {
+          return answer_of(env::install_software(args.software));
+        },
+        Lane::Environment),
+    command<BatchArgs>(
+        "install_all_software", Mode::Sync,
+        [](CommandContext& ctx, const BatchArgs& args) -> CommandResult {
+          auto log = env::install_all_software(ctx.app, args.force.value_or(false));
+          if (!log) return std::unexpected(log.error());
+          return Json(*log);
+        },
+        Lane::Environment),
+    command<SoftwareArgs>(
+        "upgrade_agent_software", Mode::Sync,
+        [](CommandContext&, const SoftwareArgs& args) -> CommandResult {
+          return answer_of(env::upgrade_agent_software(args.software));
+        },
+        Lane::Environment),
 };
 
 }  // namespace

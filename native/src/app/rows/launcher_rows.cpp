@@ -8,40 +8,41 @@
 namespace mireval::app {
 namespace {
 
+struct OpenTerminalArgs {
+  std::string path;
+  std::string command;
+  std::optional<std::string> agent;
+  static OpenTerminalArgs read(CallArgs& in) {
+    return {in.text("path"), in.text("command"), in.optional_text("agent")};
+  }
+};
+
+struct DesktopServiceArgs {
+  std::string name;
+  std::string path;
+  static DesktopServiceArgs read(CallArgs& in) { return {in.text("name"), in.text("path")}; }
+};
+
 const CommandRegistrar kRows{
-    {"open_terminal_in_path",
-     {{"path", ArgKind::Text}, {"command", ArgKind::Text}, {"agent", ArgKind::OptionalText}},
-     Mode::Sync,
-     [](CommandContext&, const Args& args) -> CommandResult {
-       return answer_of(launchers::open_terminal_in_path(args.text(0), args.text(1), args.optional_text(2)));
-     }},
-    {"launch_desktop_service",
-     {{"name", ArgKind::Text}, {"path", ArgKind::Text}},
-     Mode::Sync,
-     [](CommandContext&, const Args& args) -> CommandResult {
-       return answer_of(launchers::launch_desktop_service(args.text(0), args.text(1)));
-     }},
+    command<OpenTerminalArgs>("open_terminal_in_path", Mode::Sync,
+                              [](CommandContext&, const OpenTerminalArgs& args) -> CommandResult {
+                                return answer_of(launchers::open_terminal_in_path(args.path, args.command, args.agent));
+                              }),
+    command<DesktopServiceArgs>("launch_desktop_service", Mode::Sync,
+                                [](CommandContext&, const DesktopServiceArgs& args) -> CommandResult {
+                                  return answer_of(launchers::launch_desktop_service(args.name, args.path));
+                                }),
     // The three package commands wait for PowerShell (and a download) in their own task.
-    {"codex_desktop_status",
-     {},
-     Mode::Async,
-     [](CommandContext&, const Args&) -> CommandResult {
-       auto status = codex_desktop::codex_desktop_status();
-       if (!status) return std::unexpected(status.error());
-       return Json{{"installed", status->installed}};
-     }},
-    {"install_codex_desktop",
-     {},
-     Mode::Async,
-     [](CommandContext&, const Args&) -> CommandResult {
-       return answer_of(codex_desktop::install_codex_desktop());
-     }},
-    {"launch_codex_desktop",
-     {},
-     Mode::Async,
-     [](CommandContext&, const Args&) -> CommandResult {
-       return answer_of(codex_desktop::launch_codex_desktop());
-     }},
+    command("codex_desktop_status", Mode::Async,
+            [](CommandContext&) -> CommandResult {
+              auto status = codex_desktop::codex_desktop_status();
+              if (!status) return std::unexpected(status.error());
+              return Json{{"installed", status->installed}};
+            }),
+    command("install_codex_desktop", Mode::Async,
+            [](CommandContext&) -> CommandResult { return answer_of(codex_desktop::install_codex_desktop()); }),
+    command("launch_codex_desktop", Mode::Async,
+            [](CommandContext&) -> CommandResult { return answer_of(codex_desktop::launch_codex_desktop()); }),
 };
 
 }  // namespace

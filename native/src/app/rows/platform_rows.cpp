@@ -6,7 +6,7 @@ namespace mireval::app {
 namespace {
 
 const CommandRegistrar kRows{
-    {"get_platform", {}, Mode::Sync, [](CommandContext&, const Args&) -> CommandResult { return Json("windows"); }},
+    command("get_platform", Mode::Sync, [](CommandContext&) -> CommandResult { return Json("windows"); }),
 };
 
 }  // namespace

@@ -9,37 +9,48 @@ namespace {
 
 namespace sh = session_history;
 
+struct ProviderArgs {
+  std::string provider;
+  static ProviderArgs read(CallArgs& in) { return {in.text("provider")}; }
+};
+
+struct DeleteArgs {
+  std::string provider;
+  std::string session_id;
+  std::string jsonl_path;
+  static DeleteArgs read(CallArgs& in) { return {in.text("provider"), in.text("sessionId"), in.text("jsonlPath")}; }
+};
+
+struct PinArgs {
+  std::string provider;
+  std::string project_path;
+  bool pinned;
+  static PinArgs read(CallArgs& in) { return {in.text("provider"), in.text("projectPath"), in.boolean("pinned")}; }
+};
+
 const CommandRegistrar kRows{
-    {"list_session_history",
-     {{"provider", ArgKind::Text}},
-     Mode::Sync,
-     [](CommandContext&, const Args& args) -> CommandResult {
-       auto items = sh::list_session_history(args.text(0));
-       if (!items) return std::unexpected(items.error());
-       Json answer = Json::array();
-       for (const auto& item : *items) answer.push_back(sh::to_json(item));
-       return answer;
-     }},
-    {"delete_session_history",
-     {{"provider", ArgKind::Text}, {"sessionId", ArgKind::Text}, {"jsonlPath", ArgKind::Text}},
-     Mode::Sync,
-     [](CommandContext&, const Args& args) -> CommandResult {
-       auto deleted = sh::delete_session_history(args.text(0), args.text(1), args.text(2));
-       if (!deleted) return std::unexpected(deleted.error());
-       return Json(nullptr);
-     }},
-    {"set_session_project_pinned",
-     {{"provider", ArgKind::Text}, {"projectPath", ArgKind::Text}, {"pinned", ArgKind::Boolean}},
-     Mode::Sync,
-     [](CommandContext&, const Args& args) -> CommandResult {
-       return answer_of(sh::set_session_project_pinned(args.text(0), args.text(1), args.boolean(2)));
-     }},
-    {"list_pinned_session_projects",
-     {{"provider", ArgKind::Text}},
-     Mode::Sync,
-     [](CommandContext&, const Args& args) -> CommandResult {
-       return answer_of(sh::list_pinned_session_projects(args.text(0)));
-     }},
+    command<ProviderArgs>("list_session_history", Mode::Sync,
+                          [](CommandContext&, const ProviderArgs& args) -> CommandResult {
+                            auto items = sh::list_session_history(args.provider);
+                            if (!items) return std::unexpected(items.error());
+                            Json answer = Json::array();
+                            for (const auto& item : *items) answer.push_back(sh::to_json(item));
+                            return answer;
+                          }),
+    command<DeleteArgs>("delete_session_history", Mode::Sync,
+                        [](CommandContext&, const DeleteArgs& args) -> CommandResult {
+                          auto deleted = sh::delete_session_history(args.provider, args.session_id, args.jsonl_path);
+                          if (!deleted) return std::unexpected(deleted.error());
+                          return Json(nullptr);
+                        }),
+    command<PinArgs>("set_session_project_pinned", Mode::Sync,
+                     [](CommandContext&, const PinArgs& args) -> CommandResult {
+                       return answer_of(sh::set_session_project_pinned(args.provider, args.project_path, args.pinned));
+                     }),
+    command<ProviderArgs>("list_pinned_session_projects", Mode::Sync,
+                          [](CommandContext&, const ProviderArgs& args) -> CommandResult {
+                            return answer_of(sh::list_pinned_session_projects(args.provider));
+                          }),
 };
 
 }  // namespace

@@ -8,11 +8,18 @@
 namespace mireval::app {
 namespace {
 
-CommandResult install_skill_package(CommandContext& ctx, const Args& args) {
-  skills::SkillInstallRequest request{args.text(0), args.text(1), args.optional_text(2), args.optional_text_list(3)};
+struct SkillInstallArgs {
+  skills::SkillInstallRequest request;
+  static SkillInstallArgs read(CallArgs& in) {
+    return {{in.text("projectPath"), in.text("packageUrl"), in.optional_text("sha256"),
+             in.optional_text_list("installDirs")}};
+  }
+};
+
+CommandResult install_skill_package(CommandContext& ctx, const SkillInstallArgs& args) {
   auto answer = std::make_shared<std::promise<CommandResult>>();
   auto done = answer->get_future();
-  ctx.blocking.submit([answer, request = std::move(request)] {
+  ctx.blocking.submit([answer, request = args.request] {
     try {
       auto result = skills::install_skill_package(request);
       answer->set_value(result ? CommandResult(skills::to_json(*result)) : std::unexpected(result.error()));
@@ -26,13 +33,7 @@ CommandResult install_skill_package(CommandContext& ctx, const Args& args) {
 }
 
 const CommandRegistrar kRows{
-    {"install_skill_package",
-     {{"projectPath", ArgKind::Text},
-      {"packageUrl", ArgKind::Text},
-      {"sha256", ArgKind::OptionalText},
-      {"installDirs", ArgKind::OptionalTextList}},
-     Mode::Async,
-     install_skill_package},
+    command<SkillInstallArgs>("install_skill_package", Mode::Async, install_skill_package),
 };
 
 }  // namespace

@@ -11,63 +11,82 @@ namespace {
 
 using terminal::TerminalState;
 
+struct SpawnArgs {
+  terminal::SpawnRequest request;
+  static SpawnArgs read(CallArgs& in) {
+    return {{in.text("cwd"), in.optional_text("command"), in.optional_text("agent"), in.u16("cols"), in.u16("rows")}};
+  }
+};
+
+struct WriteArgs {
+  std::uint64_t id;
+  std::string data;
+  static WriteArgs read(CallArgs& in) { return {in.u64("id"), in.text("data")}; }
+};
+
+struct ResizeArgs {
+  std::uint64_t id;
+  std::uint16_t cols;
+  std::uint16_t rows;
+  static ResizeArgs read(CallArgs& in) { return {in.u64("id"), in.u16("cols"), in.u16("rows")}; }
+};
+
+struct SessionArgs {
+  std::uint64_t id;
+  static SessionArgs read(CallArgs& in) { return {in.u64("id")}; }
+};
+
+struct BufferArgs {
+  std::uint64_t id;
+  std::optional<std::uint64_t> after_seq;
+  static BufferArgs read(CallArgs& in) { return {in.u64("id"), in.optional_u64("afterSeq")}; }
+};
+
 const CommandRegistrar kRows{
-    {"spawn_terminal",
-     {{"cwd", ArgKind::Text},
-      {"command", ArgKind::OptionalText},
-      {"agent", ArgKind::OptionalText},
-      {"cols", ArgKind::U16},
-      {"rows", ArgKind::U16}},
-     Mode::Sync,
-     [](CommandContext& ctx, const Args& args) -> CommandResult {
-       terminal::SpawnRequest request{args.text(0), args.optional_text(1), args.optional_text(2), args.u16(3), args.u16(4)};
-       terminal::spawn_terminal(ctx.app, ctx.state.get<TerminalState>(), request,
-                                [reply = ctx.answer_later()](std::expected<std::uint64_t, std::string> id) {
-                                  reply(answer_of(id));
-                                });
-       return Json(nullptr);
-     },
-     Lane::Terminal},
-    {"write_terminal",
-     {{"id", ArgKind::U64}, {"data", ArgKind::Text}},
-     Mode::Sync,
-     [](CommandContext& ctx, const Args& args) -> CommandResult {
-       terminal::write_terminal(ctx.state.get<TerminalState>(), args.u64(0), args.text(1),
-                                [reply = ctx.answer_later()](std::expected<void, std::string> written) {
-                                  reply(answer_of(written));
-                                });
-       return Json(nullptr);
-     },
-     Lane::Terminal},
-    {"resize_terminal",
-     {{"id", ArgKind::U64}, {"cols", ArgKind::U16}, {"rows", ArgKind::U16}},
-     Mode::Sync,
-     [](CommandContext& ctx, const Args& args) -> CommandResult {
-       return answer_of(
-           terminal::resize_terminal(ctx.state.get<TerminalState>(), args.u64(0), args.u16(1), args.u16(2)));
-     },
-     Lane::Terminal},
-    {"kill_terminal",
-     {{"id", ArgKind::U64}},
-     Mode::Sync,
-     [](CommandContext& ctx, const Args& args) -> CommandResult {
-       return answer_of(terminal::kill_terminal(ctx.state.get<TerminalState>(), args.u64(0)));
-     },
-     Lane::Terminal},
-    {"terminal_has_exited",
-     {{"id", ArgKind::U64}},
-     Mode::Sync,
-     [](CommandContext& ctx, const Args& args) -> CommandResult {
-       return answer_of(terminal::terminal_has_exited(ctx.state.get<TerminalState>(), args.u64(0)));
-     },
-     Lane::Terminal},
-    {"read_terminal_buffer",
-     {{"id", ArgKind::U64}, {"afterSeq", ArgKind::OptionalU64}},
-     Mode::Sync,
-     [](CommandContext& ctx, const Args& args) -> CommandResult {
-       return terminal::read_terminal_buffer(ctx.state.get<TerminalState>(), args.u64(0), args.optional_u64(1));
-     },
-     Lane::Terminal},
+    command<SpawnArgs>(
+        "spawn_terminal", Mode::Sync,
+        [](CommandContext& ctx, const SpawnArgs& args) -> CommandResult {
+          terminal::spawn_terminal(ctx.app, ctx.state.get<TerminalState>(), args.request,
+                                   [reply = ctx.answer_later()](std::expected<std::uint64_t, std::string> id) {
+                                     reply(answer_of(id));
+                                   });
+          return Json(nullptr);
+        },
+        Lane::Terminal),
+    command<WriteArgs>(
+        "write_terminal", Mode::Sync,
+        [](CommandContext& ctx, const WriteArgs& args) -> CommandResult {
+          terminal::write_terminal(ctx.state.get<TerminalState>(), args.id, args.data,
+                                   [reply = ctx.answer_later()](std::expected<void, std::string> written) {
+                                     reply(answer_of(written));
+                                   });
+          return Json(nullptr);
+        },
+        Lane::Terminal),
+    command<ResizeArgs>(
+        "resize_terminal", Mode::Sync,
+        [](CommandContext& ctx, const ResizeArgs& args) -> CommandResult {
+          return answer_of(terminal::resize_terminal(ctx.state.get<TerminalState>(), args.id, args.cols, args.rows));
+        },
+        Lane::Terminal),
+    command<SessionArgs>(
+        "kill_terminal", Mode::Sync,
+        [](CommandContext& ctx, const SessionArgs& args) -> CommandResult {
+          return answer_of(terminal::kill_terminal(ctx.state.get<TerminalState>(), args.id));
+        },
+        Lane::Terminal),
+    command<SessionArgs>(
+        "terminal_has_exited", Mode::Sync,
+        [](CommandContext& ctx, const SessionArgs& args) -> CommandResult {
+          return answer_of(terminal::terminal_has_exited(ctx.state.get<TerminalState>(), args.id));
+        },
+        Lane::Terminal),
+    command<BufferArgs>(
+        "read_terminal_buffer", Mode::Sync,
+        [](CommandContext& ctx, const BufferArgs& args) -> CommandResult {
+          return terminal::read_terminal_buffer(ctx.state.get<TerminalState>(), args.id, args.after_seq);
+        },
+        Lane::Terminal),
 };
 
 }  // namespace

@@ -21,13 +21,20 @@ AgentStep apply_claude_config(std::string_view api_key, std::string_view model) 
   if (settings->is_object()) settings->erase("model");
 
   const std::string relay = relay_base_url();
-  const std::array<std::string_view, 4> values = {api_key, model, relay, kClaudeTimeoutMs};
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    set_json_path(*settings, {"env", kClaudeVariables[i]}, std::string(values[i]));
+  struct Variable {
+    std::string_view name;
+    std::string_view value;
+  };
+  const Variable variables[] = {{kClaudeKeyVariable, api_key},
+                                {kClaudeModelVariable, model},
+                                {kClaudeBaseUrlVariable, relay},
+                                {kClaudeTimeoutVariable, kClaudeTimeoutMs}};
+  for (const Variable& variable : variables) {
+    set_json_path(*settings, {"env", variable.name}, std::string(variable.value));
   }
   // The variables first: when "reg" fails, settings.json is left as it was.
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (auto set = set_user_env_var(kClaudeVariables[i], values[i]); !set) return set;
+  for (const Variable& variable : variables) {
+    if (auto set = set_user_env_var(variable.name, variable.value); !set) return set;
   }
   return write_json_pretty(path, *settings, kSecretFile);
 }

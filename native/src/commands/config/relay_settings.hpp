@@ -19,7 +19,11 @@ inline constexpr std::string_view kCodexSandboxSection = "sandbox_workspace_writ
 inline constexpr std::string_view kClaudeTimeoutMs = "3000000";
 // Claude Code's variables, in the order they are written (settings.json "env" and the user's
 // variables alike).
-inline constexpr std::array<std::string_view, 4> kClaudeVariables = {
-    "ANTHROPIC_AUTH_TOKEN", "ANTHROPIC_MODEL", "ANTHROPIC_BASE_URL", "API_TIMEOUT_MS"};
+inline constexpr std::string_view kClaudeKeyVariable = "ANTHROPIC_AUTH_TOKEN";
+inline constexpr std::string_view kClaudeModelVariable = "ANTHROPIC_MODEL";
+inline constexpr std::string_view kClaudeBaseUrlVariable = "ANTHROPIC_BASE_URL";
+inline constexpr std::string_view kClaudeTimeoutVariable = "API_TIMEOUT_MS";
+inline constexpr std::array<std::string_view, 4> kClaudeVariables = {kClaudeKeyVariable, kClaudeModelVariable,
+                                                                     kClaudeBaseUrlVariable, kClaudeTimeoutVariable};
 
 }  // namespace mireval::config

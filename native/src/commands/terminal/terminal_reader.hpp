@@ -1,5 +1,6 @@
 // The body of a session's reader thread: reads the console's output until it ends, keeps it
-// in the session's buffer and sends it to the page as events.
+// in the session's buffer and sends it to the page as events (the decoding and sending on a
+// second thread of its own, so that the console is read again at once).
 #pragma once
 
 #include <cstdint>

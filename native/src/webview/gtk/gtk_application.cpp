@@ -10,7 +10,7 @@
 
 #include "webview/application.hpp"
 #include "webview/gtk/app_scheme.hpp"
-#include "webview/gtk/desktop.hpp"
+#include "webview/gtk/gtk_desktop_services.hpp"
 #include "webview/gtk/file_drop.hpp"
 #include "webview/gtk/guard.hpp"
 #include "webview/injected_script.hpp"
@@ -287,7 +287,7 @@ std::expected<int, std::string> run_application(const ApplicationSettings& setti
   auto& host = *new Host;
   host.settings = &settings;
   host.bridge = &bridge;
-  auto& desktop = *new gtk::GtkDesktop([&host] { return host.window == nullptr ? nullptr : GTK_WINDOW(host.window); });
+  auto& desktop = *new gtk::GtkDesktopServices([&host] { return host.window == nullptr ? nullptr : GTK_WINDOW(host.window); });
   bridge.set_desktop(&desktop);
 
   const std::string data_dir = settings.data_dir.string();

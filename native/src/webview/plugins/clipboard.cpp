@@ -1,21 +1,22 @@
 #include "webview/plugins/clipboard.hpp"
 
 #include "webview/bridge.hpp"
-#include "webview/plugins/plugin_args.hpp"
+#include "webview/call_args.hpp"
 
 namespace mireval::webview {
 
 bool ClipboardPlugin::handle(PluginCall& call) {
   if (call.command != "read_text" && call.command != "write_text") return false;
-  Desktop* desktop = call.bridge.desktop();
+  DesktopServices* desktop = call.bridge.desktop();
   if (call.command == "write_text") {
-    auto text = text_arg(call.payload, "text", "write_text");
-    if (!text) {
-      call.respond(error_answer(text.error()));
+    CallArgs in(call.command, call.payload);
+    const std::string text = in.text("text");
+    if (!in) {
+      call.respond(error_answer(in.error()));
     } else if (desktop == nullptr) {
       call.respond(error_answer("no clipboard without a window"));
     } else {
-      desktop->write_clipboard_text(*text);
+      desktop->write_clipboard_text(text);
       call.respond(ok_answer(nullptr));
     }
     return true;

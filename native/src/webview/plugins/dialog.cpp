@@ -3,7 +3,7 @@
 #include <expected>
 
 #include "webview/bridge.hpp"
-#include "webview/plugins/plugin_args.hpp"
+#include "webview/call_args.hpp"
 
 namespace mireval::webview {
 namespace {
@@ -11,36 +11,31 @@ namespace {
 const char* kNoWindow = "no window to show a dialog on";
 
 void message(PluginCall& call) {
-  auto text = text_arg(call.payload, "message", "message");
-  if (!text) return call.respond(error_answer(text.error()));
-  auto title = optional_text_arg(call.payload, "title", "message");
-  if (!title) return call.respond(error_answer(title.error()));
-  Desktop* desktop = call.bridge.desktop();
+  CallArgs in(call.command, call.payload);
+  const std::string text = in.text("message");
+  const auto title = in.optional_text("title");
+  if (!in) return call.respond(error_answer(in.error()));
+  DesktopServices* desktop = call.bridge.desktop();
   if (desktop == nullptr) return call.respond(error_answer(kNoWindow));
-  desktop->show_message(MessageDialog{title->value_or(""), *text},
+  desktop->show_message(MessageDialog{title.value_or(""), text},
                         [respond = call.respond] { respond(ok_answer(nullptr)); });
 }
 
 std::expected<FileDialog, std::string> file_dialog(const Json& payload, const std::string& command) {
   FileDialog dialog;
   dialog.kind = command == "save" ? FileDialog::Kind::Save : FileDialog::Kind::OpenFile;
-  const Json* options = present_member(payload, "options");
+  CallArgs in(command, payload);
+  const Json* options = in.optional_map("options");
+  if (!in) return std::unexpected(in.error());
   if (options == nullptr) return dialog;
-  if (!options->is_object()) return std::unexpected(invalid_args("options", command, "expected a map"));
+  CallArgs option = in.within(*options);
   if (command == "open") {
-    auto directory = bool_arg(*options, "directory", command, false);
-    if (!directory) return std::unexpected(directory.error());
-    auto multiple = bool_arg(*options, "multiple", command, false);
-    if (!multiple) return std::unexpected(multiple.error());
-    if (*directory) dialog.kind = FileDialog::Kind::OpenFolder;
-    dialog.multiple = *multiple;
+    if (option.optional_boolean("directory").value_or(false)) dialog.kind = FileDialog::Kind::OpenFolder;
+    dialog.multiple = option.optional_boolean("multiple").value_or(false);
   }
-  auto title = optional_text_arg(*options, "title", command);
-  if (!title) return std::unexpected(title.error());
-  auto default_path = optional_text_arg(*options, "defaultPath", command);
-  if (!default_path) return std::unexpected(default_path.error());
-  dialog.title = title->value_or("");
-  dialog.default_path = default_path->value_or("");
+  dialog.title = option.optional_text("title").value_or("");
+  dialog.default_path = option.optional_text("defaultPath").value_or("");
+  if (!option) return std::unexpected(option.error());
   return dialog;
 }
 
@@ -70,7 +65,7 @@ bool DialogPlugin::handle(PluginCall& call) {
     call.respond(ok_answer(chosen(*dialog, paths)));
     return true;
   }
-  Desktop* desktop = call.bridge.desktop();
+  DesktopServices* desktop = call.bridge.desktop();
   if (desktop == nullptr) {
     call.respond(error_answer(kNoWindow));
     return true;

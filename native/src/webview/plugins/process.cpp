@@ -3,24 +3,27 @@
 #include <cstdint>
 
 #include "webview/bridge.hpp"
-#include "webview/plugins/plugin_args.hpp"
+#include "webview/call_args.hpp"
 
 namespace mireval::webview {
 namespace {
 
 std::expected<int, std::string> exit_code(const Json& payload) {
-  const Json* code = present_member(payload, "code");
+  CallArgs in("exit", payload);
+  const Json* code = in.present("code");
   if (code == nullptr) return 0;
   if (!code->is_number_integer() || (code->is_number_unsigned() && code->get<std::uint64_t>() > INT32_MAX) ||
       code->get<std::int64_t>() < INT32_MIN || code->get<std::int64_t>() > INT32_MAX) {
-    return std::unexpected(invalid_args("code", "exit", "expected a 32-bit integer"));
+    in.reject("code", "expected a 32-bit integer");
+    return std::unexpected(in.error());
   }
   return static_cast<int>(code->get<std::int64_t>());
 }
 
 }  // namespace
 
-std::optional<Answer> ProcessPlugin::end(const std::string& command, const Json& payload, Desktop* desktop) const {
+std::optional<Answer> ProcessPlugin::end(const std::string& command, const Json& payload,
+                                         DesktopServices* desktop) const {
   int code = 0;
   if (command == "exit") {
     auto given = exit_code(payload);

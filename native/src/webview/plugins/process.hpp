@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "webview/desktop.hpp"
+#include "webview/desktop_services.hpp"
 #include "webview/plugin.hpp"
 
 namespace mireval::webview {
@@ -23,7 +23,7 @@ class ProcessPlugin : public Plugin {
 
  private:
   // Ends the loop (after starting the new instance for "restart"); an answer only on failure.
-  std::optional<Answer> end(const std::string& command, const Json& payload, Desktop* desktop) const;
+  std::optional<Answer> end(const std::string& command, const Json& payload, DesktopServices* desktop) const;
   InstanceStarter start_instance_;
 };
 

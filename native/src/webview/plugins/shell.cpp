@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "webview/plugins/plugin_args.hpp"
+#include "webview/call_args.hpp"
 
 namespace mireval::webview {
 namespace {
@@ -38,17 +38,16 @@ bool open_new_window_link(const std::string& url, const UrlOpener& opener) {
 }
 
 Answer ShellPlugin::open(const Json& payload) const {
-  auto path = text_arg(payload, "path", "open");
-  if (!path) return error_answer(path.error());
+  CallArgs in("open", payload);
+  const std::string path = in.text("path");
   // Opening with a program of the page's choosing would run that program: never allowed.
-  if (present_member(payload, "with") != nullptr) {
-    return error_answer(invalid_args("with", "open", "opening with a chosen program is not allowed"));
-  }
-  if (!shell_may_open(*path)) {
+  if (in.present("with") != nullptr) in.reject("with", "opening with a chosen program is not allowed");
+  if (!in) return error_answer(in.error());
+  if (!shell_may_open(path)) {
     return error_answer(
-        fmt::format("the address {} may not be opened: only http, https, mailto and tel addresses are", *path));
+        fmt::format("the address {} may not be opened: only http, https, mailto and tel addresses are", path));
   }
-  auto opened = opener_(*path);
+  auto opened = opener_(path);
   return opened ? ok_answer(nullptr) : error_answer(opened.error());
 }
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "webview/bridge.hpp"
-#include "webview/plugins/plugin_args.hpp"
+#include "webview/call_args.hpp"
 #include "webview/plugins/store_files.hpp"
 
 namespace mireval::webview {
@@ -23,10 +23,12 @@ class StoreResource : public Resource {
   const Json defaults;
 };
 
-using StoreCommand = std::function<std::expected<Json, std::string>(StoreResource&, const Json& payload)>;
+using StoreCommand = std::function<std::expected<Json, std::string>(StoreResource&, CallArgs& in)>;
 
-std::expected<std::string, std::string> key_of(const Json& payload, std::string_view command) {
-  return text_arg(payload, "key", command);
+std::expected<std::string, std::string> key_of(CallArgs& in) {
+  std::string key = in.text("key");
+  if (!in) return std::unexpected(in.error());
+  return key;
 }
 
 Json entry_list(const Json& data, const std::function<Json(const std::string&, const Json&)>& entry) {
@@ -39,66 +41,68 @@ Json entry_list(const Json& data, const std::function<Json(const std::string&, c
 const std::map<std::string, StoreCommand, std::less<>>& store_commands() {
   static const std::map<std::string, StoreCommand, std::less<>> commands{
       {"get",
-       [](StoreResource& store, const Json& payload) -> std::expected<Json, std::string> {
-         auto key = key_of(payload, "get");
+       [](StoreResource& store, CallArgs& in) -> std::expected<Json, std::string> {
+         auto key = key_of(in);
          if (!key) return std::unexpected(key.error());
          auto it = store.data.find(*key);
          return it == store.data.end() ? Json(nullptr) : *it;
        }},
       {"has",
-       [](StoreResource& store, const Json& payload) -> std::expected<Json, std::string> {
-         auto key = key_of(payload, "has");
+       [](StoreResource& store, CallArgs& in) -> std::expected<Json, std::string> {
+         auto key = key_of(in);
          if (!key) return std::unexpected(key.error());
          return Json(store.data.contains(*key));
        }},
       {"set",
-       [](StoreResource& store, const Json& payload) -> std::expected<Json, std::string> {
-         auto key = key_of(payload, "set");
+       [](StoreResource& store, CallArgs& in) -> std::expected<Json, std::string> {
+         auto key = key_of(in);
          if (!key) return std::unexpected(key.error());
-         if (!payload.contains("value")) {
-           return std::unexpected(invalid_args("value", "set", "command set missing required key value"));
+         const Json* value = in.value("value");
+         if (value == nullptr) {
+           in.reject_missing("value");
+           return std::unexpected(in.error());
          }
-         store.data[*key] = payload["value"];
+         store.data[*key] = *value;
          return Json(nullptr);
        }},
       {"delete",
-       [](StoreResource& store, const Json& payload) -> std::expected<Json, std::string> {
-         auto key = key_of(payload, "delete");
+       [](StoreResource& store, CallArgs& in) -> std::expected<Json, std::string> {
+         auto key = key_of(in);
          if (!key) return std::unexpected(key.error());
          return Json(store.data.erase(*key) > 0);
        }},
       {"clear",
-       [](StoreResource& store, const Json&) -> std::expected<Json, std::string> {
+       [](StoreResource& store, CallArgs&) -> std::expected<Json, std::string> {
          store.data = Json::object();
          return Json(nullptr);
        }},
       {"reset",
-       [](StoreResource& store, const Json&) -> std::expected<Json, std::string> {
+       [](StoreResource& store, CallArgs&) -> std::expected<Json, std::string> {
          store.data = store.defaults;
          return Json(nullptr);
        }},
       {"keys",
-       [](StoreResource& store, const Json&) -> std::expected<Json, std::string> {
+       [](StoreResource& store, CallArgs&) -> std::expected<Json, std::string> {
          return entry_list(store.data, [](const std::string& key, const Json&) { return Json(key); });
        }},
       {"values",
-       [](StoreResource& store, const Json&) -> std::expected<Json, std::string> {
+       [](StoreResource& store, CallArgs&) -> std::expected<Json, std::string> {
          return entry_list(store.data, [](const std::string&, const Json& value) { return value; });
        }},
       {"entries",
-       [](StoreResource& store, const Json&) -> std::expected<Json, std::string> {
+       [](StoreResource& store, CallArgs&) -> std::expected<Json, std::string> {
          return entry_list(store.data, [](const std::string& key, const Json& value) { return Json::array({key, value}); });
        }},
       {"length",
-       [](StoreResource& store, const Json&) -> std::expected<Json, std::string> { return Json(store.data.size()); }},
+       [](StoreResource& store, CallArgs&) -> std::expected<Json, std::string> { return Json(store.data.size()); }},
       {"save",
-       [](StoreResource& store, const Json&) -> std::expected<Json, std::string> {
+       [](StoreResource& store, CallArgs&) -> std::expected<Json, std::string> {
          auto written = write_store_file(store.file, store.data);
          if (!written) return std::unexpected(written.error());
          return Json(nullptr);
        }},
       {"reload",
-       [](StoreResource& store, const Json&) -> std::expected<Json, std::string> {
+       [](StoreResource& store, CallArgs&) -> std::expected<Json, std::string> {
          auto read = read_store_file(store.file);
          if (!read) return std::unexpected(read.error());
          store.data = read->value_or(store.defaults);
@@ -108,31 +112,27 @@ const std::map<std::string, StoreCommand, std::less<>>& store_commands() {
   return commands;
 }
 
-std::expected<std::int64_t, std::string> rid_arg(const Json& payload, std::string_view command) {
-  const Json* rid = present_member(payload, "rid");
-  if (rid == nullptr) return std::unexpected(invalid_args("rid", command, fmt::format("command {} missing required key rid", command)));
-  if (!rid->is_number_integer()) return std::unexpected(invalid_args("rid", command, "expected a resource id"));
-  return rid->get<std::int64_t>();
-}
-
-std::expected<Json, std::string> defaults_of(const Json& payload) {
-  const Json* options = present_member(payload, "options");
+// The defaults of "load": its options' defaults, or an empty object.
+std::expected<Json, std::string> defaults_of(CallArgs& in) {
+  const Json* options = in.optional_map("options");
+  if (!in) return std::unexpected(in.error());
   if (options == nullptr) return Json::object();
-  if (!options->is_object()) return std::unexpected(invalid_args("options", "load", "expected a map"));
-  const Json* defaults = present_member(*options, "defaults");
-  if (defaults == nullptr) return Json::object();
-  if (!defaults->is_object()) return std::unexpected(invalid_args("defaults", "load", "expected a map"));
-  return *defaults;
+  CallArgs option = in.within(*options);
+  const Json* defaults = option.optional_map("defaults");
+  if (!option) return std::unexpected(option.error());
+  return defaults == nullptr ? Json::object() : *defaults;
 }
 
 // Runs one command on the store that the call's rid names.
 Answer run(PluginCall& call, const StoreCommand& command) {
-  auto rid = rid_arg(call.payload, call.command);
-  if (!rid) return error_answer(rid.error());
-  auto store = call.bridge.resources().get<StoreResource>(*rid);
-  if (!store) return error_answer(fmt::format("resource id {} is invalid", *rid));
+  CallArgs in(call.command, call.payload);
+  if (in.present("rid") == nullptr) in.reject_missing("rid");
+  const std::int64_t rid = in.id("rid", "expected a resource id");
+  if (!in) return error_answer(in.error());
+  auto store = call.bridge.resources().get<StoreResource>(rid);
+  if (!store) return error_answer(fmt::format("resource id {} is invalid", rid));
   std::lock_guard lock(store->mutex);
-  auto result = command(*store, call.payload);
+  auto result = command(*store, in);
   return result ? ok_answer(*result) : error_answer(result.error());
 }
 
@@ -148,11 +148,12 @@ std::optional<std::int64_t> StorePlugin::loaded(PluginCall& call, const std::fil
 }
 
 Answer StorePlugin::load(PluginCall& call) {
-  auto path = text_arg(call.payload, "path", "load");
-  if (!path) return error_answer(path.error());
-  auto defaults = defaults_of(call.payload);
+  CallArgs in(call.command, call.payload);
+  const std::string path = in.text("path");
+  if (!in) return error_answer(in.error());
+  auto defaults = defaults_of(in);
   if (!defaults) return error_answer(defaults.error());
-  auto file = store_file_path(data_dir_, *path);
+  auto file = store_file_path(data_dir_, path);
   if (!file) return error_answer(file.error());
   std::lock_guard lock(mutex_);
   if (auto rid = loaded(call, *file)) return ok_answer(*rid);
@@ -166,9 +167,10 @@ Answer StorePlugin::load(PluginCall& call) {
 }
 
 Answer StorePlugin::get_store(PluginCall& call) {
-  auto path = text_arg(call.payload, "path", "get_store");
-  if (!path) return error_answer(path.error());
-  auto file = store_file_path(data_dir_, *path);
+  CallArgs in(call.command, call.payload);
+  const std::string path = in.text("path");
+  if (!in) return error_answer(in.error());
+  auto file = store_file_path(data_dir_, path);
   if (!file) return error_answer(file.error());
   std::lock_guard lock(mutex_);
   auto rid = loaded(call, *file);

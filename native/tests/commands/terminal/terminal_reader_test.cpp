@@ -1,4 +1,7 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include "base/text.hpp"
 #include "commands/terminal/terminal_fakes.hpp"
@@ -56,6 +59,29 @@ TEST(TerminalReader, OutputBecomesChunksAndEventsThenOneExit) {
   EXPECT_TRUE(run.buffer.exited);
   EXPECT_EQ(joined(run.buffer), "hello world");
   EXPECT_FALSE(run.still_runs);  // the console was released
+}
+
+// More than the reading side may have waiting for the sending side (so the reading waits too):
+// every read arrives once, in order, with consecutive seqs, and the exit comes after the last.
+TEST(TerminalReader, AFloodArrivesWholeAndInOrder) {
+  std::vector<std::string> reads;
+  std::string text;
+  for (int i = 0; reads.size() < 800; ++i) {
+    reads.push_back(fmt::format("{:06} 终端输出 ", i) + std::string(3000, static_cast<char>('a' + i % 26)));
+    text += reads.back();
+  }
+  const ReaderRun run = run_reader(reads);
+  ASSERT_EQ(run.events.size(), reads.size() + 1);
+  std::string sent;
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    const std::string& line = run.events[i];
+    ASSERT_EQ(line.rfind("terminal-output-5 ", 0), 0u) << i;
+    const auto payload = nlohmann::json::parse(line.substr(line.find(' ') + 1));
+    EXPECT_EQ(payload["seq"].get<std::uint64_t>(), i + 1);
+    sent += payload["data"].get<std::string>();
+  }
+  EXPECT_EQ(sent, text);
+  EXPECT_EQ(run.events.back(), "terminal-exit-5 null");
 }
 
 TEST(TerminalReader, AFailedReadEndsTheOutput) {

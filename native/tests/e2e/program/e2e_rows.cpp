@@ -10,26 +10,40 @@
 namespace mireval::app {
 namespace {
 
+struct EchoArgs {
+  std::string text;
+  static EchoArgs read(CallArgs& in) { return {in.text("text")}; }
+};
+
+struct EmitArgs {
+  std::uint64_t count;
+  static EmitArgs read(CallArgs& in) { return {in.u64("count")}; }
+};
+
+struct MarkArgs {
+  std::uint64_t n;
+  static MarkArgs read(CallArgs& in) { return {in.u64("n")}; }
+};
+
 const CommandRegistrar kRows{
-    {"e2e_echo", {{"text", ArgKind::Text}}, Mode::Sync,
-     [](CommandContext&, const Args& args) -> CommandResult { return Json(args.text(0)); }},
-    {"e2e_emit", {{"count", ArgKind::U64}}, Mode::Sync,
-     [](CommandContext& ctx, const Args& args) -> CommandResult {
-       const std::uint64_t count = args.u64(0);
-       std::thread([app = ctx.app, count] {
-         try {
-           for (std::uint64_t n = 0; n < count; ++n) app.emit("e2e-tick", Json{{"n", n}});
-         } catch (...) {
-           std::fprintf(stderr, "e2e_emit: the worker failed\n");
-         }
-       }).detach();
-       return Json(nullptr);
-     }},
-    {"e2e_mark", {{"n", ArgKind::U64}}, Mode::Sync,
-     [](CommandContext& ctx, const Args& args) -> CommandResult {
-       ctx.app.emit("e2e-mark", Json(args.u64(0)));
-       return Json(args.u64(0));
-     }},
+    command<EchoArgs>("e2e_echo", Mode::Sync,
+                      [](CommandContext&, const EchoArgs& args) -> CommandResult { return Json(args.text); }),
+    command<EmitArgs>("e2e_emit", Mode::Sync,
+                      [](CommandContext& ctx, const EmitArgs& args) -> CommandResult {
+                        std::thread([app = ctx.app, count = args.count] {
+                          try {
+                            for (std::uint64_t n = 0; n < count; ++n) app.emit("e2e-tick", Json{{"n", n}});
+                          } catch (...) {
+                            std::fprintf(stderr, "e2e_emit: the worker failed\n");
+                          }
+                        }).detach();
+                        return Json(nullptr);
+                      }),
+    command<MarkArgs>("e2e_mark", Mode::Sync,
+                      [](CommandContext& ctx, const MarkArgs& args) -> CommandResult {
+                        ctx.app.emit("e2e-mark", Json(args.n));
+                        return Json(args.n);
+                      }),
 };
 
 }  // namespace

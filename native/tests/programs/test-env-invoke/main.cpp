@@ -16,30 +16,36 @@ Json process_path() {
   return path ? Json(*path) : Json(nullptr);
 }
 
+struct MessageArgs {
+  std::string message;
+  static MessageArgs read(CallArgs& in) { return {in.text("message")}; }
+};
+
+struct IdArgs {
+  std::string id;
+  static IdArgs read(CallArgs& in) { return {in.text("id")}; }
+};
+
 const CommandRegistrar kTestRows{
-    {"test_refresh_process_path",
-     {},
-     Mode::Sync,
-     [](CommandContext&, const Args&) -> CommandResult {
-       env::refresh_process_path();
-       return process_path();
-     }},
+    command("test_refresh_process_path", Mode::Sync,
+            [](CommandContext&) -> CommandResult {
+              env::refresh_process_path();
+              return process_path();
+            }),
     // {"answer": text or null, "error": text or null, "processPath": the PATH afterwards}
-    {"test_add_python_scripts_to_user_path",
-     {{"message", ArgKind::Text}},
-     Mode::Sync,
-     [](CommandContext&, const Args& args) -> CommandResult {
-       auto result = env::add_python_scripts_to_user_path(args.text(0));
-       Json out = Json::object();
-       out["answer"] = result ? Json(*result) : Json(nullptr);
-       out["error"] = result ? Json(nullptr) : Json(result.error());
-       out["processPath"] = process_path();
-       return out;
-     }},
-    {"test_needs_install",
-     {{"id", ArgKind::Text}},
-     Mode::Sync,
-     [](CommandContext&, const Args& args) -> CommandResult { return Json(env::needs_install(args.text(0))); }},
+    command<MessageArgs>("test_add_python_scripts_to_user_path", Mode::Sync,
+                         [](CommandContext&, const MessageArgs& args) -> CommandResult {
+                           auto result = env::add_python_scripts_to_user_path(args.message);
+                           Json out = Json::object();
+                           out["answer"] = result ? Json(*result) : Json(nullptr);
+                           out["error"] = result ? Json(nullptr) : Json(result.error());
+                           out["processPath"] = process_path();
+                           return out;
+                         }),
+    command<IdArgs>("test_needs_install", Mode::Sync,
+                    [](CommandContext&, const IdArgs& args) -> CommandResult {
+                      return Json(env::needs_install(args.id));
+                    }),
 };
 
 }  // namespace

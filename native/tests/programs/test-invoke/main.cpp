@@ -1,6 +1,6 @@
 // The harness with extra command rows that only the tests use, so the command surface's
-// decoding, modes and events can be exercised through the same program the tests use for the
-// real commands.
+// argument reading, modes and events can be exercised through the same program the tests use
+// for the real commands.
 #include <thread>
 
 #include "app/command_table.hpp"
@@ -10,61 +10,76 @@ namespace {
 
 using namespace mireval::app;
 
-Json value_of(const Args& args, std::size_t i, ArgKind kind) {
-  switch (kind) {
-    case ArgKind::Text:
-    case ArgKind::BorrowedText: return args.text(i);
-    case ArgKind::Boolean: return args.boolean(i);
-    case ArgKind::U16:
-    case ArgKind::U64: return args.u64(i);
-    case ArgKind::OptionalText: return args.optional_text(i) ? Json(*args.optional_text(i)) : Json(nullptr);
-    case ArgKind::OptionalBoolean: return args.optional_boolean(i) ? Json(*args.optional_boolean(i)) : Json(nullptr);
-    case ArgKind::OptionalU64: return args.optional_u64(i) ? Json(*args.optional_u64(i)) : Json(nullptr);
-    case ArgKind::OptionalTextList:
-      return args.optional_text_list(i) ? Json(*args.optional_text_list(i)) : Json(nullptr);
-  }
-  return nullptr;
+template <typename T>
+Json or_null(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
 }
 
-CommandRow echo_row(std::string name, Mode mode, std::vector<ArgSpec> specs) {
-  return {std::move(name), specs, mode, [specs](CommandContext&, const Args& args) -> CommandResult {
-            Json out = Json::object();
-            for (std::size_t i = 0; i < specs.size(); ++i) out[specs[i].key] = value_of(args, i, specs[i].kind);
-            return out;
-          }};
-}
+// Every kind of argument, answered back as read.
+struct EchoArgs {
+  std::string text;
+  bool flag;
+  std::uint16_t small;
+  std::uint64_t big;
+  std::optional<std::string> maybe_text;
+  std::optional<bool> maybe_flag;
+  std::optional<std::uint64_t> maybe_big;
+  std::optional<std::vector<std::string>> list;
+  static EchoArgs read(CallArgs& in) {
+    return {in.text("text"),           in.boolean("flag"),           in.u16("small"),
+            in.u64("big"),             in.optional_text("maybeText"), in.optional_boolean("maybeFlag"),
+            in.optional_u64("maybeBig"), in.optional_text_list("list")};
+  }
+};
+
+struct AsyncEchoArgs {
+  std::string text;
+  std::optional<std::vector<std::string>> list;
+  static AsyncEchoArgs read(CallArgs& in) { return {in.text("text"), in.optional_text_list("list")}; }
+};
+
+struct CountArgs {
+  std::uint64_t count;
+  static CountArgs read(CallArgs& in) { return {in.u64("count")}; }
+};
+
+struct SleepArgs {
+  std::uint64_t ms;
+  static SleepArgs read(CallArgs& in) { return {in.u64("ms")}; }
+};
 
 const CommandRegistrar kTestRows{
-    echo_row("test_echo", Mode::Sync,
-             {{"text", ArgKind::Text},
-              {"flag", ArgKind::Boolean},
-              {"small", ArgKind::U16},
-              {"big", ArgKind::U64},
-              {"maybeText", ArgKind::OptionalText},
-              {"maybeFlag", ArgKind::OptionalBoolean},
-              {"maybeBig", ArgKind::OptionalU64},
-              {"list", ArgKind::OptionalTextList}}),
-    echo_row("test_async_echo", Mode::Async, {{"text", ArgKind::Text}, {"list", ArgKind::OptionalTextList}}),
+    command<EchoArgs>("test_echo", Mode::Sync,
+                      [](CommandContext&, const EchoArgs& a) -> CommandResult {
+                        return Json{{"text", a.text},
+                                    {"flag", a.flag},
+                                    {"small", a.small},
+                                    {"big", a.big},
+                                    {"maybeText", or_null(a.maybe_text)},
+                                    {"maybeFlag", or_null(a.maybe_flag)},
+                                    {"maybeBig", or_null(a.maybe_big)},
+                                    {"list", or_null(a.list)}};
+                      }),
+    command<AsyncEchoArgs>("test_async_echo", Mode::Async,
+                           [](CommandContext&, const AsyncEchoArgs& a) -> CommandResult {
+                             return Json{{"text", a.text}, {"list", or_null(a.list)}};
+                           }),
     // Emits `count` events from a worker thread while the command is still running.
-    {"test_emit",
-     {{"count", ArgKind::U64}},
-     Mode::Sync,
-     [](CommandContext& ctx, const Args& args) -> CommandResult {
-       const auto count = args.u64(0);
-       std::thread worker([&] {
-         for (std::uint64_t i = 0; i < count; ++i) ctx.app.emit("test-progress", Json{{"n", i}});
-       });
-       worker.join();
-       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-       return Json(count);
-     }},
-    {"test_sleep_async",
-     {{"ms", ArgKind::U64}},
-     Mode::Async,
-     [](CommandContext&, const Args& args) -> CommandResult {
-       std::this_thread::sleep_for(std::chrono::milliseconds(args.u64(0)));
-       return Json(args.u64(0));
-     }},
+    command<CountArgs>("test_emit", Mode::Sync,
+                       [](CommandContext& ctx, const CountArgs& args) -> CommandResult {
+                         const auto count = args.count;
+                         std::thread worker([&] {
+                           for (std::uint64_t i = 0; i < count; ++i) ctx.app.emit("test-progress", Json{{"n", i}});
+                         });
+                         worker.join();
+                         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                         return Json(count);
+                       }),
+    command<SleepArgs>("test_sleep_async", Mode::Async,
+                       [](CommandContext&, const SleepArgs& args) -> CommandResult {
+                         std::this_thread::sleep_for(std::chrono::milliseconds(args.ms));
+                         return Json(args.ms);
+                       }),
 };
 
 }  // namespace

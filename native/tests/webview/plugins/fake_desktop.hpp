@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "webview/desktop.hpp"
+#include "webview/desktop_services.hpp"
 
 namespace mireval::test {
 
-class FakeDesktop : public webview::Desktop {
+class FakeDesktop : public webview::DesktopServices {
  public:
   void show_message(const webview::MessageDialog& dialog, std::function<void()> done) override {
     messages.push_back(dialog);

@@ -1,4 +1,4 @@
-#include "webview/http_scope.hpp"
+#include "webview/plugins/http_scope.hpp"
 
 #include <fmt/format.h>
 
@@ -34,10 +34,8 @@ bool glob_match(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
-// One value of a scope against the address's parts; a value without a text "url" admits nothing.
-bool pattern_matches(const Json& value, const base::UrlParts& url) {
-  if (!value.is_object() || !value.contains("url") || !value["url"].is_string()) return false;
-  std::string_view pattern = value["url"].get_ref<const std::string&>();
+// One pattern of a scope against the address's parts.
+bool pattern_matches(std::string_view pattern, const base::UrlParts& url) {
   const std::size_t scheme_end = pattern.find("://");
   if (scheme_end == std::string_view::npos) return false;
   if (!glob_match(base::ascii_lower(pattern.substr(0, scheme_end)), url.scheme)) return false;
@@ -67,16 +65,16 @@ bool pattern_matches(const Json& value, const base::UrlParts& url) {
 
 }  // namespace
 
-std::optional<std::string> check_http_scope(const HttpScope& scope, std::string_view url) {
+std::optional<std::string> check_http_scope(const CallScope& scope, std::string_view url) {
   auto parts = base::parse_url(url);
   if (!parts) return parts.error();
   if (parts->scheme != "http" && parts->scheme != "https") {
     return fmt::format("only http and https addresses may be requested: {}", url);
   }
-  const auto matches = [&](const Json& value) { return pattern_matches(value, *parts); };
-  const bool allowed = std::any_of(scope.allow.begin(), scope.allow.end(), matches);
-  const bool denied = std::any_of(scope.deny.begin(), scope.deny.end(), matches);
-  if (!allowed || denied) return fmt::format("url not allowed on the configured scope: {}", url);
+  const auto matches = [&](const std::string& pattern) { return pattern_matches(pattern, *parts); };
+  if (!std::any_of(scope.urls.begin(), scope.urls.end(), matches)) {
+    return fmt::format("url not allowed on the configured scope: {}", url);
+  }
   return std::nullopt;
 }
 

@@ -4,8 +4,8 @@
 #include "platform/update_package.hpp"
 #include "support/minisign_keys.hpp"
 #include "support/tls_server.hpp"
-#include "webview/plugin_driver.hpp"
-#include "webview/updater_plugin.hpp"
+#include "webview/plugins/plugin_driver.hpp"
+#include "webview/plugins/updater_plugin.hpp"
 
 namespace {
 

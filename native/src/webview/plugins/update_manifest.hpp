@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "webview/call.hpp"
-#include "webview/semantic_version.hpp"
+#include "webview/plugins/semantic_version.hpp"
 
 namespace mireval::webview {
 

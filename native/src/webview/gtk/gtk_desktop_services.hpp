@@ -6,14 +6,14 @@
 
 #include <functional>
 
-#include "webview/desktop.hpp"
+#include "webview/desktop_services.hpp"
 
 namespace mireval::webview::gtk {
 
-class GtkDesktop : public Desktop {
+class GtkDesktopServices : public DesktopServices {
  public:
   // `parent` answers the window that dialogs belong to (null once it is gone).
-  explicit GtkDesktop(std::function<GtkWindow*()> parent) : parent_(std::move(parent)) {}
+  explicit GtkDesktopServices(std::function<GtkWindow*()> parent) : parent_(std::move(parent)) {}
 
   void show_message(const MessageDialog& dialog, std::function<void()> done) override;
   void choose_paths(const FileDialog& dialog, std::function<void(std::vector<std::string>)> done) override;

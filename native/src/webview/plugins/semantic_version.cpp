@@ -1,4 +1,4 @@
-#include "webview/semantic_version.hpp"
+#include "webview/plugins/semantic_version.hpp"
 
 #include <charconv>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "webview/http_body.hpp"
+#include "webview/plugins/http_body.hpp"
 
 #include <chrono>
 

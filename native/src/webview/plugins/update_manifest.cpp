@@ -1,4 +1,4 @@
-#include "webview/update_manifest.hpp"
+#include "webview/plugins/update_manifest.hpp"
 
 #include <fmt/format.h>
 

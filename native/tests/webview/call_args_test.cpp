@@ -1,37 +1,50 @@
 #include <gtest/gtest.h>
 
-#include "app/arg_decoding.hpp"
+#include <functional>
+
+#include "webview/call_args.hpp"
 
 namespace {
 
-using namespace mireval::app;
+using namespace mireval::webview;
 
-CommandRow row(const std::string& name, std::vector<ArgSpec> args) {
-  return CommandRow{name, std::move(args), Mode::Sync, nullptr};
+// A command's name and how it reads its arguments, as the command rows do.
+struct Reader {
+  std::string name;
+  std::function<void(CallArgs&)> read;
+};
+
+std::string read_error(const Reader& r, const std::string& json) {
+  const Json payload = Json::parse(json);
+  CallArgs in(r.name, payload, Wording::Typed);
+  r.read(in);
+  return in ? "<decoded>" : in.error();
 }
 
-std::string decode_error(const CommandRow& r, const std::string& json) {
-  auto decoded = decode_args(r, Json::parse(json));
-  return decoded ? "<decoded>" : decoded.error();
-}
-
-TEST(DecodeArgs, RejectionTexts) {
-  const auto set_mirror = row("set_mirror", {{"tool", ArgKind::Text}, {"url", ArgKind::Text}});
-  const auto spawn = row("spawn_terminal", {{"cwd", ArgKind::Text},
-                                            {"command", ArgKind::OptionalText},
-                                            {"agent", ArgKind::OptionalText},
-                                            {"cols", ArgKind::U16},
-                                            {"rows", ArgKind::U16}});
-  const auto kill = row("kill_terminal", {{"id", ArgKind::U64}});
-  const auto node = row("check_node_version", {{"versionStr", ArgKind::BorrowedText}});
-  const auto batch = row("install_all_software", {{"force", ArgKind::OptionalBoolean}});
-  const auto skills = row("install_skill_package", {{"projectPath", ArgKind::Text},
-                                                    {"packageUrl", ArgKind::Text},
-                                                    {"sha256", ArgKind::OptionalText},
-                                                    {"installDirs", ArgKind::OptionalTextList}});
-  const auto pin = row("set_session_project_pinned", {{"pinned", ArgKind::Boolean}});
+TEST(CallArgs, RejectionTexts) {
+  const Reader set_mirror{"set_mirror", [](CallArgs& in) {
+                            in.text("tool");
+                            in.text("url");
+                          }};
+  const Reader spawn{"spawn_terminal", [](CallArgs& in) {
+                       in.text("cwd");
+                       in.optional_text("command");
+                       in.optional_text("agent");
+                       in.u16("cols");
+                       in.u16("rows");
+                     }};
+  const Reader kill{"kill_terminal", [](CallArgs& in) { in.u64("id"); }};
+  const Reader node{"check_node_version", [](CallArgs& in) { in.borrowed_text("versionStr"); }};
+  const Reader batch{"install_all_software", [](CallArgs& in) { in.optional_boolean("force"); }};
+  const Reader skills{"install_skill_package", [](CallArgs& in) {
+                        in.text("projectPath");
+                        in.text("packageUrl");
+                        in.optional_text("sha256");
+                        in.optional_text_list("installDirs");
+                      }};
+  const Reader pin{"set_session_project_pinned", [](CallArgs& in) { in.boolean("pinned"); }};
   struct Case {
-    const CommandRow* r;
+    const Reader* r;
     std::string json;
     std::string error;
   };
@@ -62,16 +75,19 @@ TEST(DecodeArgs, RejectionTexts) {
       {&skills, R"({"projectPath":"","packageUrl":"","installDirs":"a"})", "invalid args `installDirs` for command `install_skill_package`: invalid type: string \"a\", expected a sequence"},
       {&pin, R"({"pinned":1})", "invalid args `pinned` for command `set_session_project_pinned`: invalid type: integer `1`, expected a boolean"},
   };
-  for (const auto& c : cases) EXPECT_EQ(decode_error(*c.r, c.json), c.error) << c.json;
+  for (const auto& c : cases) EXPECT_EQ(read_error(*c.r, c.json), c.error) << c.json;
 }
 
 // Numbers appear in rejection texts as integers when they are JSON integers that fit 64 bits,
 // and otherwise as the shortest decimals that read back as the same double.
-TEST(DecodeArgs, NumberFormsInRejectionTexts) {
-  const auto spawn = row("spawn_terminal", {{"cwd", ArgKind::Text}, {"cols", ArgKind::U16}});
-  const auto kill = row("kill_terminal", {{"id", ArgKind::U64}});
+TEST(CallArgs, NumberFormsInRejectionTexts) {
+  const Reader spawn{"spawn_terminal", [](CallArgs& in) {
+                       in.text("cwd");
+                       in.u16("cols");
+                     }};
+  const Reader kill{"kill_terminal", [](CallArgs& in) { in.u64("id"); }};
   struct Case {
-    const CommandRow* r;
+    const Reader* r;
     std::string number;
     std::string detail;  // empty: accepted
   };
@@ -107,45 +123,31 @@ TEST(DecodeArgs, NumberFormsInRejectionTexts) {
     const std::string& key = c.r == &spawn ? "cols" : "id";
     const std::string expected =
         c.detail.empty() ? "<decoded>" : "invalid args `" + key + "` for command `" + c.r->name + "`: " + c.detail;
-    EXPECT_EQ(decode_error(*c.r, R"({"cwd":"","cols":)" + c.number + R"(,"id":)" + c.number + "}"), expected)
+    EXPECT_EQ(read_error(*c.r, R"({"cwd":"","cols":)" + c.number + R"(,"id":)" + c.number + "}"), expected)
         << c.number;
   }
 }
 
-TEST(DecodeArgs, AcceptedValues) {
-  const auto spawn = row("spawn_terminal", {{"cwd", ArgKind::Text},
-                                            {"command", ArgKind::OptionalText},
-                                            {"agent", ArgKind::OptionalText},
-                                            {"cols", ArgKind::U16},
-                                            {"rows", ArgKind::U16}});
-  auto args = decode_args(spawn, Json::parse(R"({"cwd":"~","command":null,"cols":0,"rows":65535,"extra":[1]})"));
-  ASSERT_TRUE(args) << args.error();
-  EXPECT_EQ(args->text(0), "~");
-  EXPECT_EQ(args->optional_text(1), std::nullopt);
-  EXPECT_EQ(args->optional_text(2), std::nullopt);
-  EXPECT_EQ(args->u16(3), 0);
-  EXPECT_EQ(args->u16(4), 65535);
+TEST(CallArgs, AcceptedValues) {
+  const Json spawn = Json::parse(R"({"cwd":"~","command":null,"cols":0,"rows":65535,"extra":[1]})");
+  CallArgs in("spawn_terminal", spawn, Wording::Typed);
+  EXPECT_EQ(in.text("cwd"), "~");
+  EXPECT_EQ(in.optional_text("command"), std::nullopt);
+  EXPECT_EQ(in.optional_text("agent"), std::nullopt);
+  EXPECT_EQ(in.u16("cols"), 0);
+  EXPECT_EQ(in.u16("rows"), 65535);
+  EXPECT_TRUE(in);
 
-  const auto read = row("read_terminal_buffer", {{"id", ArgKind::U64}, {"afterSeq", ArgKind::OptionalU64}});
-  auto big = decode_args(read, Json::parse(R"({"id":18446744073709551615,"afterSeq":3})"));
-  ASSERT_TRUE(big);
-  EXPECT_EQ(big->u64(0), UINT64_MAX);
-  EXPECT_EQ(big->optional_u64(1), 3u);
+  const Json read = Json::parse(R"({"id":18446744073709551615,"afterSeq":3})");
+  CallArgs big("read_terminal_buffer", read, Wording::Typed);
+  EXPECT_EQ(big.u64("id"), UINT64_MAX);
+  EXPECT_EQ(big.optional_u64("afterSeq"), 3u);
+  EXPECT_TRUE(big);
 
-  const auto skills = row("install_skill_package", {{"installDirs", ArgKind::OptionalTextList}});
-  auto dirs = decode_args(skills, Json::parse(R"({"installDirs":["a","b"]})"));
-  ASSERT_TRUE(dirs);
-  EXPECT_EQ(dirs->optional_text_list(0), (std::vector<std::string>{"a", "b"}));
-}
-
-TEST(DecodeArgs, BytesPayloadIsRejectedForTheFirstArgument) {
-  const auto set_mirror = row("set_mirror", {{"tool", ArgKind::Text}, {"url", ArgKind::Text}});
-  auto decoded = decode_args(set_mirror, Payload{std::vector<std::uint8_t>{1, 2}});
-  ASSERT_FALSE(decoded);
-  EXPECT_EQ(decoded.error(),
-            "invalid args `tool` for command `set_mirror`: command set_mirror expected a value for key tool but the "
-            "IPC call used a bytes payload");
-  EXPECT_TRUE(decode_args(row("get_platform", {}), Payload{std::vector<std::uint8_t>{1}}));
+  const Json skills = Json::parse(R"({"installDirs":["a","b"]})");
+  CallArgs dirs("install_skill_package", skills, Wording::Typed);
+  EXPECT_EQ(dirs.optional_text_list("installDirs"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(dirs);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 //   fetch_read_body {rid: body id} -> {data: base64, done}
 //   fetch_cancel_body {rid: body id}, fetch_cancel {rid: request id} -> null
 // Every address, the first and each redirect's, must be an http or https address that the
-// scope admits before it is requested.
+// call's scope (granted by the permission check) admits before it is requested.
 #pragma once
 
 #include <atomic>
@@ -14,14 +14,13 @@
 #include <vector>
 
 #include "webview/background.hpp"
-#include "webview/http_scope.hpp"
 #include "webview/plugin.hpp"
 
 namespace mireval::webview {
 
 class HttpPlugin : public Plugin {
  public:
-  explicit HttpPlugin(HttpScope scope) : scope_(std::move(scope)) {}
+  HttpPlugin() = default;
   // Stops the requests still running and waits for them.
   ~HttpPlugin() override;
   std::string_view name() const override { return "http"; }
@@ -34,7 +33,6 @@ class HttpPlugin : public Plugin {
   Answer cancel_body(PluginCall& call);
   Answer cancel(PluginCall& call);
 
-  HttpScope scope_;
   std::mutex flags_mutex_;
   std::vector<std::weak_ptr<std::atomic<bool>>> cancel_flags_;
   BackgroundJobs jobs_;

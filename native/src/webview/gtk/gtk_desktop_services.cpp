@@ -1,4 +1,4 @@
-#include "webview/gtk/desktop.hpp"
+#include "webview/gtk/gtk_desktop_services.hpp"
 
 #include <memory>
 
@@ -48,7 +48,7 @@ std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
 
 }  // namespace
 
-void GtkDesktop::show_message(const MessageDialog& dialog, std::function<void()> done) {
+void GtkDesktopServices::show_message(const MessageDialog& dialog, std::function<void()> done) {
   GtkWidget* box = gtk_message_dialog_new(parent_(), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
                                           GTK_BUTTONS_OK, "%s", dialog.message.c_str());
   gtk_window_set_title(GTK_WINDOW(box), dialog.title.c_str());
@@ -63,7 +63,7 @@ void GtkDesktop::show_message(const MessageDialog& dialog, std::function<void()>
   gtk_widget_show(box);
 }
 
-void GtkDesktop::choose_paths(const FileDialog& dialog, std::function<void(std::vector<std::string>)> done) {
+void GtkDesktopServices::choose_paths(const FileDialog& dialog, std::function<void(std::vector<std::string>)> done) {
   const bool save = dialog.kind == FileDialog::Kind::Save;
   GtkFileChooserNative* native = gtk_file_chooser_native_new(
       dialog.title.empty() ? nullptr : dialog.title.c_str(), parent_(), action_of(dialog.kind), nullptr, nullptr);
@@ -90,7 +90,7 @@ void GtkDesktop::choose_paths(const FileDialog& dialog, std::function<void(std::
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
 
-void GtkDesktop::read_clipboard_text(std::function<void(std::optional<std::string>)> done) {
+void GtkDesktopServices::read_clipboard_text(std::function<void(std::optional<std::string>)> done) {
   using Done = std::function<void(std::optional<std::string>)>;
   gtk_clipboard_request_text(
       gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
@@ -103,11 +103,11 @@ void GtkDesktop::read_clipboard_text(std::function<void(std::optional<std::strin
       boxed(std::move(done)));
 }
 
-void GtkDesktop::write_clipboard_text(const std::string& text) {
+void GtkDesktopServices::write_clipboard_text(const std::string& text) {
   gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.data(), static_cast<gint>(text.size()));
 }
 
-void GtkDesktop::exit(int code) {
+void GtkDesktopServices::exit(int code) {
   exit_code_ = code;
   gtk_main_quit();
 }

@@ -2,8 +2,8 @@
 
 #include "base/base64.hpp"
 #include "support/tls_server.hpp"
-#include "webview/http_plugin.hpp"
-#include "webview/plugin_driver.hpp"
+#include "webview/plugins/http_plugin.hpp"
+#include "webview/plugins/plugin_driver.hpp"
 
 namespace {
 
@@ -14,9 +14,12 @@ using webview::Json;
 class HttpPluginTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    webview::HttpScope scope;
-    scope.allow = {Json{{"url", "https://127.0.0.1:*/allowed/*"}}, Json{{"url", "http://127.0.0.1:*/allowed/*"}}};
-    driver.bridge().plugins().add(std::make_unique<webview::HttpPlugin>(scope));
+    // The scope comes with each call, as the permission check grants it.
+    driver.bridge().set_permission_check([](const std::string&, const webview::CallOrigin&) {
+      return std::expected<webview::CallScope, std::string>(
+          webview::CallScope{{"https://127.0.0.1:*/allowed/*", "http://127.0.0.1:*/allowed/*"}});
+    });
+    driver.bridge().plugins().add(std::make_unique<webview::HttpPlugin>());
   }
 
   test::PluginDriver::Reply fetch(const std::string& url, Json extra = Json::object()) {

@@ -1,4 +1,4 @@
-#include "webview/updater_plugin.hpp"
+#include "webview/plugins/updater_plugin.hpp"
 
 #include <fmt/format.h>
 
@@ -13,7 +13,8 @@
 #include "platform/update_package.hpp"
 #include "webview/background.hpp"
 #include "webview/bridge.hpp"
-#include "webview/update_manifest.hpp"
+#include "webview/call_args.hpp"
+#include "webview/plugins/update_manifest.hpp"
 
 namespace mireval::webview {
 namespace {
@@ -31,15 +32,6 @@ struct VerifiedPackage : Resource {
   std::string bytes;
   std::int64_t update_rid = 0;
 };
-
-std::optional<std::int64_t> integer(const Json& payload, const char* key) {
-  if (!payload.is_object() || !payload.contains(key) || !payload[key].is_number_integer()) return std::nullopt;
-  return payload[key].get<std::int64_t>();
-}
-
-std::string invalid_args(const char* key, const std::string& command, const char* detail) {
-  return fmt::format("invalid args `{}` for command `{}`: {}", key, command, detail);
-}
 
 // Redirects of the updater's requests stay on https.
 std::optional<std::string> https_only(const std::string& url) {
@@ -197,19 +189,19 @@ void UpdaterPlugin::check(PluginCall& call) {
 }
 
 void UpdaterPlugin::download(PluginCall& call, bool then_install) {
-  const std::string command = then_install ? "download_and_install" : "download";
-  auto channel = call.payload.is_object() ? call.bridge.channel_from(call.payload.value("onEvent", Json()))
-                                          : std::nullopt;
-  if (!channel) return call.respond(error_answer(invalid_args("onEvent", command, "a message channel")));
-  const auto rid = integer(call.payload, "rid");
-  if (!rid) return call.respond(error_answer(invalid_args("rid", command, "an update id")));
-  auto update = call.bridge.resources().get<UpdateResource>(*rid);
-  if (!update) return call.respond(error_answer(fmt::format("resource id {} is invalid", *rid)));
+  CallArgs in(call.command, call.payload);
+  const Json* on_event = in.value("onEvent");
+  auto channel = on_event != nullptr ? call.bridge.channel_from(*on_event) : std::nullopt;
+  if (!channel) in.reject("onEvent", "a message channel");
+  const auto rid = in.id("rid", "an update id");
+  if (!in) return call.respond(error_answer(in.error()));
+  auto update = call.bridge.resources().get<UpdateResource>(rid);
+  if (!update) return call.respond(error_answer(fmt::format("resource id {} is invalid", rid)));
   Bridge& bridge = call.bridge;
   Responder respond = call.respond;
   jobs_.run(
       "the update download",
-      [this, &bridge, respond, update, rid = *rid, channel = *channel, then_install, pubkey = pubkey_] {
+      [this, &bridge, respond, update, rid, channel = *channel, then_install, pubkey = pubkey_] {
         auto bytes = fetch_package(update->offer, pubkey, channel);
         if (!bytes) return respond(error_answer(bytes.error()));
         if (then_install) {
@@ -228,15 +220,15 @@ void UpdaterPlugin::download(PluginCall& call, bool then_install) {
 }
 
 void UpdaterPlugin::install(PluginCall& call) {
-  const auto update_rid = integer(call.payload, "updateRid");
-  if (!update_rid) return call.respond(error_answer(invalid_args("updateRid", "install", "an update id")));
-  const auto bytes_rid = integer(call.payload, "bytesRid");
-  if (!bytes_rid) return call.respond(error_answer(invalid_args("bytesRid", "install", "a package id")));
-  auto update = call.bridge.resources().get<UpdateResource>(*update_rid);
-  if (!update) return call.respond(error_answer(fmt::format("resource id {} is invalid", *update_rid)));
-  auto package = call.bridge.resources().get<VerifiedPackage>(*bytes_rid);
-  if (!package || package->update_rid != *update_rid) {
-    return call.respond(error_answer(fmt::format("resource id {} is invalid", *bytes_rid)));
+  CallArgs in(call.command, call.payload);
+  const auto update_rid = in.id("updateRid", "an update id");
+  const auto bytes_rid = in.id("bytesRid", "a package id");
+  if (!in) return call.respond(error_answer(in.error()));
+  auto update = call.bridge.resources().get<UpdateResource>(update_rid);
+  if (!update) return call.respond(error_answer(fmt::format("resource id {} is invalid", update_rid)));
+  auto package = call.bridge.resources().get<VerifiedPackage>(bytes_rid);
+  if (!package || package->update_rid != update_rid) {
+    return call.respond(error_answer(fmt::format("resource id {} is invalid", bytes_rid)));
   }
   Responder respond = call.respond;
   jobs_.run(

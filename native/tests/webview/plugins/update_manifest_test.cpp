@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "webview/update_manifest.hpp"
+#include "webview/plugins/update_manifest.hpp"
 
 namespace {
 

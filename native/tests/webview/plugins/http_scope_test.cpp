@@ -1,26 +1,20 @@
 #include <gtest/gtest.h>
 
-#include "webview/http_scope.hpp"
+#include "webview/plugins/http_scope.hpp"
 
 namespace {
 
-using mireval::webview::HttpScope;
-using mireval::webview::Json;
+using mireval::webview::CallScope;
 using mireval::webview::check_http_scope;
 
-HttpScope scope(std::vector<std::string> allow, std::vector<std::string> deny = {}) {
-  HttpScope s;
-  for (auto& url : allow) s.allow.push_back(Json{{"url", url}});
-  for (auto& url : deny) s.deny.push_back(Json{{"url", url}});
-  return s;
-}
+CallScope scope(std::vector<std::string> urls) { return CallScope{std::move(urls)}; }
 
 TEST(HttpScope, AdmitsOnlyAddressesThatAPatternMatches) {
-  const HttpScope page = scope({"https://**", "http://**"});
-  const HttpScope subdomains = scope({"https://*.example.com"});
-  const HttpScope narrow = scope({"https://api.example.com/v1/*"}, {"https://api.example.com/v1/admin*"});
+  const CallScope page = scope({"https://**", "http://**"});
+  const CallScope subdomains = scope({"https://*.example.com"});
+  const CallScope narrow = scope({"https://api.example.com/v1/*"});
   struct Case {
-    const HttpScope* scope;
+    const CallScope* scope;
     std::string url;
     bool admitted;
   };
@@ -35,7 +29,6 @@ TEST(HttpScope, AdmitsOnlyAddressesThatAPatternMatches) {
       {&narrow, "https://api.example.com:8443/v1/models", false},    // another port
       {&narrow, "https://api.example.com.evil.cn/v1/models", false},
       {&narrow, "https://evil.cn/?https://api.example.com/v1/", false},
-      {&narrow, "https://api.example.com/v1/admin/users", false},    // denied
       {&subdomains, "https://a.example.com/deep/path?q", true},  // "/" path: any path
       {&subdomains, "https://example.com/", false},
   };
@@ -49,12 +42,12 @@ TEST(HttpScope, AdmitsOnlyAddressesThatAPatternMatches) {
 }
 
 TEST(HttpScope, RefusesOtherSchemesWhateverAPatternSays) {
-  const HttpScope any = scope({"*://**", "file://**", "https://**"});
+  const CallScope any = scope({"*://**", "file://**", "https://**"});
   for (const std::string url : {"file:///etc/passwd", "ftp://example.com/x", "gopher://example.com/", "dict://x/"}) {
     EXPECT_EQ(check_http_scope(any, url), "only http and https addresses may be requested: " + url) << url;
   }
   EXPECT_TRUE(check_http_scope(any, "not an address").has_value());
-  EXPECT_TRUE(check_http_scope(HttpScope{}, "https://example.com/").has_value());  // an empty scope admits nothing
+  EXPECT_TRUE(check_http_scope(CallScope{}, "https://example.com/").has_value());  // an empty scope admits nothing
 }
 
 }  // namespace

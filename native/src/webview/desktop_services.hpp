@@ -23,9 +23,9 @@ struct FileDialog {
   std::string default_path;  // a folder to start in, or (save) a file name or path
 };
 
-class Desktop {
+class DesktopServices {
  public:
-  virtual ~Desktop() = default;
+  virtual ~DesktopServices() = default;
   // Shows the message beside the window without blocking it; `done` runs once it is closed.
   virtual void show_message(const MessageDialog& dialog, std::function<void()> done) = 0;
   // Shows a file or folder dialog without blocking the window: `done` receives the chosen

@@ -1,4 +1,4 @@
-#include "webview/http_plugin.hpp"
+#include "webview/plugins/http_plugin.hpp"
 
 #include <fmt/format.h>
 
@@ -9,7 +9,9 @@
 #include "platform/http_client.hpp"
 #include "webview/background.hpp"
 #include "webview/bridge.hpp"
-#include "webview/http_body.hpp"
+#include "webview/call_args.hpp"
+#include "webview/plugins/http_body.hpp"
+#include "webview/plugins/http_scope.hpp"
 
 namespace mireval::webview {
 namespace {
@@ -20,15 +22,6 @@ struct PendingRequest : Resource {
   std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
   std::atomic<bool> sent{false};
 };
-
-std::string invalid_args(const char* key, const std::string& command, const char* detail) {
-  return fmt::format("invalid args `{}` for command `{}`: {}", key, command, detail);
-}
-
-std::optional<std::int64_t> rid_of(const Json& payload) {
-  if (!payload.is_object() || !payload.contains("rid") || !payload["rid"].is_number_integer()) return std::nullopt;
-  return payload["rid"].get<std::int64_t>();
-}
 
 std::string invalid_rid(std::int64_t rid) { return fmt::format("resource id {} is invalid", rid); }
 
@@ -43,26 +36,33 @@ bool is_token(std::string_view text) {
   return true;
 }
 
-// The request that clientConfig describes, or the reason it is none.
-std::expected<platform::HttpRequest, std::string> request_from(const Json& config, const std::string& command) {
-  if (!config.is_object()) return std::unexpected(invalid_args("clientConfig", command, "expected an object"));
+// The request that the call's clientConfig describes; a fault of it leaves `in` false.
+platform::HttpRequest request_from(CallArgs& in) {
   platform::HttpRequest request;
+  const Json* found = in.value("clientConfig");
+  if (found == nullptr || !found->is_object()) {
+    in.reject("clientConfig", "expected an object");
+    return request;
+  }
+  const Json& config = *found;
+  const auto refuse = [&](const char* detail) {
+    in.reject("clientConfig", detail);
+    return request;
+  };
   if (config.contains("method") && !config["method"].is_null()) {
     if (!config["method"].is_string() || !is_token(config["method"].get_ref<const std::string&>())) {
-      return std::unexpected(invalid_args("clientConfig", command, "method must be an HTTP method name"));
+      return refuse("method must be an HTTP method name");
     }
     request.method = config["method"].get<std::string>();
   }
-  if (!config.contains("url") || !config["url"].is_string()) {
-    return std::unexpected(invalid_args("clientConfig", command, "url must be a text"));
-  }
+  if (!config.contains("url") || !config["url"].is_string()) return refuse("url must be a text");
   request.url = config["url"].get<std::string>();
   if (config.contains("headers") && !config["headers"].is_null()) {
     const Json& headers = config["headers"];
-    if (!headers.is_array()) return std::unexpected(invalid_args("clientConfig", command, "headers must be a list"));
+    if (!headers.is_array()) return refuse("headers must be a list");
     for (const Json& pair : headers) {
       if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-        return std::unexpected(invalid_args("clientConfig", command, "each header must be [name, value]"));
+        return refuse("each header must be [name, value]");
       }
       request.headers.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
     }
@@ -70,7 +70,7 @@ std::expected<platform::HttpRequest, std::string> request_from(const Json& confi
   if (config.contains("data") && !config["data"].is_null()) {
     auto body = config["data"].is_string() ? base::base64_decode(config["data"].get_ref<const std::string&>())
                                            : std::nullopt;
-    if (!body) return std::unexpected(invalid_args("clientConfig", command, "data must be base64 text or null"));
+    if (!body) return refuse("data must be base64 text or null");
     request.body = std::move(*body);
   }
   return request;
@@ -138,24 +138,25 @@ bool HttpPlugin::handle(PluginCall& call) {
 }
 
 Answer HttpPlugin::fetch(PluginCall& call) {
-  const Json config = call.payload.is_object() ? call.payload.value("clientConfig", Json()) : Json();
-  auto request = request_from(config, "fetch");
-  if (!request) return error_answer(request.error());
-  if (auto refusal = check_http_scope(scope_, request->url)) return error_answer(*refusal);
-  request->check_redirect = [scope = scope_](const std::string& url) { return check_http_scope(scope, url); };
+  CallArgs in(call.command, call.payload);
+  auto request = request_from(in);
+  if (!in) return error_answer(in.error());
+  if (auto refusal = check_http_scope(call.scope, request.url)) return error_answer(*refusal);
+  request.check_redirect = [scope = call.scope](const std::string& url) { return check_http_scope(scope, url); };
   auto pending = std::make_shared<PendingRequest>();
-  request->cancelled = [flag = pending->cancelled] { return flag->load(); };
-  pending->request = std::move(*request);
+  request.cancelled = [flag = pending->cancelled] { return flag->load(); };
+  pending->request = std::move(request);
   return ok_answer(call.bridge.resources().add(pending));
 }
 
 void HttpPlugin::send(PluginCall& call) {
-  const auto rid = rid_of(call.payload);
-  if (!rid) return call.respond(error_answer(invalid_args("rid", "fetch_send", "a request id")));
-  auto pending = call.bridge.resources().get<PendingRequest>(*rid);
-  if (!pending || pending->sent.exchange(true)) return call.respond(error_answer(invalid_rid(*rid)));
+  CallArgs in(call.command, call.payload);
+  const auto rid = in.id("rid", "a request id");
+  if (!in) return call.respond(error_answer(in.error()));
+  auto pending = call.bridge.resources().get<PendingRequest>(rid);
+  if (!pending || pending->sent.exchange(true)) return call.respond(error_answer(invalid_rid(rid)));
   if (*pending->cancelled) {
-    call.bridge.resources().close(*rid);
+    call.bridge.resources().close(rid);
     return call.respond(error_answer("the request was cancelled"));
   }
   {
@@ -166,17 +167,18 @@ void HttpPlugin::send(PluginCall& call) {
   Bridge& bridge = call.bridge;
   Responder respond = call.respond;
   jobs_.run(
-      "an HTTP request", [&bridge, rid = *rid, pending, respond] { transfer(bridge, rid, pending, respond); },
+      "an HTTP request", [&bridge, rid, pending, respond] { transfer(bridge, rid, pending, respond); },
       [&] { respond(error_answer("unable to start the request's thread")); });
 }
 
 void HttpPlugin::read_body(PluginCall& call) {
-  const auto rid = rid_of(call.payload);
-  if (!rid) return call.respond(error_answer(invalid_args("rid", "fetch_read_body", "a body id")));
-  auto body = call.bridge.resources().get<HttpBody>(*rid);
-  if (!body) return call.respond(error_answer(invalid_rid(*rid)));
+  CallArgs in(call.command, call.payload);
+  const auto rid = in.id("rid", "a body id");
+  if (!in) return call.respond(error_answer(in.error()));
+  auto body = call.bridge.resources().get<HttpBody>(rid);
+  if (!body) return call.respond(error_answer(invalid_rid(rid)));
   ResourceTable& resources = call.bridge.resources();
-  const bool reading = body->read([&resources, rid = *rid, respond = call.respond](HttpBody::Piece piece) {
+  const bool reading = body->read([&resources, rid, respond = call.respond](HttpBody::Piece piece) {
     // A body read to its end, or failed, is forgotten.
     if (piece.done || piece.error) resources.close(rid);
     if (piece.error) return respond(error_answer(*piece.error));
@@ -186,20 +188,22 @@ void HttpPlugin::read_body(PluginCall& call) {
 }
 
 Answer HttpPlugin::cancel_body(PluginCall& call) {
-  const auto rid = rid_of(call.payload);
-  if (!rid) return error_answer(invalid_args("rid", "fetch_cancel_body", "a body id"));
-  auto body = call.bridge.resources().get<HttpBody>(*rid);
-  if (!body) return error_answer(invalid_rid(*rid));
-  call.bridge.resources().close(*rid);
+  CallArgs in(call.command, call.payload);
+  const auto rid = in.id("rid", "a body id");
+  if (!in) return error_answer(in.error());
+  auto body = call.bridge.resources().get<HttpBody>(rid);
+  if (!body) return error_answer(invalid_rid(rid));
+  call.bridge.resources().close(rid);
   body->cancel();
   return ok_answer(nullptr);
 }
 
 Answer HttpPlugin::cancel(PluginCall& call) {
-  const auto rid = rid_of(call.payload);
-  if (!rid) return error_answer(invalid_args("rid", "fetch_cancel", "a request id"));
-  auto pending = call.bridge.resources().get<PendingRequest>(*rid);
-  if (!pending) return error_answer(invalid_rid(*rid));
+  CallArgs in(call.command, call.payload);
+  const auto rid = in.id("rid", "a request id");
+  if (!in) return error_answer(in.error());
+  auto pending = call.bridge.resources().get<PendingRequest>(rid);
+  if (!pending) return error_answer(invalid_rid(rid));
   *pending->cancelled = true;
   return ok_answer(nullptr);
 }
