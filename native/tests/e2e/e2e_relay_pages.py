@@ -202,7 +202,9 @@ def test_register_log_in_account_keys_models_and_a_second_account(args, root):
             page.wait(lambda: "$22.50" in page.text(page.card("账户信息")))
             page.shot("redeem-ok")
             assert relay.requests("POST", api("/redeem"))[0].json() == {"code": "GIFT-10"}
-            after = [(r.method, r.path) for r in relay.requests()[redeemed_at:]]
+            # The models of each key are read in the background after a sign-in and may come in
+            # at any time on a loaded machine: only the account's own requests count here.
+            after = [(r.method, r.path) for r in relay.requests()[redeemed_at:] if r.path != "/v1/models"]
             assert after == [("POST", api("/redeem")), ("GET", api("/user/profile")), ("GET", api("/user/aff"))], after
             field.send_keys("GIFT-10")
             page.click("兑换", redeem)
