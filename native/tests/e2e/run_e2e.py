@@ -295,6 +295,10 @@ def test_a_dropped_file_gives_the_four_drop_events(args, env):
 def test_alert_does_not_block_the_page(args, env):
     with Session(args.agent, env) as session:
         driver = session.driver
+        # The page's script routes alerts to the native dialog; it runs once the document's
+        # static frame has been painted, and has drawn the page when the frame's mark is gone.
+        WebDriverWait(driver, 20).until(
+            lambda d: d.execute_script("return !document.querySelector('[data-static-frame]')"))
         went_on = driver.execute_script("window.alert('登录失败'); return 'went on';")
         assert went_on == "went on", went_on
         try:
