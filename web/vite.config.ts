@@ -38,8 +38,8 @@ const ENTRY_STYLE = /<link rel="stylesheet" crossorigin href="\/(assets\/[^"]+\.
 /**
  * Lets the document paint its static frame before the main script runs: the style sheet is
  * written into the document (no fetch stands between the document and its first paint), and
- * the main script is added once the first frame has been drawn instead of running while the
- * frame waits for it.
+ * the main script is added once the first frame has been drawn (or after 100 ms, whichever
+ * comes first) instead of running while the frame waits for it.
  */
 function paintBeforeScript(): Plugin {
   return {
@@ -55,9 +55,11 @@ function paintBeforeScript(): Plugin {
           throw new Error("index.html has no entry script and style sheet of the expected form");
         }
         delete context.bundle![style[1]];
+        // A window that is not shown draws no frame: the timer starts the script all the same.
         const loader =
-          "<script>requestAnimationFrame(() => setTimeout(() => { const main = document.createElement(\"script\"); " +
-          `main.type = "module"; main.src = "${script[1]}"; document.head.append(main); }));</script>`;
+          "<script>{ let started = false; const start = () => { if (started) return; started = true; " +
+          `const main = document.createElement("script"); main.type = "module"; main.src = "${script[1]}"; ` +
+          "document.head.append(main); }; requestAnimationFrame(() => setTimeout(start)); setTimeout(start, 100); }</script>";
         return html
           .replace(script[0], "")
           .replace(style[0], () => `<style>${String(sheet.source)}</style>`)
