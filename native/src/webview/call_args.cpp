@@ -137,6 +137,13 @@ std::optional<std::string> CallArgs::string_of(std::string_view key, const Json*
   return std::nullopt;
 }
 
+std::optional<bool> CallArgs::boolean_of(std::string_view key, const Json* found) {
+  if (found == nullptr) return std::nullopt;
+  if (found->is_boolean()) return found->get<bool>();
+  reject_type(key, *found, "a boolean");
+  return std::nullopt;
+}
+
 // The parser gives non-negative integers as unsigned; a value built in code may hold them as
 // signed.
 std::optional<std::uint64_t> CallArgs::unsigned_of(std::string_view key, const Json* found, std::uint64_t max,
@@ -159,13 +166,7 @@ std::string CallArgs::borrowed_text(std::string_view key) {
   return string_of(key, required(key), "a borrowed string").value_or("");
 }
 
-bool CallArgs::boolean(std::string_view key) {
-  const Json* found = required(key);
-  if (found == nullptr) return false;
-  if (found->is_boolean()) return found->get<bool>();
-  reject_type(key, *found, "a boolean");
-  return false;
-}
+bool CallArgs::boolean(std::string_view key) { return boolean_of(key, required(key)).value_or(false); }
 
 std::uint16_t CallArgs::u16(std::string_view key) {
   return static_cast<std::uint16_t>(unsigned_of(key, required(key), 65535, "u16").value_or(0));
@@ -179,13 +180,7 @@ std::optional<std::string> CallArgs::optional_text(std::string_view key) {
   return string_of(key, present(key), "a string");
 }
 
-std::optional<bool> CallArgs::optional_boolean(std::string_view key) {
-  const Json* found = present(key);
-  if (found == nullptr) return std::nullopt;
-  if (found->is_boolean()) return found->get<bool>();
-  reject_type(key, *found, "a boolean");
-  return std::nullopt;
-}
+std::optional<bool> CallArgs::optional_boolean(std::string_view key) { return boolean_of(key, present(key)); }
 
 std::optional<std::uint64_t> CallArgs::optional_u64(std::string_view key) {
   return unsigned_of(key, present(key), UINT64_MAX, "u64");

@@ -67,6 +67,7 @@ class CallArgs {
   const Json* required(std::string_view key);
   void reject_type(std::string_view key, const Json& found, std::string_view wanted);
   std::optional<std::string> string_of(std::string_view key, const Json* value, std::string_view wanted);
+  std::optional<bool> boolean_of(std::string_view key, const Json* value);
   std::optional<std::uint64_t> unsigned_of(std::string_view key, const Json* value, std::uint64_t max,
                                            std::string_view wanted);
 
