@@ -296,9 +296,9 @@ def test_alert_does_not_block_the_page(args, env):
     with Session(args.agent, env) as session:
         driver = session.driver
         # The page's script routes alerts to the native dialog; it runs once the document's
-        # static frame has been painted, and has drawn the page when the frame's mark is gone.
-        WebDriverWait(driver, 20).until(
-            lambda d: d.execute_script("return !document.querySelector('[data-static-frame]')"))
+        # static frame has been painted. (Imported here: the page helpers build on this module.)
+        from page_support import wait_for_shell
+        wait_for_shell(session)
         went_on = driver.execute_script("window.alert('登录失败'); return 'went on';")
         assert went_on == "went on", went_on
         try:
