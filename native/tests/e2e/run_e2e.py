@@ -75,6 +75,30 @@ def retry_transient(action, attempts=5):
             time.sleep(0.5)
 
 
+KEEP_DRAWING = """
+const done = arguments[0];
+if (!window.__e2eDot) {
+  const dot = document.createElement("div");
+  dot.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:2147483647";
+  document.documentElement.append(dot);
+  let odd = false;
+  const tick = () => {
+    odd = !odd;
+    dot.style.background = odd ? "rgba(0,0,0,0.01)" : "rgba(0,0,0,0.02)";
+    window.__e2eDot.frame = requestAnimationFrame(tick);
+  };
+  window.__e2eDot = { dot, frame: 0 };
+  tick();
+}
+requestAnimationFrame(() => requestAnimationFrame(() => done()));
+"""
+
+STOP_DRAWING = """
+const drawing = window.__e2eDot;
+if (drawing) { cancelAnimationFrame(drawing.frame); drawing.dot.remove(); delete window.__e2eDot; }
+"""
+
+
 class Session:
     """One WebKitWebDriver process with one session of the program (one session per driver)."""
 
@@ -113,12 +137,15 @@ class Session:
         return self.text_becomes(button_id + "-out", lambda text: text not in ("", "…"), timeout)
 
     def screenshot(self, shots, name):
-        # Two animation frames, or the picture may still show the frame before.
-        retry_transient(lambda: self.driver.execute_async_script(
-            "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));"
-        ))
-        os.makedirs(shots, exist_ok=True)
-        retry_transient(lambda: self.driver.get_screenshot_as_file(os.path.join(shots, name + ".png")))
+        # The driver's screenshot waits for the window's next frame, and a page that does not
+        # change draws none: a dot in a corner changes its (invisible) colour every frame while
+        # the picture is taken. Two frames first, or the picture may still show the frame before.
+        retry_transient(lambda: self.driver.execute_async_script(KEEP_DRAWING))
+        try:
+            os.makedirs(shots, exist_ok=True)
+            retry_transient(lambda: self.driver.get_screenshot_as_file(os.path.join(shots, name + ".png")))
+        finally:
+            retry_transient(lambda: self.driver.execute_script(STOP_DRAWING))
 
     def __enter__(self):
         self.wait_for_page()

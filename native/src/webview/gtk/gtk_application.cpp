@@ -145,11 +145,14 @@ GdkPixbuf* icon_pixbuf(const Icon& icon) {
 
 // What a single page that never navigates away needs of the engine: no back-forward cache of
 // pages it left, and none of the media, audio, WebGL and DNS prefetching that it never uses
-// (each keeps memory in the web process once it is on).
+// (each keeps memory in the web process once it is on). Nor GPU compositing: the page has no
+// layers that need it, and on a machine without a GPU driver the engine's GL painting through
+// the software rasteriser holds about 110 MiB more in the web process than painting in memory.
 WebKitSettings* page_settings() {
   return webkit_settings_new_with_settings("enable-page-cache", FALSE, "enable-media", FALSE, "enable-mediasource", FALSE,
                                            "enable-media-stream", FALSE, "enable-encrypted-media", FALSE, "enable-webaudio",
-                                           FALSE, "enable-webgl", FALSE, "enable-dns-prefetching", FALSE, nullptr);
+                                           FALSE, "enable-webgl", FALSE, "enable-dns-prefetching", FALSE,
+                                           "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
 }
 
 WebKitWebView* make_view(Host& host, bool automation) {
@@ -279,6 +282,10 @@ void add_system_fonts(Host& host) {
 
 std::expected<int, std::string> run_application(const ApplicationSettings& settings, Bridge& bridge) {
   if (settings.page == nullptr) return std::unexpected("no page files");
+  // The view paints in memory (see page_settings): the engine's buffer sharing through the GPU
+  // driver would only hold a GL display and its buffers in this process. Read once, before the
+  // first view; a value the user set stays.
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
     return std::unexpected(fmt::format("cannot open the display{}", display == nullptr ? " (DISPLAY is not set)" : ""));
