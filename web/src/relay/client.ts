@@ -90,7 +90,7 @@ async function renew(refreshToken: string): Promise<string> {
 /** Renews the tokens, one renewal for all callers at a time; answers the new access token. */
 export function refreshAccessToken(): Promise<string> {
   const refreshToken = useAuthStore.getState().refreshToken;
-  if (!refreshToken) return Promise.reject(new ApiError("登录已过期，请重新登录", 401));
+  if (!refreshToken) return Promise.reject(signedOutFailure());
   // A renewal begun for an earlier sign-in answers that sign-in's token: this one needs its own.
   if (pendingRefresh?.refreshToken === refreshToken) return pendingRefresh.outcome;
   const running = {
@@ -114,9 +114,17 @@ export async function currentAccessToken(): Promise<string | null> {
   return token;
 }
 
-/** An authorised call: the current token, and one retry with a renewed one after an HTTP 401. */
+/** The failure of a call that needs a sign-in when there is none (also after a refused renewal). */
+export const signedOutFailure = () => new ApiError("登录已过期，请重新登录", 401);
+
+/**
+ * An authorised call: the current token, and one retry with a renewed one after an HTTP 401.
+ * Outside "/auth/" a call without a token is not sent: the relay could only refuse it, and a
+ * sign-out (a refused renewal included) must leave no requests of the old sign-in behind.
+ */
 export async function callRelay<T = unknown>(path: string, options: Omit<RelayRequestOptions, "token"> = {}): Promise<T> {
   const token = await currentAccessToken();
+  if (!token && !path.startsWith("/auth/")) throw signedOutFailure();
   try {
     return (await sendRelayRequest(path, { ...options, token })) as T;
   } catch (failure) {

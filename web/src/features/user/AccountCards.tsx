@@ -32,7 +32,7 @@ export function AccountCard({
     >
       <div>
         <Row label="邮箱">
-          <span className="truncate">{account?.email || "-"}</span>
+          {account?.email || "-"}
         </Row>
         <Row label="余额">{formatMoney(account?.balance)}</Row>
         <Row label="并发">{concurrency}</Row>
@@ -68,7 +68,7 @@ export function UsageCard({
         </button>
       }
     >
-      <div className="grid grid-cols-2 gap-3">
+      <div className="grid grid-cols-[repeat(auto-fit,minmax(7rem,1fr))] gap-3">
         <Tile label="请求" value={formatCount(stats?.today_requests)} />
         <Tile label="Token" value={formatCount(stats?.today_tokens)} />
         <Tile label="今日费用" value={formatMoney(stats?.today_actual_cost, 4)} />
@@ -86,6 +86,7 @@ export function RedeemCard({
   message,
   onRedeem,
   onBuy,
+  className,
 }: {
   balance: unknown;
   code: string;
@@ -94,9 +95,15 @@ export function RedeemCard({
   message: Notice | null;
   onRedeem: () => void;
   onBuy: () => void;
+  className?: string;
 }) {
   return (
-    <Card icon={Download} title="充值" aside={<span className="text-sm text-slate-500">余额 {formatMoney(balance)}</span>}>
+    <Card
+      icon={Download}
+      title="充值"
+      aside={<span className="text-sm text-slate-500 [overflow-wrap:anywhere]">余额 {formatMoney(balance)}</span>}
+      className={className}
+    >
       <input
         aria-label="兑换码"
         placeholder="输入兑换码"
