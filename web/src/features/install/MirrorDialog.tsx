@@ -70,7 +70,8 @@ export function MirrorDialog({ tool, currentUrl, onClose, onConfirm, notice = nu
   };
 
   return (
-    <div className="fixed inset-x-0 top-0 bottom-[var(--update-banner-room,0px)] z-40 flex items-center justify-center bg-slate-900/40 p-4">
+    // The panel stays above the update banner's room, while the dimming reaches under the banner.
+    <div className="fixed inset-0 z-40 flex items-center justify-center bg-slate-900/40 p-4 pb-[calc(1rem+var(--update-banner-room,0px))]">
       <div
         role="dialog"
         aria-modal="true"
