@@ -326,12 +326,17 @@ def test_the_tokens_are_renewed_and_a_refused_renewal_signs_out(args, root):
             page.shot("renewal-refused")
 
 
+def two_accounts(relay):
+    """Alice, with a balance and the Claude row's key, and Bob, with neither."""
+    alice = relay.add_account("alice@qq.com", "secret-1", balance=99.0)
+    relay.add_key(alice, "claude", group_id=1)
+    return alice, relay.add_account("bob@163.com", "secret-2", balance=1.25)
+
+
 def test_a_second_account_sees_nothing_of_the_first_and_a_restart_keeps_the_sign_in(args, root):
     with Relay(root) as services:
         relay = services.relay
-        alice = relay.add_account("alice@qq.com", "secret-1", balance=99.0)
-        relay.add_key(alice, "claude", group_id=1)
-        bob = relay.add_account("bob@163.com", "secret-2", balance=1.25)
+        alice, bob = two_accounts(relay)
         with Session(args.agent, services.env) as session:
             page = Page(session, args.shots)
             page.open()
@@ -487,9 +492,7 @@ def test_an_address_typed_key_by_key_registers_as_typed(args, root):
 def test_after_a_refused_renewal_the_next_account_finds_nothing_of_the_first(args, root):
     with Relay(root) as services:
         relay = services.relay
-        alice = relay.add_account("alice@qq.com", "secret-1", balance=99.0)
-        relay.add_key(alice, "claude", group_id=1)
-        bob = relay.add_account("bob@163.com", "secret-2", balance=1.25)
+        alice, bob = two_accounts(relay)
         with Session(args.agent, services.env) as session:
             page = Page(session, args.shots)
             page.open()
