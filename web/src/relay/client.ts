@@ -11,6 +11,9 @@ import type { ModelEntry } from "./types";
 /** The access token is renewed before a call when it expires within this many milliseconds. */
 export const TOKEN_REFRESH_MARGIN_MS = 120_000;
 
+/** The failure of a call that needs a sign-in when there is none (also after a refused renewal). */
+const signedOutFailure = () => new ApiError("登录已过期，请重新登录", 401);
+
 export type HttpMethod = "GET" | "POST" | "PUT" | "DELETE" | "PATCH";
 
 export interface RelayRequestOptions {
@@ -113,9 +116,6 @@ export async function currentAccessToken(): Promise<string | null> {
   if (token && refreshToken && isExpiring(tokenExpiresAt)) return refreshAccessToken();
   return token;
 }
-
-/** The failure of a call that needs a sign-in when there is none (also after a refused renewal). */
-export const signedOutFailure = () => new ApiError("登录已过期，请重新登录", 401);
 
 /**
  * An authorised call: the current token, and one retry with a renewed one after an HTTP 401.

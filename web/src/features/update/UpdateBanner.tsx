@@ -12,8 +12,9 @@ function progressText({ downloadedBytes, totalBytes }: Pick<UpdateState, "downlo
 const primaryButton = "rounded-lg bg-emerald-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-emerald-700";
 const plainButton = "rounded-lg border border-slate-200 bg-white px-3 py-1.5 text-sm text-slate-700 hover:bg-slate-50";
 
-/** The custom property through which the page and its fixed dialogs keep room for the banner. */
-export const BANNER_ROOM_PROPERTY = "--update-banner-room";
+/** The custom property through which the page and its fixed dialogs keep room for the banner (their
+ * classes name it too). */
+const BANNER_ROOM_PROPERTY = "--update-banner-room";
 
 /**
  * Keeps the room the shown banner takes at the bottom of the window (its height and the gaps

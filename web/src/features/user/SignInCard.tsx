@@ -65,7 +65,11 @@ export function useSignInForm() {
     event.preventDefault();
     setSubmitting(true);
     setFormError(null);
-    const registerProblem = !registerNameUsable(registerName) ? UNLISTED_DOMAIN_HINT : password !== confirmPassword ? "两次输入的密码不一致" : null;
+    const registerProblem = !registerNameUsable(registerName)
+      ? UNLISTED_DOMAIN_HINT
+      : password !== confirmPassword
+        ? "两次输入的密码不一致"
+        : null;
     if (mode === "register" && registerProblem) {
       setFormError(registerProblem);
       setSubmitting(false);
