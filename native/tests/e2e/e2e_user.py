@@ -443,6 +443,8 @@ def test_the_first_row_fits_from_800_to_1920_and_a_busy_button_looks_disabled(ar
             disabled = page.driver.execute_script(LOOK, busy)
             assert disabled[0] != enabled[0] and disabled[1] != enabled[1], (enabled, disabled)
             page.shot("refreshing")
+            set_viewport_width(page.driver, 800)
+            page.shot("refreshing-800")
             relay.clear_failures()
             page.wait(lambda: page.buttons("刷新"))
 
@@ -526,6 +528,8 @@ def test_after_a_refused_renewal_the_next_account_finds_nothing_of_the_first(arg
             for trace in ("兑换码无效或已被使用", "alice", alice.aff_code, "$99.00", "ApiError"):
                 assert trace not in page.text(), trace
             page.shot("next-account-after-forced-sign-out")
+            set_viewport_width(page.driver, 800)
+            page.shot("next-account-after-forced-sign-out-800")
 
 
 if __name__ == "__main__":
