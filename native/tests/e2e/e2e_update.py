@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """End-to-end tests of the self-update flow in the real window: the check at start, the banner
-from the background download to its three choices, the install page's update card, and the two
-local-storage items across restarts, against the fake agent service. Installing is refused on
+from the background download to its three choices (covering none of the controls of a page or
+dialog), the install page's update card, and the two local-storage items across restarts,
+against the fake agent service. Installing is refused on
 this system, so "立即重启更新" ends in "安装更新失败" here."""
 import json
 import re
@@ -9,7 +10,7 @@ import sys
 
 from selenium.webdriver.common.by import By
 
-from agent_service import AgentService
+from agent_service import AgentService, skill_zip
 from fake_service import TestCA
 from page_support import button, lines_of, page_env, page_main, recorded_texts, set_viewport_width, wait_for_lines
 from run_e2e import Session
@@ -201,6 +202,62 @@ def test_nothing_new_then_a_failed_download_then_one_without_size(args, root):
             halfway.set()
             wait_for_lines(driver, BANNER, READY)
             assert_stored(driver, None, "0.5.0")
+
+
+# For each element: whether a press at its centre reaches it (after scrolling it into its
+# scrolling box, as the user would), rather than what lies over it.
+REACHABLE = """return Array.from(arguments).map((element) => {
+  element.scrollIntoView({block: "nearest"});
+  const r = element.getBoundingClientRect();
+  const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+  return element === hit || element.contains(hit);
+});"""
+
+# Scrolls the page to its very end, in the content area's own box (wide) or the document (narrow).
+SCROLL_TO_END = """const main = document.querySelector("main");
+main.scrollTop = main.scrollHeight;
+window.scrollTo(0, document.documentElement.scrollHeight);"""
+
+THEME_LOOK = "const s = getComputedStyle(arguments[0]); return [s.backgroundColor, s.color];"
+
+
+def test_the_banner_covers_nothing_the_user_needs(args, root):
+    ca = TestCA(root)
+    env = page_env(root, {})
+    with AgentService(root, ca) as service:
+        service.offer_update("0.5.0")
+        package = skill_zip({"SKILL.md": "# 示例\n"})
+        service.catalogue([{"id": n, "name": f"技能 {n:02d}", "version": "1.0.0", "size": 2048, "description": "示例技能",
+                            "url": service.skill_package(f"s{n}", package)} for n in range(1, 10)])
+        env.update(service.env())
+        with Session(args.agent, env) as session:
+            driver = session.driver
+            wait_for_lines(driver, BANNER, READY)
+            # The banner's buttons wear the page's theme: the primary green, the plain green text.
+            assert driver.execute_script(THEME_LOOK, banner_button(driver, "立即重启更新"))[0] == "rgb(36, 179, 107)"
+            assert driver.execute_script(THEME_LOOK, banner_button(driver, "稍后"))[1] == "rgb(16, 122, 72)"
+            for width in (1366, 800):
+                set_viewport_width(driver, width)
+                driver.execute_script("arguments[0].click()", driver.find_element(By.CSS_SELECTOR, 'nav a[href="/"]'))
+                button(driver, "可选软件").click()
+                button(driver.find_element(By.CSS_SELECTOR, '[data-testid="optional-pip"]'), "配置镜像").click()
+                dialog = driver.find_element(By.CSS_SELECTOR, '[role="dialog"]')
+                driver.find_element(By.XPATH, '//label[contains(., "清华大学")]//input').click()
+                controls = [button(dialog, "取消"), button(dialog, "确认配置")]
+                assert driver.execute_script(REACHABLE, *controls) == [True, True], width
+                session.screenshot(args.shots, f"update-banner-mirror-dialog-{width}")
+                button(dialog, "确认配置").click()
+                wait_for_lines(driver, "main", lambda lines: bool(lines) and any(
+                    line.startswith("pip 镜像已设置为 ") for line in lines))
+                assert not driver.find_elements(By.CSS_SELECTOR, '[role="dialog"]')
+
+                driver.execute_script("arguments[0].click()", driver.find_element(By.CSS_SELECTOR, 'nav a[href="/skills"]'))
+                wait_for_lines(driver, "main", lambda lines: bool(lines) and lines.count("下载并安装") == 9)
+                driver.execute_script(SCROLL_TO_END)
+                last = driver.find_elements(By.XPATH, '//main//button[normalize-space()="下载并安装"]')[-1]
+                assert driver.execute_script(REACHABLE, last) == [True], width
+                session.screenshot(args.shots, f"update-banner-skills-end-{width}")
+            wait_for_lines(driver, BANNER, READY)
 
 
 if __name__ == "__main__":

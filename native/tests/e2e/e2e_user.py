@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """End-to-end tests of the account page "/user" in the real window against the fake relay:
-registration and log-in, the keys of the three rows (create, use, copy, delete), redeem and
-shop, the renewal of the sign-in tokens, a second account after a log-out, and a restart."""
+registration and log-in (an address typed key by key included), the keys of the three rows
+(create, use, copy, delete), redeem and shop, the renewal of the sign-in tokens, a second
+account after a log-out or a refused renewal, a restart, and the first row's cards from 800 to
+1920 pixels wide."""
 import json
 import os
 import re
@@ -324,12 +326,17 @@ def test_the_tokens_are_renewed_and_a_refused_renewal_signs_out(args, root):
             page.shot("renewal-refused")
 
 
+def two_accounts(relay):
+    """Alice, with a balance and the Claude row's key, and Bob, with neither."""
+    alice = relay.add_account("alice@qq.com", "secret-1", balance=99.0)
+    relay.add_key(alice, "claude", group_id=1)
+    return alice, relay.add_account("bob@163.com", "secret-2", balance=1.25)
+
+
 def test_a_second_account_sees_nothing_of_the_first_and_a_restart_keeps_the_sign_in(args, root):
     with Relay(root) as services:
         relay = services.relay
-        alice = relay.add_account("alice@qq.com", "secret-1", balance=99.0)
-        relay.add_key(alice, "claude", group_id=1)
-        bob = relay.add_account("bob@163.com", "secret-2", balance=1.25)
+        alice, bob = two_accounts(relay)
         with Session(args.agent, services.env) as session:
             page = Page(session, args.shots)
             page.open()
@@ -376,6 +383,153 @@ def test_a_second_account_sees_nothing_of_the_first_and_a_restart_keeps_the_sign
             app = json.loads(page.stored("app-store"))
             assert app == {"state": {"sub2apiBaseUrl": relay.url + "/", "agentModels": AGENT_MODELS}, "version": 0}, app
             page.shot("after-restart")
+
+
+# Every element of the first row's cards that sticks out of its card or cuts its own text
+# ("what" is the element's tag and text), with the card's title.
+OVERFLOWING = """
+const found = [];
+for (const title of ["账户信息", "今日用量", "充值"]) {
+  const card = document.querySelector(`section[aria-label="${title}"]`);
+  const box = card.getBoundingClientRect();
+  for (const element of card.querySelectorAll("*")) {
+    const r = element.getBoundingClientRect();
+    if (r.width === 0 && r.height === 0) continue;
+    const what = `${title}: ${element.tagName} ${(element.innerText || element.textContent || "").slice(0, 40)}`;
+    if (r.left < box.left - 0.5 || r.right > box.right + 0.5 || r.top < box.top - 0.5 || r.bottom > box.bottom + 0.5)
+      found.push("outside " + what);
+    if (element.children.length === 0 && element.scrollWidth > element.clientWidth + 1 && element.clientWidth > 0)
+      found.push("cut " + what);
+  }
+}
+return found;
+"""
+
+LOOK = """const style = getComputedStyle(arguments[0]);
+return [style.color, style.backgroundColor, style.borderColor];"""
+
+
+def test_the_first_row_fits_from_800_to_1920_and_a_busy_button_looks_disabled(args, root):
+    with Relay(root) as services:
+        relay = services.relay
+        # Long values: they must fit or wrap, never be cut or push a button out of its card.
+        carol = relay.add_account("carolina.zhang.developer@outlook.com", "secret-3", balance=123456789.5,
+                                  total_recharged=987654321.25, concurrency=12345)
+        carol.aff_code = "AFFCAROLZHANG2026X"
+        carol.usage = {"today_requests": 123456789, "today_tokens": 98765432101, "today_actual_cost": 12345.6789,
+                       "total_actual_cost": 9876543.21}
+        with Session(args.agent, services.env) as session:
+            page = Page(session, args.shots)
+            page.open()
+            page.log_in(carol.email, "secret-3")
+            page.wait_text(carol.aff_code)
+            page.wait_text("$12345.6789")
+            for width in (800, 1024, 1280, 1366, 1920):
+                set_viewport_width(page.driver, width)
+                page.wait(lambda: not page.driver.execute_script(OVERFLOWING),
+                          message=f"at {width}: {page.driver.execute_script(OVERFLOWING)}")
+                page.shot(f"first-row-{width}")
+            set_viewport_width(page.driver, 1366)
+
+            # A plain button while it works looks otherwise than when it can be pressed.
+            refresh = page.button("刷新", page.card("今日用量"))
+            page.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", refresh)
+            enabled = page.driver.execute_script(LOOK, refresh)
+            relay.delay("GET", api("/keys"), 3)
+            page.click("刷新")
+            page.wait(lambda: page.buttons("刷新中"))
+            busy = page.button("刷新中")
+            assert not busy.is_enabled()
+            disabled = page.driver.execute_script(LOOK, busy)
+            assert disabled[0] != enabled[0] and disabled[1] != enabled[1], (enabled, disabled)
+            page.shot("refreshing")
+            set_viewport_width(page.driver, 800)
+            page.shot("refreshing-800")
+            relay.clear_failures()
+            page.wait(lambda: page.buttons("刷新"))
+
+
+def test_an_address_typed_key_by_key_registers_as_typed(args, root):
+    with Relay(root) as services, Session(args.agent, services.env) as session:
+        relay = services.relay
+        page = Page(session, args.shots)
+        page.open()
+        page.driver.find_element(By.XPATH, '//button[@role="tab"][normalize-space(.)="注册"]').click()
+        domain = lambda: page.driver.find_element(By.CSS_SELECTOR, 'select[aria-label="邮箱域名"]').get_attribute("value")
+        name = lambda: page.driver.find_element(By.ID, "register-name").get_attribute("value")
+
+        # A domain that is not in the list stays as typed, and no code can go anywhere.
+        page.fill("register-name", "newbie@example.org")
+        assert (name(), domain()) == ("newbie@example.org", "@qq.com"), (name(), domain())
+        assert not page.button("发送验证码").is_enabled()
+        page.wait_text("邮箱域名请从右侧列表中选择")
+        page.shot("register-unlisted-domain")
+        set_viewport_width(page.driver, 800)
+        page.shot("register-unlisted-domain-800")
+        set_viewport_width(page.driver, 1366)
+
+        # send_keys types one key at a time, each an input event of its own.
+        page.fill("register-name", "newbie@163.com")
+        assert (name(), domain()) == ("newbie", "@163.com"), (name(), domain())
+        page.click("发送验证码")
+        page.wait_text("验证码已发送，请查看邮箱")
+        sent = [request.json()["email"] for request in relay.requests("POST", api("/auth/send-verify-code"))]
+        assert sent == ["newbie@163.com"], sent
+        page.shot("register-typed")
+
+        # The relay's own registration page splits a typed address the same way.
+        page.driver.get("app://localhost/sub2api/register")
+        session.wait_for_page()
+        wait_for_shell(session)
+        page.wait(lambda: page.driver.find_elements(By.ID, "relay-register-name"))
+        page.fill("relay-register-name", "second@126.com")
+        assert page.driver.find_element(By.ID, "relay-register-name").get_attribute("value") == "second"
+        assert domain() == "@126.com"
+        page.button("发送验证码").click()
+        page.wait(lambda: len(relay.requests("POST", api("/auth/send-verify-code"))) == 2)
+        assert relay.requests("POST", api("/auth/send-verify-code"))[1].json() == {"email": "second@126.com"}
+        page.shot("relay-register-typed")
+
+
+def test_after_a_refused_renewal_the_next_account_finds_nothing_of_the_first(args, root):
+    with Relay(root) as services:
+        relay = services.relay
+        alice, bob = two_accounts(relay)
+        with Session(args.agent, services.env) as session:
+            page = Page(session, args.shots)
+            page.open()
+            page.log_in("alice@qq.com", "secret-1")
+            page.wait(lambda: "已创建" in page.row("Claude").text)
+            redeem = page.card("充值")
+            # Not a code: its refusal is alice's message.
+            redeem.find_element(By.TAG_NAME, "input").send_keys("WRONG-1")
+            page.click("兑换", redeem)
+            page.wait_text("兑换码无效或已被使用")
+            redeem.find_element(By.TAG_NAME, "input").send_keys("ALICE-2")
+
+            # The refresh's first read is refused, and so is its renewal: alice is signed out
+            # while the refresh still has reads to make.
+            relay.fail_next("GET", api("/keys"), unauthorized())
+            relay.fail_next("POST", api("/auth/refresh"), refusal("refresh token revoked", 401))
+            page.click("刷新")
+            page.wait(lambda: page.driver.find_elements(By.ID, "login-email"))
+            refused = relay.requests("POST", api("/auth/refresh"))[-1]
+            page.shot("forced-sign-out")
+
+            page.log_in("bob@163.com", "secret-2")
+            page.wait(lambda: bob.aff_code in page.card("账户信息").text)
+            page.wait(lambda: "未创建" in page.row("Claude").text)
+            # Whatever of alice's refresh could still come has come by now.
+            time.sleep(1)
+            later = [r for r in relay.requests() if r.time > refused.time and not r.path.startswith("/api/v1/auth/")]
+            assert later and all(bearer(r) for r in later), [(r.path, bearer(r)) for r in later]
+            assert not page.driver.find_elements(By.CSS_SELECTOR, 'main [role="alert"]'), page.text()
+            assert page.card("充值").find_element(By.TAG_NAME, "input").get_attribute("value") == ""
+            for trace in ("兑换码无效或已被使用", "alice", alice.aff_code, "$99.00", "ApiError"):
+                assert trace not in page.text(), trace
+            page.shot("next-account-after-forced-sign-out")
+            set_viewport_width(page.driver, 800)
+            page.shot("next-account-after-forced-sign-out-800")
 
 
 if __name__ == "__main__":

@@ -126,6 +126,9 @@ def test_agents_in_tabs(args, root):
         ActionChains(driver).context_click(view).perform()
         menu = WebDriverWait(driver, 10).until(lambda d: d.find_element(By.CSS_SELECTOR, "[role=menu]"))
         assert [item.text for item in menu.find_elements(By.CSS_SELECTOR, "[role=menuitem]")] == ["复制", "粘贴"]
+        # The menu hides the terminal's text behind it: nothing shows through.
+        look = "const s = getComputedStyle(arguments[0]); return [s.backgroundColor, s.backdropFilter || s.webkitBackdropFilter];"
+        assert driver.execute_script(look, menu) == ["rgb(255, 255, 255)", "none"], driver.execute_script(look, menu)
         session.screenshot(args.shots, "workbench-menu")
         button(driver, "粘贴").click()
         wait_for_row(driver, lambda row: row == "heard: pasted 粘贴 line")

@@ -79,7 +79,8 @@ export function AppShell() {
           ))}
         </div>
       </nav>
-      <main className="min-w-0 flex-1 p-4 lg:h-screen lg:overflow-y-auto lg:p-8">
+      {/* The update banner's room (set while it shows) is kept below the page's last line. */}
+      <main className="min-w-0 flex-1 p-4 pb-[calc(1rem+var(--update-banner-room,0px))] lg:h-screen lg:overflow-y-auto lg:p-8 lg:pb-[calc(2rem+var(--update-banner-room,0px))]">
         {/* Pages other than the first load on demand; the frame stays while one arrives. */}
         <Suspense fallback={null}>
           <Outlet />

@@ -18,10 +18,12 @@ export class ApiError extends Error {
 }
 
 /**
- * Whether the relay refused what was asked (an envelope error or a 4xx answer), as opposed to a
- * transport failure or a server fault, which say nothing about the request itself.
+ * Whether the relay refused what was asked: an HTTP 4xx answer, or an envelope error in an
+ * answer below 500. A transport failure or a 5xx answer (an error page or an envelope alike)
+ * is a fault of the way there or of the server, which says nothing about the request itself.
  */
 export function isRefusal(failure: unknown): boolean {
   if (!(failure instanceof ApiError)) return false;
-  return failure.code !== undefined || (failure.status >= 400 && failure.status < 500);
+  if (failure.status >= 500) return false;
+  return failure.code !== undefined || failure.status >= 400;
 }

@@ -150,6 +150,9 @@ describe("renewal and retry", () => {
     ["a transport failure", { fail: "error sending request" }, false],
     ["an HTML error page of a 502", { status: 502, body: "<html>Bad Gateway</html>" }, false],
     ["a 500 without an envelope", { status: 500, body: { message: "internal" } }, false],
+    ["an envelope error in a 500 answer", { status: 500, body: { code: 500, message: "数据库错误" } }, false],
+    ["an envelope error in a 503 answer", { status: 503, body: { code: 1, message: "维护中" } }, false],
+    ["an HTML page of a 404", { status: 404, body: "<html>Not Found</html>" }, true],
   ])("a renewal that fails with %s signs out: %s", async (_name, reply, signsOut) => {
     signIn(MINUTE);
     http.on("POST", REFRESH, reply).on("GET", PROFILE, ok({}));
@@ -161,6 +164,14 @@ describe("renewal and retry", () => {
       ? { token: null, refreshToken: null, tokenExpiresAt: null, user: null }
       : { token: "t1", refreshToken: "r1", user: { email: "a@qq.com" } };
     expect(auth()).toMatchObject(expected);
+  });
+
+  it("without a token only the sign-in paths are sent", async () => {
+    auth().logout();
+    http.on("GET", PROFILE, ok({})).on("POST", `${API}/auth/login`, ok({}));
+    await expect(callRelay("/user/profile")).rejects.toMatchObject({ name: "ApiError", status: 401 });
+    await callRelay("/auth/login", { method: "POST", body: {} });
+    expect(http.requests.map((request) => request.url)).toEqual([`${API}/auth/login`]);
   });
 
   it("the caller of a failed renewal after a 401 gets the renewal's failure", async () => {

@@ -11,6 +11,9 @@ import type { ModelEntry } from "./types";
 /** The access token is renewed before a call when it expires within this many milliseconds. */
 export const TOKEN_REFRESH_MARGIN_MS = 120_000;
 
+/** The failure of a call that needs a sign-in when there is none (also after a refused renewal). */
+const signedOutFailure = () => new ApiError("登录已过期，请重新登录", 401);
+
 export type HttpMethod = "GET" | "POST" | "PUT" | "DELETE" | "PATCH";
 
 export interface RelayRequestOptions {
@@ -90,7 +93,7 @@ async function renew(refreshToken: string): Promise<string> {
 /** Renews the tokens, one renewal for all callers at a time; answers the new access token. */
 export function refreshAccessToken(): Promise<string> {
   const refreshToken = useAuthStore.getState().refreshToken;
-  if (!refreshToken) return Promise.reject(new ApiError("登录已过期，请重新登录", 401));
+  if (!refreshToken) return Promise.reject(signedOutFailure());
   // A renewal begun for an earlier sign-in answers that sign-in's token: this one needs its own.
   if (pendingRefresh?.refreshToken === refreshToken) return pendingRefresh.outcome;
   const running = {
@@ -114,9 +117,14 @@ export async function currentAccessToken(): Promise<string | null> {
   return token;
 }
 
-/** An authorised call: the current token, and one retry with a renewed one after an HTTP 401. */
+/**
+ * An authorised call: the current token, and one retry with a renewed one after an HTTP 401.
+ * Outside "/auth/" a call without a token is not sent: the relay could only refuse it, and a
+ * sign-out (a refused renewal included) must leave no requests of the old sign-in behind.
+ */
 export async function callRelay<T = unknown>(path: string, options: Omit<RelayRequestOptions, "token"> = {}): Promise<T> {
   const token = await currentAccessToken();
+  if (!token && !path.startsWith("/auth/")) throw signedOutFailure();
   try {
     return (await sendRelayRequest(path, { ...options, token })) as T;
   } catch (failure) {

@@ -1,6 +1,6 @@
 import { expect, it } from "vitest";
 import { ApiError } from "./apiError";
-import { composeRegisterEmail, emailLocalPart, splitEmailInput } from "./email";
+import { composeRegisterEmail, emailLocalPart, registerNameUsable, splitEmailInput } from "./email";
 import { describeFailure } from "./failureAlert";
 import { formatCount, formatMoney } from "./format";
 
@@ -19,11 +19,32 @@ it("composeRegisterEmail joins the local part and the domain", () => {
 it.each([
   ["a name without @", " alice ", "@qq.com", { name: "alice", domain: "@qq.com" }],
   ["a listed domain in any letter case", "alice@GMail.COM", "@qq.com", { name: "alice", domain: "@gmail.com" }],
-  ["an unlisted domain, blanks around", "  bob@example.org  ", "@163.com", { name: "bob", domain: "@163.com" }],
-  ["a bare @", "carol@", "@qq.com", { name: "carol", domain: "@qq.com" }],
-  ["a second @", "dan@qq.com@x", "@163.com", { name: "dan", domain: "@163.com" }],
+  ["an unlisted domain, blanks around", "  bob@example.org  ", "@163.com", { name: "bob@example.org", domain: "@163.com" }],
+  ["a bare @", "carol@", "@qq.com", { name: "carol@", domain: "@qq.com" }],
+  ["a listed domain being typed", "dan@16", "@qq.com", { name: "dan@16", domain: "@qq.com" }],
+  ["a second @", "dan@qq.com@x", "@163.com", { name: "dan@qq.com@x", domain: "@163.com" }],
 ])("splitEmailInput of %s", (_name, text, domain, result) => {
   expect(splitEmailInput(text, domain)).toEqual(result);
+});
+
+it.each([
+  ["newbie@163.com", { name: "newbie", domain: "@163.com" }],
+  ["Newbie@QQ.com", { name: "Newbie", domain: "@qq.com" }],
+  ["newbie@example.org", { name: "newbie@example.org", domain: "@outlook.com" }],
+])("typing %s key by key into the name field", (address, result) => {
+  let field = { name: "", domain: "@outlook.com" };
+  for (const key of address) field = splitEmailInput(field.name + key, field.domain);
+  expect(field).toEqual(result);
+});
+
+it.each([
+  ["newbie", true],
+  [" newbie ", true],
+  ["", false],
+  ["newbie@example.org", false],
+  ["newbie@", false],
+])("a code may be sent for the register name %j: %s", (name, usable) => {
+  expect(registerNameUsable(name)).toBe(usable);
 });
 
 it.each<[string, unknown, RegExp]>([

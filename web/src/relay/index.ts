@@ -12,10 +12,10 @@ export {
   sendRelayRequest,
 } from "./client";
 export { KEYS_PATH, RelayApiClient, type Registration } from "./operations";
-export { AUTH_STORE_KEY, useAuthStore, type AuthState } from "./authStore";
+export { AUTH_STORE_KEY, onSignOut, useAuthStore, type AuthState } from "./authStore";
 export { APP_STORE_KEY, effectiveModel, useAppStore, type AgentModels, type AppState } from "./appStore";
 export { useRelayAccountStore, type RelayAccountState } from "./relayAccountStore";
-export { composeRegisterEmail, emailLocalPart, splitEmailInput } from "./email";
+export { UNLISTED_DOMAIN_HINT, composeRegisterEmail, emailLocalPart, registerNameUsable, splitEmailInput } from "./email";
 export { describeFailure, showFailureAlert } from "./failureAlert";
 export { formatCount, formatMoney, keyPrefix, maskKey } from "./format";
 export { reloadRelayKeys, useRelayReload } from "./relayReload";

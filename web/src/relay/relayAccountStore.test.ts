@@ -119,7 +119,12 @@ it("a log-out empties the store; loads running or waiting then land nowhere and 
   expect(shared.getState()).toMatchObject({ modelsByKey: {}, modelsByKeyChecked: false });
   expect(shared.getState()).toMatchObject({ profile: null, profileChecked: false });
   expect(http.to(KEYS)).toHaveLength(1);
+  // Signed out, a load sends nothing and leaves no error behind.
+  await Promise.all([shared.getState().refreshProfile(), shared.getState().refreshModelsByKey()]);
+  expect(http.requests).toHaveLength(3);
+  expect(shared.getState()).toMatchObject({ error: null, profileChecked: false, modelsByKeyChecked: false });
   // The next account's load starts afresh instead of joining the dropped one.
+  useAuthStore.getState().setAuth("t2", "r2", { email: "next@qq.com" });
   http.on("GET", `${API}/user/profile`, ok({ email: "next@qq.com" }));
   await shared.getState().ensureProfile();
   expect(shared.getState().profile).toEqual({ email: "next@qq.com" });

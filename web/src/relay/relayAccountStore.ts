@@ -1,8 +1,9 @@
 // The signed-in user's relay data, in memory only. One load of a kind runs at a time and is
 // shared by the callers that come meanwhile. A log-out empties the store, and loads started
-// before it land nowhere, so the next account never sees the previous one's data.
+// before it land nowhere, so the next account never sees the previous one's data. Without a
+// sign-in nothing loads at all: such a load could only fail and leave its error behind.
 import { create } from "zustand";
-import { onSignOut } from "./authStore";
+import { onSignOut, useAuthStore } from "./authStore";
 import { fetchKeyModels } from "./client";
 import { RelayApiClient } from "./operations";
 import type { ModelEntry, RelayAffiliate, RelayGroup, RelayKey, RelayUsage, RelayUser } from "./types";
@@ -73,8 +74,9 @@ export const createRelayAccountStore = () =>
     let generation = 0;
     const running = new Map<string, Promise<void>>();
 
-    /** Runs `load` as the one load of `kind`, unless one is running already. */
+    /** Runs `load` as the one load of `kind`, unless one is running already or nobody is signed in. */
     const single = (kind: string, load: (isCurrent: () => boolean) => Promise<void>): Promise<void> => {
+      if (!useAuthStore.getState().token) return Promise.resolve();
       const joined = running.get(kind);
       if (joined) return joined;
       const own = generation;

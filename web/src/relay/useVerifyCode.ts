@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { errorText } from "../bridge";
+import { registerNameUsable } from "./email";
 import { showFailureAlert } from "./failureAlert";
 import { RelayApiClient } from "./operations";
 
@@ -43,6 +44,6 @@ export function useVerifyCode(setError: (text: string | null) => void) {
 
   const caption = sending ? "发送中..." : countdown > 0 ? `${countdown}s 后重发` : "发送验证码";
   /** Whether a code may be asked for the local part `name`. */
-  const canSend = (name: string) => name.trim() !== "" && !sending && countdown === 0;
+  const canSend = (name: string) => registerNameUsable(name) && !sending && countdown === 0;
   return { sending, countdown, sentNotice, setSentNotice, send, caption, canSend };
 }

@@ -101,6 +101,26 @@ describe("the mirrors", () => {
     expect(bridge.callsOf("get_current_mirrors")).toHaveLength(reads + 1);
   });
 
+  it("keeps a custom text through a preset, and opens without the notice of an earlier action", async () => {
+    bridge.on("set_mirror", null);
+    await renderPage();
+    await click("可选软件");
+    await act(async () => fireEvent.click(within(screen.getByTestId("optional-pip")).getByRole("button", { name: "配置镜像" })));
+    let dialog = screen.getByRole("dialog");
+    fireEvent.click(within(dialog).getByRole("radio", { name: "自定义" }));
+    fireEvent.change(within(dialog).getByPlaceholderText("https://..."), { target: { value: "https://mirror.local/simple" } });
+    fireEvent.click(within(dialog).getByRole("radio", { name: /清华大学/ }));
+    fireEvent.click(within(dialog).getByRole("radio", { name: "自定义" }));
+    expect((within(dialog).getByPlaceholderText("https://...") as HTMLInputElement).value).toBe("https://mirror.local/simple");
+
+    await act(async () => fireEvent.click(within(dialog).getByRole("button", { name: "确认配置" })));
+    expect(screen.getByRole("status").textContent).toBe("pip 镜像已设置为 https://mirror.local/simple");
+    await act(async () => fireEvent.click(within(screen.getByTestId("optional-uv")).getByRole("button", { name: "配置镜像" })));
+    dialog = screen.getByRole("dialog", { name: "配置 uv 镜像" });
+    expect(within(dialog).queryByRole("status")).toBeNull();
+    expect(screen.getAllByRole("status")).toHaveLength(1);
+  });
+
   it("one click with a failing tool shows the three lines and reads the mirrors again", async () => {
     bridge.on("set_mirror", (args) => {
       if (args.tool === "uv") throw "备份失败: disk full";

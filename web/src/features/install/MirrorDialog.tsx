@@ -42,6 +42,11 @@ const radioLine = (chosen: boolean) =>
 export function MirrorDialog({ tool, currentUrl, onClose, onConfirm, notice = null }: MirrorDialogProps) {
   const presets = PYTHON_MIRROR_PRESETS;
   const [choice, setChoice] = useState<MirrorChoice>(() => initialChoice(currentUrl, presets));
+  // The custom text outlives a detour through the presets, so coming back to "自定义" finds it.
+  const [customText, setCustomText] = useState(() => (choice.mode === "custom" ? choice.text : ""));
+  // A notice the page showed before the dialog opened belongs to an earlier action.
+  const [noticeBefore] = useState(notice);
+  const shownNotice = notice === noticeBefore ? null : notice;
   const [confirming, setConfirming] = useState(false);
   const mounted = useRef(true);
   const titleId = useId();
@@ -65,7 +70,8 @@ export function MirrorDialog({ tool, currentUrl, onClose, onConfirm, notice = nu
   };
 
   return (
-    <div className="fixed inset-0 z-40 flex items-center justify-center bg-slate-900/40 p-4">
+    // The panel stays above the update banner's room, while the dimming reaches under the banner.
+    <div className="fixed inset-0 z-40 flex items-center justify-center bg-slate-900/40 p-4 pb-[calc(1rem+var(--update-banner-room,0px))]">
       <div
         role="dialog"
         aria-modal="true"
@@ -106,7 +112,7 @@ export function MirrorDialog({ tool, currentUrl, onClose, onConfirm, notice = nu
                 name={radioName}
                 className="mt-0.5 accent-emerald-600"
                 checked={choice.mode === "custom"}
-                onChange={() => setChoice({ mode: "custom", text: choice.mode === "custom" ? choice.text : "" })}
+                onChange={() => setChoice({ mode: "custom", text: customText })}
               />
               <span className="font-medium text-slate-800">自定义</span>
             </label>
@@ -117,14 +123,17 @@ export function MirrorDialog({ tool, currentUrl, onClose, onConfirm, notice = nu
               aria-label="自定义镜像地址"
               placeholder="https://..."
               value={choice.text}
-              onChange={(event) => setChoice({ mode: "custom", text: event.target.value })}
+              onChange={(event) => {
+                setCustomText(event.target.value);
+                setChoice({ mode: "custom", text: event.target.value });
+              }}
               className="mt-2 w-full rounded-lg border border-slate-200 px-3 py-2 font-mono text-sm"
             />
           )}
         </fieldset>
-        {notice && (
+        {shownNotice && (
           <div className="mt-4">
-            <NoticePanel notice={notice} />
+            <NoticePanel notice={shownNotice} />
           </div>
         )}
         <div className="mt-6 flex justify-end gap-2">

@@ -121,8 +121,11 @@ it("registration: the typed address splits, the code keeps 6 characters, the bod
   expect([domain(), button("发送验证码").disabled]).toEqual(["@qq.com", true]);
   type("邮箱：", " Bob@163.COM ");
   expect([field("邮箱：").value, domain()]).toEqual(["Bob", "@163.com"]);
+  // A domain outside the list stays as typed, and no code goes to an address made up from it.
   type("邮箱：", "bob@example.org");
-  expect([field("邮箱：").value, domain()]).toEqual(["bob", "@163.com"]);
+  expect([field("邮箱：").value, domain(), button("发送验证码").disabled]).toEqual(["bob@example.org", "@163.com", true]);
+  expect(screen.getByText("邮箱域名请从右侧列表中选择")).toBeTruthy();
+  type("邮箱：", "bob");
   type("邮箱验证码", " 1234 5678");
   expect(field("邮箱验证码").value).toBe("1234 5");
   type("邮箱验证码", " 24681099 ");

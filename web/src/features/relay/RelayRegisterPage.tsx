@@ -1,4 +1,3 @@
-import { ChevronDown } from "lucide-react";
 import { useRef, useState, type FormEvent } from "react";
 import { Navigate, useNavigate } from "react-router";
 import { errorText } from "../../bridge";
@@ -7,11 +6,13 @@ import {
   RelayApiClient,
   composeRegisterEmail,
   showFailureAlert,
-  splitEmailInput,
+  UNLISTED_DOMAIN_HINT,
+  registerNameUsable,
   useAuthStore,
   useVerifyCode,
   verifyCodeInput,
 } from "../../relay";
+import { RegisterEmailField } from "../../components/RegisterEmailField";
 import { userNameFromEmail } from "../user/agentRows";
 import { AuthForm, ErrorLine, Field, TextInput, submitLook } from "./AuthForm";
 import { ACCOUNT_PATH } from "./RelayLoginPage";
@@ -34,16 +35,14 @@ export function RelayRegisterPage() {
 
   if (token && !signedInHere.current) return <Navigate to={ACCOUNT_PATH} replace />;
 
-  const typeLocalPart = (text: string) => {
-    const split = splitEmailInput(text, domain);
-    setLocalPart(split.name);
-    setDomain(split.domain);
-  };
-
   const email = () => composeRegisterEmail(localPart, domain);
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
+    if (!registerNameUsable(localPart)) {
+      setError(UNLISTED_DOMAIN_HINT);
+      return;
+    }
     if (password !== confirmation) {
       setError("两次输入的密码不一致");
       return;
@@ -71,26 +70,16 @@ export function RelayRegisterPage() {
 
   return (
     <AuthForm title="注册账户" line="邮箱会自动生成账户名称，密码需要确认一次。" onSubmit={(event) => void submit(event)}>
-      <Field id="relay-register-name" label="邮箱：">
-        <div className="flex gap-2">
-          <TextInput id="relay-register-name" required autoComplete="username" value={localPart} onText={typeLocalPart} className="flex-1" />
-          <div className="relative shrink-0">
-            <select
-              aria-label="邮箱域名"
-              value={domain}
-              onChange={(event) => setDomain(event.target.value)}
-              className="h-full appearance-none rounded-lg border border-slate-200 bg-white py-2 pl-3 pr-8 text-sm"
-            >
-              {MAIL_DOMAINS.map((entry) => (
-                <option key={entry} value={entry}>
-                  {entry}
-                </option>
-              ))}
-            </select>
-            <ChevronDown className="pointer-events-none absolute right-2 top-1/2 size-4 -translate-y-1/2 text-slate-400" aria-hidden="true" />
-          </div>
-        </div>
-      </Field>
+      <RegisterEmailField
+        id="relay-register-name"
+        label="邮箱："
+        name={localPart}
+        domain={domain}
+        onChange={(name, chosen) => {
+          setLocalPart(name);
+          setDomain(chosen);
+        }}
+      />
       <Field id="relay-register-code" label="邮箱验证码">
         <div className="flex gap-2">
           <TextInput

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { Profiler } from "react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { installFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { deferred } from "../../test/deferred";
@@ -87,6 +88,25 @@ describe("loading", () => {
     expect(screen.getByText("Claude 4 个，Codex 0 个")).toBeTruthy();
     await click(screen.getByRole("button", { name: "Codex" }));
     expect(bridge.callsOf("list_session_history").at(-1)).toEqual({ provider: "codex" });
+    expect(screen.getByText("未发现 Codex 会话")).toBeTruthy();
+  });
+
+  it("reads 正在扫描 from its first frame, at the visit and when a provider is first chosen", async () => {
+    // Each committed frame's text, taken before the frame's effects have run.
+    const frames: string[] = [];
+    render(
+      <Profiler id="page" onRender={() => frames.push(document.body.textContent ?? "")}>
+        <MemoryRouter initialEntries={["/session-history"]}>
+          <SessionHistoryPage />
+        </MemoryRouter>
+      </Profiler>,
+    );
+    expect(frames[0]).toContain("正在扫描 Claude Code 会话");
+    await flush();
+    const before = frames.length;
+    fireEvent.click(screen.getByRole("button", { name: "Codex" }));
+    expect(frames[before]).toContain("正在扫描 Codex 会话");
+    await flush();
     expect(screen.getByText("未发现 Codex 会话")).toBeTruthy();
   });
 

@@ -34,7 +34,9 @@ export function useSessionHistory() {
   const [sessions, setSessions] = useState<PerProvider<SessionHistoryItem[]>>({ claude: [], codex: [] });
   const [pinned, setPinned] = useState<PerProvider<string[]>>({ claude: [], codex: [] });
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(new Set());
-  const [loading, setLoading] = useState<SessionProvider | null>(null);
+  // The visit's first load is under way from the first frame, so the page never reads "未发现"
+  // before it has looked.
+  const [loading, setLoading] = useState<SessionProvider | null>("claude");
   const [pinning, setPinning] = useState<string | null>(null);
   const [deleting, setDeleting] = useState<string | null>(null);
   const [resuming, setResuming] = useState<string | null>(null);
@@ -58,6 +60,13 @@ export function useSessionHistory() {
   useEffect(() => {
     void load(provider);
   }, [provider, load]);
+
+  // A provider chosen is being loaded in the same frame, for the same reason.
+  const selectProvider = (which: SessionProvider) => {
+    if (which === provider) return;
+    setLoading(which);
+    setProvider(which);
+  };
 
   const toggleExpanded = (key: string) =>
     setExpanded((keys) => {
@@ -147,7 +156,7 @@ export function useSessionHistory() {
 
   return {
     provider,
-    setProvider,
+    setProvider: selectProvider,
     sessions,
     pinned,
     expanded,

@@ -3,6 +3,19 @@ import { NoticeLine, type Notice } from "../../components/Notice";
 import { formatCount, formatMoney, type RelayAffiliate, type RelayUsage, type RelayUser } from "../../relay";
 import { Badge, buttonLook, Card, primaryButtonLook, Row, Tile } from "./Card";
 
+/** An address that, when the line is too short, breaks before its "@" first. */
+function BreakableEmail({ email }: { email: string }) {
+  const at = email.indexOf("@");
+  if (at <= 0) return <>{email}</>;
+  return (
+    <span>
+      {email.slice(0, at)}
+      <wbr />
+      {email.slice(at)}
+    </span>
+  );
+}
+
 export function AccountCard({
   account,
   affiliate,
@@ -32,7 +45,7 @@ export function AccountCard({
     >
       <div>
         <Row label="邮箱">
-          <span className="truncate">{account?.email || "-"}</span>
+          <BreakableEmail email={account?.email || "-"} />
         </Row>
         <Row label="余额">{formatMoney(account?.balance)}</Row>
         <Row label="并发">{concurrency}</Row>
@@ -68,11 +81,14 @@ export function UsageCard({
         </button>
       }
     >
-      <div className="grid grid-cols-2 gap-3">
-        <Tile label="请求" value={formatCount(stats?.today_requests)} />
-        <Tile label="Token" value={formatCount(stats?.today_tokens)} />
-        <Tile label="今日费用" value={formatMoney(stats?.today_actual_cost, 4)} />
-        <Tile label="总费用" value={formatMoney(stats?.total_actual_cost, 4)} />
+      {/* Two tiles a line where the card has room for both, else one. */}
+      <div className="@container">
+        <div className="grid gap-3 @[15.5rem]:grid-cols-2">
+          <Tile label="请求" value={formatCount(stats?.today_requests)} />
+          <Tile label="Token" value={formatCount(stats?.today_tokens)} />
+          <Tile label="今日费用" value={formatMoney(stats?.today_actual_cost, 4)} />
+          <Tile label="总费用" value={formatMoney(stats?.total_actual_cost, 4)} />
+        </div>
       </div>
     </Card>
   );
@@ -86,6 +102,7 @@ export function RedeemCard({
   message,
   onRedeem,
   onBuy,
+  className,
 }: {
   balance: unknown;
   code: string;
@@ -94,9 +111,15 @@ export function RedeemCard({
   message: Notice | null;
   onRedeem: () => void;
   onBuy: () => void;
+  className?: string;
 }) {
   return (
-    <Card icon={Download} title="充值" aside={<span className="text-sm text-slate-500">余额 {formatMoney(balance)}</span>}>
+    <Card
+      icon={Download}
+      title="充值"
+      aside={<span className="text-sm text-slate-500 [overflow-wrap:anywhere]">余额 {formatMoney(balance)}</span>}
+      className={className}
+    >
       <input
         aria-label="兑换码"
         placeholder="输入兑换码"

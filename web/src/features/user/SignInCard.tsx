@@ -1,4 +1,3 @@
-import { ChevronDown } from "lucide-react";
 import { useState, type FormEvent } from "react";
 import { errorText } from "../../bridge";
 import { Field, TextInput } from "../../components/FormField";
@@ -7,13 +6,15 @@ import {
   RelayApiClient,
   composeRegisterEmail,
   showFailureAlert,
-  splitEmailInput,
+  UNLISTED_DOMAIN_HINT,
+  registerNameUsable,
   useAuthStore,
   useRelayAccountStore,
   useVerifyCode,
   verifyCodeInput,
   type RelaySignIn,
 } from "../../relay";
+import { RegisterEmailField } from "../../components/RegisterEmailField";
 import { userNameFromEmail } from "./agentRows";
 
 export type FormMode = "login" | "register";
@@ -43,10 +44,9 @@ export function useSignInForm() {
     setHint(null);
   };
 
-  const typeRegisterName = (text: string) => {
-    const split = splitEmailInput(text, registerDomain);
-    setRegisterName(split.name);
-    setRegisterDomain(split.domain);
+  const setRegisterEmail = (name: string, domain: string) => {
+    setRegisterName(name);
+    setRegisterDomain(domain);
   };
 
   const setVerifyCode = (text: string) => setVerifyCodeValue(verifyCodeInput(text));
@@ -65,8 +65,13 @@ export function useSignInForm() {
     event.preventDefault();
     setSubmitting(true);
     setFormError(null);
-    if (mode === "register" && password !== confirmPassword) {
-      setFormError("两次输入的密码不一致");
+    const registerProblem = !registerNameUsable(registerName)
+      ? UNLISTED_DOMAIN_HINT
+      : password !== confirmPassword
+        ? "两次输入的密码不一致"
+        : null;
+    if (mode === "register" && registerProblem) {
+      setFormError(registerProblem);
       setSubmitting(false);
       return;
     }
@@ -99,9 +104,8 @@ export function useSignInForm() {
     loginEmail,
     setLoginEmail,
     registerName,
-    typeRegisterName,
     registerDomain,
-    setRegisterDomain,
+    setRegisterEmail,
     password,
     setPassword,
     confirmPassword,
@@ -152,26 +156,7 @@ export function SignInCard({ form }: { form: SignInForm }) {
 
       {register ? (
         <>
-          <Field id="register-name" label="邮箱">
-            <div className="flex gap-2">
-              <TextInput id="register-name" required autoComplete="username" value={form.registerName} onText={form.typeRegisterName} className="flex-1" />
-              <div className="relative shrink-0">
-                <select
-                  aria-label="邮箱域名"
-                  value={form.registerDomain}
-                  onChange={(event) => form.setRegisterDomain(event.target.value)}
-                  className="h-full appearance-none rounded-lg border border-slate-200 bg-white py-2 pl-3 pr-8 text-sm"
-                >
-                  {MAIL_DOMAINS.map((domain) => (
-                    <option key={domain} value={domain}>
-                      {domain}
-                    </option>
-                  ))}
-                </select>
-                <ChevronDown className="pointer-events-none absolute right-2 top-1/2 size-4 -translate-y-1/2 text-slate-400" aria-hidden="true" />
-              </div>
-            </div>
-          </Field>
+          <RegisterEmailField id="register-name" label="邮箱" name={form.registerName} domain={form.registerDomain} onChange={form.setRegisterEmail} />
           <Field id="verify-code" label="邮箱验证码">
             <div className="flex gap-2">
               <TextInput

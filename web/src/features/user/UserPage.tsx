@@ -9,6 +9,7 @@ import { useTransient } from "../../lib/useTransient";
 import {
   RelayApiClient,
   fetchDefaultModels,
+  onSignOut,
   useAppStore,
   useAuthStore,
   useRelayAccountStore,
@@ -65,12 +66,19 @@ export function UserPage() {
     void store.ensureGroups();
   }, [signedIn]);
 
-  const logout = () => {
-    useAuthStore.getState().logout();
-    hideKeysMessage();
-    setRedeemCode("");
-    setRedeemMessage(null);
-  };
+  // Every sign-out, also one forced by a refused renewal, takes the account's messages and
+  // redeem code with it, so the next account finds none of them.
+  useEffect(
+    () =>
+      onSignOut(() => {
+        hideKeysMessage();
+        setRedeemCode("");
+        setRedeemMessage(null);
+      }),
+    [hideKeysMessage],
+  );
+
+  const logout = () => useAuthStore.getState().logout();
 
   const refresh = async () => {
     if (!signedIn || refreshing) return;
@@ -123,24 +131,29 @@ export function UserPage() {
               {account.error}
             </div>
           )}
-          <div className="grid gap-4 lg:grid-cols-[4fr_4fr_5fr]">
-            <AccountCard
-              account={shown}
-              affiliate={account.affiliate}
-              copyCaption={caption("invite")}
-              onCopyInvite={() => account.affiliate?.aff_code && void copy("invite", account.affiliate.aff_code)}
-              onLogout={logout}
-            />
-            <UsageCard stats={account.stats} refreshing={refreshing} onRefresh={() => void refresh()} />
-            <RedeemCard
-              balance={shown?.balance}
-              code={redeemCode}
-              onCodeChange={setRedeemCode}
-              redeeming={redeeming}
-              message={redeemMessage}
-              onRedeem={() => void redeem()}
-              onBuy={() => void shell.openUrl(SHOP_URL).catch(() => {})}
-            />
+          {/* The first row by the room the page has (the window less the side bar): three cards
+              side by side, else two over the redeem card, else one below the other. */}
+          <div className="@container">
+            <div className="grid gap-4 @xl:grid-cols-2 @4xl:grid-cols-[4fr_4fr_5fr]">
+              <AccountCard
+                account={shown}
+                affiliate={account.affiliate}
+                copyCaption={caption("invite")}
+                onCopyInvite={() => account.affiliate?.aff_code && void copy("invite", account.affiliate.aff_code)}
+                onLogout={logout}
+              />
+              <UsageCard stats={account.stats} refreshing={refreshing} onRefresh={() => void refresh()} />
+              <RedeemCard
+                balance={shown?.balance}
+                code={redeemCode}
+                onCodeChange={setRedeemCode}
+                redeeming={redeeming}
+                message={redeemMessage}
+                onRedeem={() => void redeem()}
+                onBuy={() => void shell.openUrl(SHOP_URL).catch(() => {})}
+                className="@xl:col-span-2 @4xl:col-span-1"
+              />
+            </div>
           </div>
           <KeysCard
             message={keysMessage}
