@@ -152,7 +152,7 @@ def test_launcher_preconditions_starts_and_desktop_card(args, root):
             windows = page.wait(lambda: powershell_calls(home, "-NoExit"), "no PowerShell window started")
             assert [call["args"] for call in windows] == [
                 ["-NoLogo", "-NoProfile", "-ExecutionPolicy", "Bypass", "-NoExit", "-Command",
-                 f"cd '{project}'; claude"]], windows
+                 f"Set-Location -LiteralPath '{project}'; claude"]], windows
             window_env = windows[0]["env"]
             assert window_env["ANTHROPIC_AUTH_TOKEN"] == claude_key["key"], window_env
             assert window_env["ANTHROPIC_MODEL"] == "claude-opus-5" and window_env["ANTHROPIC_BASE_URL"] == relay.url
