@@ -7,6 +7,7 @@ import os
 import sys
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.select import Select
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -169,6 +170,17 @@ def test_launcher_preconditions_starts_and_desktop_card(args, root):
             page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, 'main [role="alert"]'))
             assert page.driver.find_element(By.CSS_SELECTOR, 'main [role="alert"]').text == "未找到 Codex 桌面版"
             page.shot("launcher-desktop-refused")
+
+            # A folder that does not exist: refused with the command's text, and no window starts.
+            missing = os.path.join(root, "no [such] folder")
+            field.send_keys(Keys.CONTROL, "a")
+            field.send_keys(missing)
+            page.click("启动", page.card("Claude Code"))
+            page.wait_text(f"打开终端失败: 目录不存在: {missing}")
+            page.wait(lambda: page.button("启动", page.card("Claude Code")).is_enabled())
+            assert len(powershell_calls(home, "-NoExit")) == 1
+            field.send_keys(Keys.CONTROL, "a")
+            field.send_keys(project)
 
             # A PowerShell that cannot be started: the start is refused with the command's text.
             with open(powershell, "w") as script:
