@@ -102,6 +102,37 @@ std::size_t single_quote_length(std::string_view text) {
   return 0;
 }
 
+// The single-quoted string at the start of `text`, which starts with a quote: its value (a
+// doubled quote stands for the first of the two), and whether it was closed before the text
+// ended. `text` is moved past it.
+struct SingleQuoted {
+  std::string value;
+  bool closed = false;
+};
+
+SingleQuoted take_single_quoted(std::string_view& text) {
+  text.remove_prefix(single_quote_length(text));
+  SingleQuoted quoted;
+  while (!text.empty()) {
+    const std::size_t quote = single_quote_length(text);
+    if (quote == 0) {
+      quoted.value.push_back(text[0]);
+      text.remove_prefix(1);
+      continue;
+    }
+    const std::string_view mark = text.substr(0, quote);
+    text.remove_prefix(quote);
+    const std::size_t next = single_quote_length(text);
+    if (next == 0) {
+      quoted.closed = true;
+      return quoted;
+    }
+    quoted.value.append(mark);
+    text.remove_prefix(next);
+  }
+  return quoted;
+}
+
 // PowerShell's single-quoted strings in the shell's quoting; double-quoted strings and
 // everything else are copied as they are.
 std::string to_shell_quoting(std::string_view text) {
@@ -114,63 +145,22 @@ std::string to_shell_quoting(std::string_view text) {
       text.remove_prefix(n);
       continue;
     }
-    std::size_t quote = single_quote_length(text);
-    if (quote == 0) {
+    if (single_quote_length(text) == 0) {
       out.push_back(text[0]);
       text.remove_prefix(1);
       continue;
     }
-    text.remove_prefix(quote);
     out.push_back('\'');
-    while (!text.empty()) {
-      quote = single_quote_length(text);
-      if (quote == 0) {
-        out.push_back(text[0]);
-        text.remove_prefix(1);
-        continue;
-      }
-      const std::string_view mark = text.substr(0, quote);
-      text.remove_prefix(quote);
-      const std::size_t next = single_quote_length(text);
-      if (next == 0) break;  // the end of the string
-      // A doubled quote stands for the first of the two.
-      text.remove_prefix(next);
-      if (mark == "'") {
+    for (const char c : take_single_quoted(text).value) {
+      if (c == '\'') {
         out.append("'\\''");
       } else {
-        out.append(mark);
+        out.push_back(c);
       }
     }
     out.push_back('\'');
   }
   return out;
-}
-
-// The value of the single-quoted string at the start of `text`, which is then moved past it;
-// none when `text` does not start with a whole one.
-std::optional<std::string> take_single_quoted(std::string_view& text) {
-  std::size_t quote = single_quote_length(text);
-  if (quote == 0) return std::nullopt;
-  std::string_view rest = text.substr(quote);
-  std::string value;
-  while (!rest.empty()) {
-    quote = single_quote_length(rest);
-    if (quote == 0) {
-      value.push_back(rest[0]);
-      rest.remove_prefix(1);
-      continue;
-    }
-    const std::string_view mark = rest.substr(0, quote);
-    rest.remove_prefix(quote);
-    const std::size_t next = single_quote_length(rest);
-    if (next == 0) {
-      text = rest;
-      return value;
-    }
-    value.append(mark);  // a doubled quote stands for the first of the two
-    rest.remove_prefix(next);
-  }
-  return std::nullopt;
 }
 
 // Moves `text` past the word `word` (any letter case) and the blanks after it; there must be
@@ -189,15 +179,17 @@ bool take_word(std::string_view& text, std::string_view word) {
 void change_location(std::string& text) {
   std::string_view rest = text;
   if (!take_word(rest, "Set-Location") || !take_word(rest, "-LiteralPath")) return;
-  auto folder = take_single_quoted(rest);
-  if (!folder) return;
+  if (single_quote_length(rest) == 0) return;
+  const SingleQuoted quoted = take_single_quoted(rest);
+  if (!quoted.closed) return;
+  const std::string& folder = quoted.value;
   while (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
   if (!rest.empty() && rest[0] != ';') return;
   if (!rest.empty()) rest.remove_prefix(1);
   const char* home = std::getenv("HOME");
-  const std::string target = *folder == "~" && home != nullptr ? std::string(home) : *folder;
+  const std::string target = folder == "~" && home != nullptr ? std::string(home) : folder;
   if (::chdir(target.c_str()) != 0) {
-    std::fprintf(stderr, "Set-Location: Cannot find path '%s': %s\n", folder->c_str(), std::strerror(errno));
+    std::fprintf(stderr, "Set-Location: Cannot find path '%s': %s\n", folder.c_str(), std::strerror(errno));
   }
   text = std::string(rest);
 }
