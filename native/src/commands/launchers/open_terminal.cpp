@@ -22,6 +22,8 @@ using Failure = std::unexpected<std::string>;
 
 Failure refuse(const std::string& why) { return Failure(fmt::format("打开终端失败: {}", why)); }
 
+Failure no_folder(const std::string& path) { return refuse(fmt::format("目录不存在: {}", path)); }
+
 // The folder the window opens at, and the text its script names it by.
 struct WindowFolder {
   fs::path folder;
@@ -31,8 +33,6 @@ struct WindowFolder {
 // "~" is the home folder (PowerShell reads it so too, even after -LiteralPath). A relative
 // path is made absolute against our own current folder, where the window would have resolved
 // it: the window starts in the folder, so the script must not resolve it a second time.
-Failure no_folder(const std::string& path) { return refuse(fmt::format("目录不存在: {}", path)); }
-
 std::expected<WindowFolder, std::string> window_folder(const std::string& path) {
   // No folder name holds these; on a command line a NUL would cut the script short.
   if (path.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos) {

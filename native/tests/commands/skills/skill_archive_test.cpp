@@ -118,7 +118,7 @@ TEST_F(SkillUpdate, ReplacesEntriesOfTheOtherKindInEveryTarget) {
     std::string what;
     std::vector<Tree> before;  // one per target
     std::vector<ZipEntry> package;
-    Tree after;
+    Tree after;  // in every target
   };
   const Tree v1{{"my-skill/", ""}, {"my-skill/SKILL.md", "v1"}, {"my-skill/reference", "v1 reference"}};
   const std::vector<Case> cases{
@@ -126,11 +126,11 @@ TEST_F(SkillUpdate, ReplacesEntriesOfTheOtherKindInEveryTarget) {
        {v1, v1},
        {{"my-skill/SKILL.md", "v2"}, {"my-skill/reference/api.md", "api"}},
        {{"my-skill/", ""}, {"my-skill/SKILL.md", "v2"}, {"my-skill/reference/", ""}, {"my-skill/reference/api.md", "api"}}},
-      {"a folder where the new version has a file",
+      {"a folder where the new version has a file (and a file it has no entry for, which stays)",
        {{{"my-skill/reference/old.md", "old"}, {"my-skill/reference/deep/x.md", "x"}, {"my-skill/mine.md", "mine"}},
-        {{"my-skill/reference/old.md", "old"}}},
+        {{"my-skill/reference/old.md", "old"}, {"my-skill/mine.md", "mine"}}},
        {{"my-skill/SKILL.md", "v2"}, {"my-skill/reference", "v2 reference"}},
-       {{"my-skill/", ""}, {"my-skill/SKILL.md", "v2"}, {"my-skill/reference", "v2 reference"}}},
+       {{"my-skill/", ""}, {"my-skill/SKILL.md", "v2"}, {"my-skill/reference", "v2 reference"}, {"my-skill/mine.md", "mine"}}},
       {"a folder entry over a file in the second target only",
        {{{"my-skill/docs/", ""}}, {{"my-skill/docs", "a file"}}},
        {{"my-skill/", "", "stored", "dir"}, {"my-skill/docs/", "", "stored", "dir"}, {"my-skill/SKILL.md", "v2"}},
@@ -146,10 +146,7 @@ TEST_F(SkillUpdate, ReplacesEntriesOfTheOtherKindInEveryTarget) {
     auto files = update(c.package);
     ASSERT_TRUE(files) << c.what << ": " << files.error();
     for (std::size_t i = 0; i < targets.size(); ++i) {
-      Tree expected = c.after;
-      // Files of the old version that the new one has no entry for stay.
-      if (c.before[i].contains("my-skill/mine.md")) expected["my-skill/mine.md"] = "mine";
-      EXPECT_EQ(tree_of(targets[i]), expected) << c.what << ", target " << i;
+      EXPECT_EQ(tree_of(targets[i]), c.after) << c.what << ", target " << i;
       expect_no_staging_left(targets[i].parent_path());
     }
   }
