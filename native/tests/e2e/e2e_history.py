@@ -181,7 +181,7 @@ def test_history_listed_pinned_deleted_and_resumed(args, root):
         wait_until(lambda: read_lines(os.path.join(home, "powershell.args")), message="no PowerShell window")
         assert read_lines(os.path.join(home, "powershell.args")) == [
             "-NoLogo", "-NoProfile", "-ExecutionPolicy", "Bypass", "-NoExit", "-Command",
-            f"cd '{alpha}'; codex resume \"cx-alpha\"",
+            f"Set-Location -LiteralPath '{alpha}'; codex resume \"cx-alpha\"",
         ]
         assert any("OPENAI_KOVRIN_API_KEY='sk-e2e-codex'" in line for line in read_lines(os.path.join(home, "powershell.env")))
         WebDriverWait(driver, 10).until(lambda d: in_group(d, alpha, "恢复会话").is_enabled())

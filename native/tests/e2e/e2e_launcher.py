@@ -7,6 +7,7 @@ import os
 import sys
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.select import Select
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -152,7 +153,7 @@ def test_launcher_preconditions_starts_and_desktop_card(args, root):
             windows = page.wait(lambda: powershell_calls(home, "-NoExit"), "no PowerShell window started")
             assert [call["args"] for call in windows] == [
                 ["-NoLogo", "-NoProfile", "-ExecutionPolicy", "Bypass", "-NoExit", "-Command",
-                 f"cd '{project}'; claude"]], windows
+                 f"Set-Location -LiteralPath '{project}'; claude"]], windows
             window_env = windows[0]["env"]
             assert window_env["ANTHROPIC_AUTH_TOKEN"] == claude_key["key"], window_env
             assert window_env["ANTHROPIC_MODEL"] == "claude-opus-5" and window_env["ANTHROPIC_BASE_URL"] == relay.url
@@ -169,6 +170,17 @@ def test_launcher_preconditions_starts_and_desktop_card(args, root):
             page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, 'main [role="alert"]'))
             assert page.driver.find_element(By.CSS_SELECTOR, 'main [role="alert"]').text == "未找到 Codex 桌面版"
             page.shot("launcher-desktop-refused")
+
+            # A folder that does not exist: refused with the command's text, and no window starts.
+            missing = os.path.join(root, "no [such] folder")
+            field.send_keys(Keys.CONTROL, "a")
+            field.send_keys(missing)
+            page.click("启动", page.card("Claude Code"))
+            page.wait_text(f"打开终端失败: 目录不存在: {missing}")
+            page.wait(lambda: page.button("启动", page.card("Claude Code")).is_enabled())
+            assert len(powershell_calls(home, "-NoExit")) == 1
+            field.send_keys(Keys.CONTROL, "a")
+            field.send_keys(project)
 
             # A PowerShell that cannot be started: the start is refused with the command's text.
             with open(powershell, "w") as script:

@@ -36,6 +36,37 @@ TEST_F(PowerShellStandIn, CommandTextRunsWithPowerShellQuoting) {
   EXPECT_EQ(powershell({"-Command", "exit 7"}).exit_code, 7);
 }
 
+TEST_F(PowerShellStandIn, SetLocationTakesTheFolderLiterally) {
+  namespace fs = std::filesystem;
+  const fs::path bracketed = dir / "[2024] 新建";
+  const fs::path quoted = dir / "it's";
+  fs::create_directories(bracketed);
+  fs::create_directories(quoted);
+  const std::string home = (dir / "home").string();
+  struct Case {
+    std::string script;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"Set-Location -LiteralPath '" + bracketed.string() + "'; pwd", bracketed.string() + "\n"},
+      {"set-location  -literalpath '" + dir.path().string() + "/it''s';pwd", quoted.string() + "\n"},
+      {"Set-Location -LiteralPath '~'; pwd", home + "\n"},
+      {"[Console]::OutputEncoding = New-Object System.Text.UTF8Encoding $false; Set-Location -LiteralPath '" +
+           bracketed.string() + "'; pwd",
+       bracketed.string() + "\n"},
+      // A folder that cannot be entered is reported, and the rest runs where the shell was.
+      {"Set-Location -LiteralPath '" + (dir / "missing").string() + "'; echo after", "after\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = test::run(test::standin("powershell").string(), {"-NoExit", "-Command", c.script}, env, std::nullopt,
+                       dir / "home");
+    EXPECT_EQ(r.out, c.out) << c.script << r.err;
+  }
+  auto missing = powershell({"-Command", "Set-Location -LiteralPath '" + (dir / "missing").string() + "'"});
+  EXPECT_TRUE(missing.err.starts_with("Set-Location: Cannot find path '" + (dir / "missing").string() + "'"))
+      << missing.err;
+}
+
 TEST_F(PowerShellStandIn, AppPackageCmdletsFailClearly) {
   for (const std::string cmdlet : {"Get-AppxPackage", "add-appxpackage", "Get-StartApps"}) {
     auto r = powershell({"-NoLogo", "-Command", "if (" + cmdlet + " -Name '*Codex*') { 'yes' }"});

@@ -1,6 +1,7 @@
 #include "commands/skills/skill_archive.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "base/ascii_case.hpp"
 #include "base/build_settings.hpp"
 #include "commands/skills/archive_reader.hpp"
+#include "commands/skills/placement_log.hpp"
 #include "commands/skills/skill_paths.hpp"
 #include "commands/skills/temp_package_file.hpp"
 #include "platform/canonical_path.hpp"
@@ -46,7 +48,8 @@ std::string path_key(const fs::path& relative) {
 }
 
 // A folder of our own beside a target (so on its file system), removed with whatever is left
-// in it when it goes.
+// in it when it goes: the staged package in "new", and in "old" the entries of the target that
+// placing set aside.
 class Staging {
  public:
   static std::expected<Staging, std::string> create_beside(const fs::path& canonical_target) {
@@ -54,24 +57,38 @@ class Staging {
     std::error_code ec;
     for (int attempt = 0; attempt < 16; ++attempt) {
       fs::path path = parent / ("." + path_text(canonical_target.filename()) + ".staging-" + random_characters(6));
-      if (fs::create_directory(path, ec)) return Staging(std::move(path));
+      if (fs::create_directory(path, ec)) {
+        Staging staging(std::move(path));
+        if (fs::create_directory(staging.files(), ec) && fs::create_directory(staging.path_ / "old", ec)) {
+          return staging;
+        }
+        break;
+      }
       if (ec) break;
     }
     return fail("Failed to create skills directory", platform::os_error(ec).text());
   }
-  Staging(Staging&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  Staging(Staging&& other) noexcept
+      : path_(std::exchange(other.path_, {})), set_aside_(other.set_aside_), kept_(other.kept_) {}
   Staging(const Staging&) = delete;
   Staging& operator=(const Staging&) = delete;
   Staging& operator=(Staging&&) = delete;
   ~Staging() {
     std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
+    if (!path_.empty() && !kept_) fs::remove_all(path_, ignored);
   }
-  const fs::path& path() const { return path_; }
+  // Where the package is unpacked.
+  fs::path files() const { return path_ / "new"; }
+  // A fresh place for an entry of the target that is set aside.
+  fs::path next_aside() { return path_ / "old" / std::to_string(set_aside_++); }
+  // Left on disk: it holds entries of the target that could not be put back.
+  void keep() { kept_ = true; }
 
  private:
   explicit Staging(fs::path path) : path_(std::move(path)) {}
   fs::path path_;
+  int set_aside_ = 0;
+  bool kept_ = false;
 };
 
 // The folders an install created for a target, removed again (while empty) when it fails.
@@ -196,7 +213,7 @@ struct Prepared {
 };
 
 // Before anything is moved: no entry may lead out of the target through the folders and links
-// already there, or land on something it cannot replace.
+// already there.
 std::expected<void, std::string> check_entry(const Prepared& prepared, const Entry& entry) {
   const fs::path output = prepared.target / entry.relative;
   const fs::path existing = deepest_existing_parent(prepared.target, entry.relative);
@@ -204,29 +221,65 @@ std::expected<void, std::string> check_entry(const Prepared& prepared, const Ent
   auto link = platform::is_link(output);
   if (!link) return fail("Failed to resolve target directory", link.error().text());
   if (*link) return escapes(entry.name);
+  return {};
+}
+
+// Moves whatever stands at `at` (a link is not followed) aside into the staging folder.
+std::expected<void, std::string> clear_the_way(Prepared& prepared, const fs::path& at, PlacementLog& log,
+                                               std::string_view what) {
   std::error_code ec;
-  if (!entry.folder && fs::is_directory(fs::symlink_status(output, ec))) {
-    return fail("Failed to write skill file", platform::folder_in_the_way_error().text());
+  if (!fs::exists(fs::symlink_status(at, ec))) return {};
+  if (auto aside = log.set_aside(at, prepared.staging.next_aside()); !aside) return fail(what, aside.error());
+  return {};
+}
+
+// Makes `relative` below the target a folder, name by name: a folder there already (or a link
+// to one, checked by the caller) is kept, anything else is set aside first.
+std::expected<void, std::string> ensure_folders(Prepared& prepared, const fs::path& relative, PlacementLog& log,
+                                                std::string_view what) {
+  fs::path at = prepared.target;
+  for (const auto& name : relative) {
+    at /= name;
+    std::error_code ec;
+    if (fs::is_directory(fs::status(at, ec))) continue;
+    if (auto cleared = clear_the_way(prepared, at, log, what); !cleared) return cleared;
+    if (auto made = log.create_folder(at); !made) return fail(what, made.error());
   }
   return {};
 }
 
-// Moves one staged entry into place.
-std::expected<void, std::string> place_entry(const Prepared& prepared, const Entry& entry) {
+// Moves one staged entry into place; whatever stood at its path is set aside.
+std::expected<void, std::string> place_entry(Prepared& prepared, const Entry& entry, PlacementLog& log) {
   const fs::path output = prepared.target / entry.relative;
   const fs::path parent = entry.relative.has_parent_path() ? output.parent_path() : prepared.target;
-  std::error_code ec;
-  fs::create_directories(parent, ec);
-  if (ec) return fail("Failed to create skill directory", platform::os_error(ec).text());
+  if (auto made = ensure_folders(prepared, entry.relative.parent_path(), log, "Failed to create skill directory");
+      !made) {
+    return made;
+  }
   // Once more after creating: a link planted since the check must not be followed.
   if (auto inside = check_inside(parent, prepared.canonical_target, entry.name); !inside) return inside;
-  if (entry.folder) {
-    fs::create_directories(output, ec);
-    if (ec) return fail("Failed to create directory", platform::os_error(ec).text());
-    return {};
+  if (entry.folder) return ensure_folders(prepared, entry.relative, log, "Failed to create directory");
+  if (auto cleared = clear_the_way(prepared, output, log, "Failed to write skill file"); !cleared) return cleared;
+  if (auto placed = log.place(prepared.staging.files() / entry.relative, output); !placed) {
+    return fail("Failed to write skill file", placed.error());
   }
-  fs::rename(prepared.staging.path() / entry.relative, output, ec);
-  if (ec) return fail("Failed to write skill file", platform::os_error(ec).text());
+  return {};
+}
+
+// Places every target, or, when one entry fails, takes back what was placed and puts back
+// what was set aside. Staging folders that hold an entry that could not be put back are kept.
+std::expected<void, std::string> place_all(std::vector<Prepared>& prepared, const MoveEntry& move) {
+  PlacementLog log(move);
+  for (auto& one : prepared) {
+    for (const auto& entry : one.entries) {
+      auto placed = place_entry(one, entry, log);
+      if (placed) continue;
+      const std::vector<std::string> left = log.undo();
+      if (left.empty()) return placed;
+      for (auto& kept : prepared) kept.staging.keep();
+      return Failure(fmt::format("{}; could not put back {}", placed.error(), fmt::join(left, "; ")));
+    }
+  }
   return {};
 }
 
@@ -238,7 +291,8 @@ UnpackLimits skill_unpack_limits() {
 }  // namespace
 
 std::expected<std::vector<std::string>, std::string> unpack_skill_archive(const fs::path& archive,
-                                                                        const std::vector<fs::path>& targets) {
+                                                                        const std::vector<fs::path>& targets,
+                                                                        const MoveEntry& move) {
   const UnpackLimits limits = skill_unpack_limits();
   CreatedFolders created;
   std::vector<Prepared> prepared;
@@ -248,7 +302,7 @@ std::expected<std::vector<std::string>, std::string> unpack_skill_archive(const 
     if (!canonical) return fail("Failed to resolve skills directory", canonical.error().text());
     auto staging = Staging::create_beside(*canonical);
     if (!staging) return std::unexpected(staging.error());
-    auto entries = stage(archive, staging->path(), limits);
+    auto entries = stage(archive, staging->files(), limits);
     if (!entries) return std::unexpected(entries.error());
     prepared.push_back({target, *canonical, std::move(*staging), std::move(*entries)});
   }
@@ -257,18 +311,15 @@ std::expected<std::vector<std::string>, std::string> unpack_skill_archive(const 
       if (auto checked = check_entry(one, entry); !checked) return std::unexpected(checked.error());
     }
   }
+  if (auto placed = place_all(prepared, move); !placed) return std::unexpected(placed.error());
   created.keep();
-  for (const auto& one : prepared) {
-    for (const auto& entry : one.entries) {
-      if (auto placed = place_entry(one, entry); !placed) return std::unexpected(placed.error());
-    }
-  }
   std::vector<std::string> files;
   if (!prepared.empty()) {
     for (const auto& entry : prepared.front().entries) {
       if (!entry.folder) files.push_back(path_text(entry.relative, true));
     }
   }
+  // Every target holds the new files: what was set aside goes with the staging folders now.
   return files;
 }
 

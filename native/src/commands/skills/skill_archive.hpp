@@ -4,9 +4,12 @@
 //
 // The whole archive is first unpacked into a staging folder beside each target (on the same
 // file system); only when every entry has been read and every target checked are the files
-// moved into place. A move by rename replaces whatever stands at the path, a planted link
-// included, instead of writing through it. So an install that fails leaves the targets as they
-// were, and a damaged package never truncates a skill that is already installed.
+// moved into place. Whatever stands at an entry's path (an older file, a planted link, a file
+// where the package needs a folder or a folder where it needs a file) is moved aside first,
+// never written through, and removed only once every target holds the new files; when placing
+// fails part way, what was placed is taken back and what was set aside is put back. So an
+// install that fails leaves the targets as they were, and a damaged package never truncates a
+// skill that is already installed.
 #pragma once
 
 #include <expected>
@@ -14,13 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "commands/skills/placement_log.hpp"
+
 namespace mireval::skills {
 
 // Unpacks every entry of the archive into each of `targets` (created when missing) and
 // answers the files written, relative to a target with "/" between the names, in archive
-// order; every target receives the same files.
+// order; every target receives the same files. `move` moves entries into place and aside.
 std::expected<std::vector<std::string>, std::string> unpack_skill_archive(const std::filesystem::path& archive,
-                                                                        const std::vector<std::filesystem::path>& targets);
+                                                                        const std::vector<std::filesystem::path>& targets,
+                                                                        const MoveEntry& move = rename_entry);
 
 // The same for one target.
 std::expected<std::vector<std::string>, std::string> extract_skill_archive(const std::filesystem::path& archive,

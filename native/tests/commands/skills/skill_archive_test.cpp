@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+
 #include "commands/skills/zip_fixture.hpp"
 #include "platform/environment.hpp"
 #include "support/test_support.hpp"
@@ -59,6 +62,151 @@ TEST_F(SkillArchive, OverwritesExistingFilesAndKeepsOthers) {
   ASSERT_TRUE(unpack({{"s/a.md", "new"}}));
   EXPECT_EQ(test::read_file(target / "s" / "a.md"), "new");
   EXPECT_EQ(test::read_file(target / "s" / "mine.md"), "kept");
+}
+
+// What a folder holds: each file's path with "/" and its contents, each folder's path with
+// "/" at its end.
+using Tree = std::map<std::string, std::string>;
+
+Tree tree_of(const fs::path& folder) {
+  Tree tree;
+  if (!fs::exists(folder)) return tree;
+  for (const auto& item : fs::recursive_directory_iterator(folder)) {
+    const std::string relative = item.path().lexically_relative(folder).generic_string();
+    if (item.is_directory()) {
+      tree[relative + "/"] = "";
+    } else {
+      tree[relative] = test::read_file(item.path());
+    }
+  }
+  return tree;
+}
+
+void write_tree(const fs::path& folder, const Tree& tree) {
+  for (const auto& [relative, data] : tree) {
+    if (relative.ends_with('/')) {
+      fs::create_directories(folder / relative);
+    } else {
+      test::write_file(folder / relative, data);
+    }
+  }
+}
+
+// Beside the targets nothing is left of the staging folders.
+void expect_no_staging_left(const fs::path& parent) {
+  for (const auto& item : fs::directory_iterator(parent)) {
+    EXPECT_EQ(item.path().filename().string().find(".staging-"), std::string::npos) << item.path();
+  }
+}
+
+// Two targets, as an update finds them.
+class SkillUpdate : public SkillArchive {
+ protected:
+  std::vector<fs::path> targets{dir / "project" / ".claude" / "skills", dir / "project" / ".codex" / "skills"};
+
+  std::expected<std::vector<std::string>, std::string> update(const std::vector<ZipEntry>& entries,
+                                                              const skills::MoveEntry& move = skills::rename_entry) {
+    test::make_zip(zip, entries);
+    return skills::unpack_skill_archive(zip, targets, move);
+  }
+};
+
+// An entry that stands where the package needs the other kind is replaced in every target, and
+// what was set aside is gone afterwards; other files stay.
+TEST_F(SkillUpdate, ReplacesEntriesOfTheOtherKindInEveryTarget) {
+  struct Case {
+    std::string what;
+    std::vector<Tree> before;  // one per target
+    std::vector<ZipEntry> package;
+    Tree after;  // in every target
+  };
+  const Tree v1{{"my-skill/", ""}, {"my-skill/SKILL.md", "v1"}, {"my-skill/reference", "v1 reference"}};
+  const std::vector<Case> cases{
+      {"a file where the new version has a folder",
+       {v1, v1},
+       {{"my-skill/SKILL.md", "v2"}, {"my-skill/reference/api.md", "api"}},
+       {{"my-skill/", ""}, {"my-skill/SKILL.md", "v2"}, {"my-skill/reference/", ""}, {"my-skill/reference/api.md", "api"}}},
+      {"a folder where the new version has a file (and a file it has no entry for, which stays)",
+       {{{"my-skill/reference/old.md", "old"}, {"my-skill/reference/deep/x.md", "x"}, {"my-skill/mine.md", "mine"}},
+        {{"my-skill/reference/old.md", "old"}, {"my-skill/mine.md", "mine"}}},
+       {{"my-skill/SKILL.md", "v2"}, {"my-skill/reference", "v2 reference"}},
+       {{"my-skill/", ""}, {"my-skill/SKILL.md", "v2"}, {"my-skill/reference", "v2 reference"}, {"my-skill/mine.md", "mine"}}},
+      {"a folder entry over a file in the second target only",
+       {{{"my-skill/docs/", ""}}, {{"my-skill/docs", "a file"}}},
+       {{"my-skill/", "", "stored", "dir"}, {"my-skill/docs/", "", "stored", "dir"}, {"my-skill/SKILL.md", "v2"}},
+       {{"my-skill/", ""}, {"my-skill/docs/", ""}, {"my-skill/SKILL.md", "v2"}}},
+      {"a file where a whole path of folders goes",
+       {{{"my-skill", "a file"}}, {}},
+       {{"my-skill/a/b/c.md", "c"}},
+       {{"my-skill/", ""}, {"my-skill/a/", ""}, {"my-skill/a/b/", ""}, {"my-skill/a/b/c.md", "c"}}},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir / "project");
+    for (std::size_t i = 0; i < targets.size(); ++i) write_tree(targets[i], c.before[i]);
+    auto files = update(c.package);
+    ASSERT_TRUE(files) << c.what << ": " << files.error();
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      EXPECT_EQ(tree_of(targets[i]), c.after) << c.what << ", target " << i;
+      expect_no_staging_left(targets[i].parent_path());
+    }
+  }
+}
+
+// A move that fails part way (a full disk, a locked file), at every move an update makes in
+// turn: what was placed is taken back and what was set aside put back, in every target.
+TEST_F(SkillUpdate, APlacingFailureLeavesEveryTargetAsItWas) {
+  const std::vector<Tree> before{
+      {{"my-skill/", ""}, {"my-skill/SKILL.md", "v1"}, {"my-skill/reference", "v1 reference"}, {"my-skill/mine.md", "mine"}},
+      {{"my-skill/", ""}, {"my-skill/SKILL.md", "v1"}, {"my-skill/reference", "v1 reference"}, {"my-skill/docs/", ""}}};
+  const std::vector<ZipEntry> v2{{"my-skill/SKILL.md", "v2"},
+                                 {"my-skill/reference/api.md", "api"},
+                                 {"my-skill/docs/", "", "stored", "dir"},
+                                 {"my-skill/new/b.md", "b"}};
+  auto reset = [&] {
+    fs::remove_all(dir / "project");
+    for (std::size_t i = 0; i < targets.size(); ++i) write_tree(targets[i], before[i]);
+  };
+  reset();
+  int moves = 0;
+  ASSERT_TRUE(update(v2, [&](const fs::path& from, const fs::path& to) {
+    ++moves;
+    return skills::rename_entry(from, to);
+  }));
+  ASSERT_GT(moves, 4);
+
+  for (int failing = 1; failing <= moves; ++failing) {
+    reset();
+    int call = 0;
+    auto files = update(v2, [&](const fs::path& from, const fs::path& to) {
+      if (++call == failing) return std::make_error_code(std::errc::no_space_on_device);
+      return skills::rename_entry(from, to);
+    });
+    ASSERT_FALSE(files) << "move " << failing;
+    EXPECT_TRUE(files.error().ends_with(": No space left on device (os error 28)")) << files.error();
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      EXPECT_EQ(tree_of(targets[i]), before[i]) << "move " << failing << ", target " << i;
+      expect_no_staging_left(targets[i].parent_path());
+    }
+  }
+}
+
+// When an entry set aside cannot be put back either, the answer says where it is kept, and it
+// is kept there.
+TEST_F(SkillUpdate, WhatCannotBePutBackIsKeptAndNamed) {
+  write_tree(targets[0], {{"my-skill/SKILL.md", "v1"}});
+  targets.resize(1);
+  int call = 0;
+  auto files = update({{"my-skill/SKILL.md", "v2"}}, [&](const fs::path& from, const fs::path& to) {
+    // The old file is set aside, then the disk fails for good.
+    if (++call == 1) return skills::rename_entry(from, to);
+    return std::make_error_code(std::errc::no_space_on_device);
+  });
+  ASSERT_FALSE(files);
+  const std::regex pattern("Failed to write skill file: (.+); could not put back (.+) \\(kept at (.+)\\): (.+)");
+  std::smatch parts;
+  ASSERT_TRUE(std::regex_match(files.error(), parts, pattern)) << files.error();
+  EXPECT_EQ(parts[2].str(), (targets[0] / "my-skill" / "SKILL.md").string());
+  EXPECT_EQ(test::read_file(parts[3].str()), "v1");
 }
 
 TEST_F(SkillArchive, RefusesUnsafeNamesAndPlacesNothing) {

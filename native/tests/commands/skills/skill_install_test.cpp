@@ -150,6 +150,26 @@ TEST_F(InstallSkillPackage, RefusesBeforeUnpackingAnything) {
   EXPECT_TRUE(fs::is_empty(project));
 }
 
+// Version 2 has a folder where version 1 had a file: each of the three targets ends up with
+// version 2 as a whole.
+TEST_F(InstallSkillPackage, AnUpdateReplacesAFileWhereTheNewVersionHasAFolder) {
+  test::make_zip(dir / "v1.zip", {{"my-skill/SKILL.md", "v1"}, {"my-skill/reference", "v1 reference"}});
+  test::make_zip(dir / "v2.zip", {{"my-skill/SKILL.md", "v2"}, {"my-skill/reference/api.md", "api"}});
+  server.route("/v1.zip", reply(200, test::read_file(dir / "v1.zip")));
+  server.route("/v2.zip", reply(200, test::read_file(dir / "v2.zip")));
+  ASSERT_EQ(install({{"packageUrl", server.url("/v1.zip")}}).out.rfind("ok ", 0), 0u);
+  auto r = install({{"packageUrl", server.url("/v2.zip")}});
+  ASSERT_EQ(r.out.rfind("ok ", 0), 0u) << r.out;
+  EXPECT_EQ(Json::parse(r.out.substr(3))["installed_files"],
+            Json::array({"my-skill/SKILL.md", "my-skill/reference/api.md"}));
+  for (const char* agent : {".claude", ".codex", ".agents"}) {
+    const fs::path skill = project / agent / "skills" / "my-skill";
+    EXPECT_EQ(test::read_file(skill / "SKILL.md"), "v2") << agent;
+    EXPECT_EQ(test::read_file(skill / "reference" / "api.md"), "api") << agent;
+  }
+  expect_no_temp_file();
+}
+
 // A package that fails in any entry changes none of the target folders.
 TEST_F(InstallSkillPackage, AFailingEntryLeavesEveryTargetAsItWas) {
   test::write_file(project / ".claude" / "skills" / "good.md", "installed before");

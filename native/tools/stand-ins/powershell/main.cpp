@@ -14,11 +14,17 @@
 // quote stands for one; U+2018 to U+201B are quotes too) turned into the shell's quoting.
 // The cmdlets of Windows app packages and of the start menu fail with a message and exit
 // code 1, and a leading switch of the console's output encoding is dropped (output here is
-// UTF-8 already).
+// UTF-8 already). A leading "Set-Location -LiteralPath '...'" changes to that folder itself,
+// taking every character literally ("~" alone is the home folder, as in PowerShell); when the
+// folder cannot be entered it says so on standard error and the rest still runs, as there.
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,6 +102,37 @@ std::size_t single_quote_length(std::string_view text) {
   return 0;
 }
 
+// The single-quoted string at the start of `text`, which starts with a quote: its value (a
+// doubled quote stands for the first of the two), and whether it was closed before the text
+// ended. `text` is moved past it.
+struct SingleQuoted {
+  std::string value;
+  bool closed = false;
+};
+
+SingleQuoted take_single_quoted(std::string_view& text) {
+  text.remove_prefix(single_quote_length(text));
+  SingleQuoted quoted;
+  while (!text.empty()) {
+    const std::size_t quote = single_quote_length(text);
+    if (quote == 0) {
+      quoted.value.push_back(text[0]);
+      text.remove_prefix(1);
+      continue;
+    }
+    const std::string_view mark = text.substr(0, quote);
+    text.remove_prefix(quote);
+    const std::size_t next = single_quote_length(text);
+    if (next == 0) {
+      quoted.closed = true;
+      return quoted;
+    }
+    quoted.value.append(mark);
+    text.remove_prefix(next);
+  }
+  return quoted;
+}
+
 // PowerShell's single-quoted strings in the shell's quoting; double-quoted strings and
 // everything else are copied as they are.
 std::string to_shell_quoting(std::string_view text) {
@@ -108,36 +145,53 @@ std::string to_shell_quoting(std::string_view text) {
       text.remove_prefix(n);
       continue;
     }
-    std::size_t quote = single_quote_length(text);
-    if (quote == 0) {
+    if (single_quote_length(text) == 0) {
       out.push_back(text[0]);
       text.remove_prefix(1);
       continue;
     }
-    text.remove_prefix(quote);
     out.push_back('\'');
-    while (!text.empty()) {
-      quote = single_quote_length(text);
-      if (quote == 0) {
-        out.push_back(text[0]);
-        text.remove_prefix(1);
-        continue;
-      }
-      const std::string_view mark = text.substr(0, quote);
-      text.remove_prefix(quote);
-      const std::size_t next = single_quote_length(text);
-      if (next == 0) break;  // the end of the string
-      // A doubled quote stands for the first of the two.
-      text.remove_prefix(next);
-      if (mark == "'") {
+    for (const char c : take_single_quoted(text).value) {
+      if (c == '\'') {
         out.append("'\\''");
       } else {
-        out.append(mark);
+        out.push_back(c);
       }
     }
     out.push_back('\'');
   }
   return out;
+}
+
+// Moves `text` past the word `word` (any letter case) and the blanks after it; there must be
+// at least one.
+bool take_word(std::string_view& text, std::string_view word) {
+  if (text.size() < word.size() || !equal_ignoring_case(text.substr(0, word.size()), word)) return false;
+  std::string_view rest = text.substr(word.size());
+  if (rest.empty() || !std::isspace(static_cast<unsigned char>(rest[0]))) return false;
+  while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest[0]))) rest.remove_prefix(1);
+  text = rest;
+  return true;
+}
+
+// A leading "Set-Location -LiteralPath '...'" (and the ";" after it) done here and taken off
+// `text`; any other text is left as it is.
+void change_location(std::string& text) {
+  std::string_view rest = text;
+  if (!take_word(rest, "Set-Location") || !take_word(rest, "-LiteralPath")) return;
+  if (single_quote_length(rest) == 0) return;
+  const SingleQuoted quoted = take_single_quoted(rest);
+  if (!quoted.closed) return;
+  const std::string& folder = quoted.value;
+  while (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
+  if (!rest.empty() && rest[0] != ';') return;
+  if (!rest.empty()) rest.remove_prefix(1);
+  const char* home = std::getenv("HOME");
+  const std::string target = folder == "~" && home != nullptr ? std::string(home) : folder;
+  if (::chdir(target.c_str()) != 0) {
+    std::fprintf(stderr, "Set-Location: Cannot find path '%s': %s\n", folder.c_str(), std::strerror(errno));
+  }
+  text = std::string(rest);
 }
 
 int run_command(std::string text) {
@@ -152,7 +206,9 @@ int run_command(std::string text) {
   if (text.starts_with(kOutputEncoding)) {
     const std::size_t end = text.find(';');
     text.erase(0, end == std::string::npos ? text.size() : end + 1);
+    while (!text.empty() && text[0] == ' ') text.erase(0, 1);
   }
+  change_location(text);
   const std::string script = to_shell_quoting(text);
   const char* args[] = {"/bin/sh", "-c", script.c_str(), nullptr};
   ::execv("/bin/sh", const_cast<char**>(args));
