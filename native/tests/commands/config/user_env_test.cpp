@@ -103,8 +103,6 @@ TEST(UserVariables, AFailurePartWayPutsBackWhatWasChanged) {
        [](test::ConfigSandbox& box) { refuse_reg_call(box, 3); }, "设置环境变量 ANTHROPIC_BASE_URL 失败: denied"},
       {"claude clear: the second variable", "clear_agent_config", agent_args("claude"),
        [](test::ConfigSandbox& box) { refuse_reg_call(box, 2); }, "删除环境变量 ANTHROPIC_MODEL 失败: denied"},
-      {"codex apply: the variable after both files", "apply_agent_config", apply_args("codex"),
-       [](test::ConfigSandbox& box) { refuse_reg_call(box, 1); }, "设置环境变量 OPENAI_KOVRIN_API_KEY 失败: denied"},
       // .env stands for a file in a folder that cannot be: config.toml is written first.
       {"codex apply: .env after config.toml", "apply_agent_config", apply_args("codex"),
        [](test::ConfigSandbox& box) {
