@@ -80,6 +80,14 @@ void refuse_reg_call(test::ConfigSandbox& box, int from, bool and_after = false)
                                             test::standin("reg").string() + "' \"$@\"\n");
 }
 
+// Turns `file` into a link to a file in a folder that cannot be (a file stands in its place), so
+// writing it fails, for root too; reading it finds no file.
+void make_unwritable(test::ConfigSandbox& box, const fs::path& file) {
+  fs::remove(file);
+  test::write_file(box.home() / "not-a-folder", "");
+  fs::create_symlink(box.home() / "not-a-folder" / file.filename(), file);
+}
+
 // The files of the sandbox without the backups and the fake's call count, and the user
 // variables by name (a value put back after its deletion comes last in the store).
 std::map<std::string, std::string> settings_of(test::ConfigSandbox& box) {
@@ -103,22 +111,11 @@ TEST(UserVariables, AFailurePartWayPutsBackWhatWasChanged) {
        [](test::ConfigSandbox& box) { refuse_reg_call(box, 3); }, "设置环境变量 ANTHROPIC_BASE_URL 失败: denied"},
       {"claude clear: the second variable", "clear_agent_config", agent_args("claude"),
        [](test::ConfigSandbox& box) { refuse_reg_call(box, 2); }, "删除环境变量 ANTHROPIC_MODEL 失败: denied"},
-      // .env stands for a file in a folder that cannot be: config.toml is written first.
       {"codex apply: .env after config.toml", "apply_agent_config", apply_args("codex"),
-       [](test::ConfigSandbox& box) {
-         const fs::path env = box.home() / ".codex" / ".env";
-         fs::remove(env);
-         test::write_file(box.home() / "not-a-folder", "");
-         fs::create_symlink(box.home() / "not-a-folder" / ".env", env);
-       },
+       [](test::ConfigSandbox& box) { make_unwritable(box, box.home() / ".codex" / ".env"); },
        "写入文件失败: Not a directory (os error 20)"},
       {"claude apply: settings.json after the variables", "apply_agent_config", apply_args("claude"),
-       [](test::ConfigSandbox& box) {
-         const fs::path settings = box.home() / ".claude" / "settings.json";
-         fs::remove(settings);
-         test::write_file(box.home() / "not-a-folder", "");
-         fs::create_symlink(box.home() / "not-a-folder" / "settings.json", settings);
-       },
+       [](test::ConfigSandbox& box) { make_unwritable(box, box.home() / ".claude" / "settings.json"); },
        "写入配置文件失败: Not a directory (os error 20)"},
   };
   for (const auto& c : cases) {
