@@ -59,7 +59,8 @@ AgentStep apply_codex_config(std::string_view api_key, std::string_view model) {
 
   ChangeJournal journal;
   if (auto r = journal.change_file(config, [&] { return write_lines(config, new_config); }); !r) return r;
-  if (auto r = journal.change_file(env_file, [&] { return write_lines(env_file, *new_env, kSecretFile); }); !r) return r;
+  auto write_env = [&] { return write_lines(env_file, *new_env, kSecretFile); };
+  if (auto r = journal.change_file(env_file, write_env); !r) return r;
   return journal.set_variable(kCodexKeyVariable, api_key);
 }
 

@@ -38,13 +38,13 @@ void set_codex_root_keys(std::vector<std::string>& lines, std::string_view model
   std::vector<std::string> kept;
   kept.reserve(lines.size() + 4);
   bool in_root = true;
-  bool dropping = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (kinds[i].is_header()) in_root = false;
-    if (dropping && kinds[i].continued) continue;
-    dropping = in_root && (kinds[i].is_key("model_provider") || kinds[i].is_key("model") ||
-                           kinds[i].is_key("sandbox_mode"));
-    if (!dropping) kept.push_back(std::move(lines[i]));
+    if (in_root && (kinds[i].is_key("model_provider") || kinds[i].is_key("model") || kinds[i].is_key("sandbox_mode"))) {
+      i = last_line_of_value(kinds, i);
+      continue;
+    }
+    kept.push_back(std::move(lines[i]));
   }
 
   // The first line that is neither blank nor a comment, pulled back over the blank lines above it.

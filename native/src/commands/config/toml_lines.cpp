@@ -169,6 +169,11 @@ std::optional<TomlLine> header(std::string_view t) {
 
 }  // namespace
 
+std::size_t last_line_of_value(const std::vector<TomlLine>& kinds, std::size_t i) {
+  while (i + 1 < kinds.size() && kinds[i + 1].continued) ++i;
+  return i;
+}
+
 std::vector<std::string> dotted_parts(std::string_view dotted) {
   std::vector<std::string> parts;
   std::size_t start = 0;

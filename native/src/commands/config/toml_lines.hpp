@@ -39,6 +39,10 @@ struct TomlLine {
 // One entry per line, in order.
 std::vector<TomlLine> classify_toml_lines(const std::vector<std::string>& lines);
 
+// The last line of the value that begins on line `i`: past the lines that carry on a
+// multi-line string or array, so that a key's line is replaced or removed with its whole value.
+std::size_t last_line_of_value(const std::vector<TomlLine>& kinds, std::size_t i);
+
 // "model_providers.kovrin" as its parts; the names callers use hold no quotes.
 std::vector<std::string> dotted_parts(std::string_view dotted);
 

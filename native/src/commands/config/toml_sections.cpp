@@ -8,13 +8,6 @@ namespace mireval::config {
 
 namespace {
 
-// Past the lines that carry on the value of the key line at `i` (a multi-line string or
-// array): a key's line is replaced or removed with its whole value.
-std::size_t last_line_of_value(const std::vector<TomlLine>& kinds, std::size_t i) {
-  while (i + 1 < kinds.size() && kinds[i + 1].continued) ++i;
-  return i;
-}
-
 // Whether the walk stands inside the wanted section after the header `header`.
 bool enters(std::optional<std::string_view> section, const TomlLine& header) {
   return section && header.is_table(*section);

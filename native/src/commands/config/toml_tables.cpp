@@ -81,24 +81,20 @@ std::vector<std::size_t> dotted_group(const KeyPaths& walk, const Parts& table, 
   return group;
 }
 
-std::size_t last_line_of_value(const KeyPaths& walk, std::size_t i) {
-  while (i + 1 < walk.kinds.size() && walk.kinds[i + 1].continued) ++i;
-  return i;
-}
-
 // Replaces the value of the key line at `i`, keeping the key as written and a comment after it.
 void replace_value(std::vector<std::string>& lines, const KeyPaths& walk, std::size_t i, std::string_view value) {
   const TomlLine& kind = walk.kinds[i];
   std::string line = lines[i].substr(0, kind.value_begin) + std::string(value);
   if (!kind.value_spans_lines) line += lines[i].substr(kind.value_end);
-  const std::size_t last = last_line_of_value(walk, i);
-  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, lines.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+  const std::size_t last = last_line_of_value(walk.kinds, i);
+  const auto at = [&](std::size_t index) { return lines.begin() + static_cast<std::ptrdiff_t>(index); };
+  lines.erase(at(i + 1), at(last + 1));
   lines[i] = std::move(line);
 }
 
 void remove_line_with_value(std::vector<std::string>& lines, const KeyPaths& walk, std::size_t i) {
-  const std::size_t last = last_line_of_value(walk, i);
-  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+  const std::size_t last = last_line_of_value(walk.kinds, i);
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.begin() + static_cast<std::ptrdiff_t>(last + 1));
 }
 
 // --- Inline tables: the one line is read by the TOML reader, changed and written back whole.
@@ -185,7 +181,7 @@ bool set_table_key(std::vector<std::string>& lines, std::string_view table_text,
         replaced = true;
       }
       if (replaced) return true;
-      const std::size_t after = last_line_of_value(walk, group.back());
+      const std::size_t after = last_line_of_value(walk.kinds, group.back());
       const std::string& last = lines[group.back()];
       const std::string indent = last.substr(0, last.find_first_not_of(" \t"));
       const Parts own(target.begin() + static_cast<std::ptrdiff_t>(walk.tables[place.line].size()), target.end());
