@@ -1,11 +1,13 @@
 #include "commands/config/agent_config.hpp"
 #include "commands/config/agent_table.hpp"
 #include "commands/config/backups.hpp"
+#include "commands/config/change_journal.hpp"
 #include "commands/config/codex_files.hpp"
 #include "commands/config/config_files.hpp"
 #include "commands/config/json_files.hpp"
 #include "commands/config/relay_settings.hpp"
-#include "commands/config/toml_sections.hpp"
+#include "commands/config/text_lines.hpp"
+#include "commands/config/toml_check.hpp"
 #include "commands/config/user_env.hpp"
 #include "commands/shared/app_paths.hpp"
 
@@ -17,36 +19,42 @@ AgentStep clear_claude_config() {
   const auto path = commands::claude_settings_path();
   std::optional<JsonValue> settings;
   if (metadata_readable(path)) {
-    if (auto saved = backup_file(path); !saved) return saved;
     auto read = read_json_file(path);
     if (!read) return std::unexpected(read.error());
     settings = std::move(*read);
     remove_json_path(*settings, {"model"});
     for (std::string_view name : kClaudeVariables) remove_json_path(*settings, {"env", name});
   }
-  // The variables before the file, so that a "reg" that cannot run leaves the file as it was.
+  ChangeJournal journal;
   for (std::string_view name : kClaudeVariables) {
-    if (auto deleted = delete_user_env_var(name); !deleted) return deleted;
+    if (auto deleted = journal.delete_variable(name); !deleted) return deleted;
   }
   if (!settings) return {};
-  return write_json_pretty(path, *settings, kSecretFile);
+  return journal.change_file(path, [&] { return write_json_pretty(path, *settings, kSecretFile); });
 }
 
+// Both files' edits are worked out, and the TOML checked, before the first change.
 AgentStep clear_codex_config() {
-  if (auto deleted = delete_user_env_var(kCodexKeyVariable); !deleted) return deleted;
   const auto config = commands::codex_config_path();
-  if (metadata_readable(config)) {
-    if (auto saved = backup_file(config); !saved) return saved;
-    const std::pair<std::optional<std::string_view>, std::string_view> keys[] = {
-        {std::nullopt, "model_provider"},    {std::nullopt, "model"},
-        {kCodexProviderSection, "name"},     {kCodexProviderSection, "base_url"},
-        {kCodexProviderSection, "wire_api"}, {kCodexProviderSection, "env_key"}};
-    for (const auto& [section, key] : keys) {
-      if (auto removed = remove_toml_key(config, section, key); !removed) return removed;
-    }
-  }
+  const auto env_file = commands::codex_env_path();
+  const bool has_config = metadata_readable(config);
+  auto config_text = read_lines(config);
+  if (!config_text) return std::unexpected(config_text.error());
+  TextLines new_config = *config_text;
+  remove_codex_relay_keys(new_config.lines);
+  if (auto valid = check_toml_edit(*config_text, new_config); !valid) return valid;
   // The key itself lives in .env: it goes too.
-  return remove_env_file_key(commands::codex_env_path());
+  auto new_env = read_lines(env_file);
+  if (!new_env) return std::unexpected(new_env.error());
+  const bool env_changes = remove_env_file_key(new_env->lines);
+
+  ChangeJournal journal;
+  if (auto deleted = journal.delete_variable(kCodexKeyVariable); !deleted) return deleted;
+  if (has_config) {
+    if (auto r = journal.change_file(config, [&] { return write_lines(config, new_config); }); !r) return r;
+  }
+  if (!env_changes) return {};
+  return journal.change_file(env_file, [&] { return write_lines(env_file, *new_env, kSecretFile); });
 }
 
 AgentStep clear_opencode_config() {

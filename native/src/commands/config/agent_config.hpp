@@ -20,13 +20,16 @@ struct AgentConfigView {
 };
 
 // agent: exactly "claude", "codex" or "opencode". Refused before anything is written: another
-// agent ("不支持的 agent: {}"), a key or model holding a control character. Otherwise stops at
-// the first failing step with its text; steps already done stay.
+// agent ("不支持的 agent: {}"), a key or model holding a control character, a Codex edit that
+// would leave config.toml unreadable. Otherwise stops at the first failing step with its text,
+// after putting back what the call had already changed (files and user variables); what could
+// not be put back is named in the text.
 std::expected<void, std::string> apply_agent_config(std::string_view agent, std::string_view api_key,
                                                     std::string_view model);
 
 // Removes what apply_agent_config wrote: the relay entries of the agent's files (each existing
-// file backed up first) and its user variables.
+// file backed up first) and its user variables. Fails as apply_agent_config does: with what
+// was changed put back.
 std::expected<void, std::string> clear_agent_config(std::string_view agent);
 
 AgentConfigView read_claude_config();

@@ -3,7 +3,9 @@
 #include "commands/config/codex_files.hpp"
 #include "commands/config/json_files.hpp"
 #include "commands/config/relay_settings.hpp"
+#include "commands/config/text_lines.hpp"
 #include "commands/config/toml_sections.hpp"
+#include "commands/config/toml_tables.hpp"
 #include "commands/shared/app_paths.hpp"
 
 namespace mireval::config {
@@ -26,11 +28,13 @@ AgentConfigView read_claude_config() {
 }
 
 AgentConfigView read_codex_config() {
-  const auto config = commands::codex_config_path();
   AgentConfigView view;
   view.api_key = read_codex_api_key(commands::codex_env_path());
-  view.base_url = read_toml_value(config, kCodexProviderSection, "base_url");
-  view.model = read_toml_value(config, std::nullopt, "model");
+  // Line by line: a line that is not UTF-8 costs only that line.
+  if (auto config = read_lines(commands::codex_config_path())) {
+    view.base_url = read_table_value(config->lines, kCodexProviderSection, "base_url");
+    view.model = read_toml_value(config->lines, std::nullopt, "model");
+  }
   return view;
 }
 

@@ -3,15 +3,13 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <vector>
 
 #include "base/text.hpp"
-#include "commands/config/config_files.hpp"
 #include "commands/config/relay_settings.hpp"
 #include "commands/config/text_lines.hpp"
-#include "commands/config/toml_check.hpp"
 #include "commands/config/toml_lines.hpp"
 #include "commands/config/toml_sections.hpp"
+#include "commands/config/toml_tables.hpp"
 
 namespace mireval::config {
 
@@ -27,49 +25,26 @@ void insert_at(std::vector<std::string>& lines, std::size_t index, std::initiali
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(index), added);
 }
 
-// key = "value", the value written as a TOML basic string (backslash, double quote and control
-// characters other than tab escaped).
 std::string toml_quoted_line(std::string_view key, std::string_view value) {
-  std::string escaped;
-  escaped.reserve(value.size());
-  for (char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\\': escaped += "\\\\"; break;
-      case '"': escaped += "\\\""; break;
-      case '\b': escaped += "\\b"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\f': escaped += "\\f"; break;
-      case '\r': escaped += "\\r"; break;
-      default:
-        if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
-          escaped += fmt::format("\\u{:04X}", byte);
-        } else {
-          escaped += c;
-        }
-    }
-  }
-  return fmt::format("{} = \"{}\"", key, escaped);
+  return fmt::format("{} = {}", key, toml_basic_string(value));
 }
 
 }  // namespace
 
-std::expected<void, std::string> set_codex_root_keys(CallBackups& backups, const fs::path& config,
-                                                     std::string_view model) {
-  if (auto saved = backups.before_change(config); !saved) return saved;
-  auto text = read_lines(config);
-  if (!text) return std::unexpected(text.error());
-
-  // Drop the root's old lines of the three keys; the root ends at the first header of either kind.
-  const std::vector<TomlLine> kinds = classify_toml_lines(text->lines);
-  TextLines edited{text->byte_order_mark, {}};
-  std::vector<std::string>& kept = edited.lines;
+void set_codex_root_keys(std::vector<std::string>& lines, std::string_view model) {
+  // Drop the root's old lines of the three keys (with the further lines of a value that spans
+  // lines); the root ends at the first header of either kind.
+  const std::vector<TomlLine> kinds = classify_toml_lines(lines);
+  std::vector<std::string> kept;
+  kept.reserve(lines.size() + 4);
   bool in_root = true;
-  for (std::size_t i = 0; i < text->lines.size(); ++i) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     if (kinds[i].is_header()) in_root = false;
-    const bool relay_key =
-        in_root && (kinds[i].is_key("model_provider") || kinds[i].is_key("model") || kinds[i].is_key("sandbox_mode"));
-    if (!relay_key) kept.push_back(text->lines[i]);
+    if (in_root && (kinds[i].is_key("model_provider") || kinds[i].is_key("model") || kinds[i].is_key("sandbox_mode"))) {
+      i = last_line_of_value(kinds, i);
+      continue;
+    }
+    kept.push_back(std::move(lines[i]));
   }
 
   // The first line that is neither blank nor a comment, pulled back over the blank lines above it.
@@ -84,10 +59,10 @@ std::expected<void, std::string> set_codex_root_keys(CallBackups& backups, const
             {toml_quoted_line("model_provider", kCodexProvider), toml_quoted_line("model", model),
              toml_quoted_line("sandbox_mode", "workspace-write")});
   if (followed) insert_at(kept, at + 3, {std::string()});
-  return write_toml_lines(config, *text, edited);
+  lines = std::move(kept);
 }
 
-std::expected<void, std::string> set_codex_provider(CallBackups& backups, const fs::path& config) {
+void set_codex_provider(std::vector<std::string>& lines) {
   const std::array<std::pair<std::string_view, std::string>, 4> keys = {{
       {"name", std::string(kCodexProvider)},
       {"base_url", relay_base_url() + "/v1"},
@@ -95,27 +70,17 @@ std::expected<void, std::string> set_codex_provider(CallBackups& backups, const 
       {"env_key", std::string(kCodexKeyVariable)},
   }};
   for (const auto& [key, value] : keys) {
-    auto set = set_toml_key(backups, config, kCodexProviderSection, key, toml_quoted_line(key, value));
-    if (!set) return set;
+    if (set_table_key(lines, kCodexProviderSection, key, toml_basic_string(value))) continue;
+    set_toml_key(lines, kCodexProviderSection, key, toml_quoted_line(key, value));
   }
-  return {};
 }
 
-std::expected<void, std::string> ensure_sandbox_network_access(CallBackups& backups, const fs::path& config) {
+void ensure_sandbox_network_access(std::vector<std::string>& lines) {
   constexpr std::string_view kLine = "network_access = true";
-  auto text = read_lines(config);
-  if (!text) return std::unexpected(text.error());
-  const std::vector<TomlLine> kinds = classify_toml_lines(text->lines);
-  for (const TomlLine& kind : kinds) {
-    if (kind.is_table(kCodexSandboxSection)) {
-      return set_toml_key(backups, config, kCodexSandboxSection, "network_access", kLine);
-    }
-  }
+  if (set_table_key(lines, kCodexSandboxSection, "network_access", "true")) return;
 
-  if (auto saved = backups.before_change(config); !saved) return saved;
-  TextLines edited = *text;
-  std::vector<std::string>& lines = edited.lines;
   // After the provider's table: before the next header, or at the end.
+  const std::vector<TomlLine> kinds = classify_toml_lines(lines);
   std::size_t at = lines.size();
   std::size_t i = 0;
   while (i < lines.size() && !kinds[i].is_table(kCodexProviderSection)) ++i;
@@ -128,17 +93,19 @@ std::expected<void, std::string> ensure_sandbox_network_access(CallBackups& back
   const bool followed = at < lines.size();
   insert_at(lines, at, {std::string(), "[" + std::string(kCodexSandboxSection) + "]", std::string(kLine)});
   if (followed) insert_at(lines, at + 3, {std::string()});
-  return write_toml_lines(config, *text, edited);
 }
 
-std::expected<void, std::string> set_env_file_key(CallBackups& backups, const fs::path& env_file,
-                                                  std::string_view api_key) {
-  if (auto saved = backups.before_change(env_file); !saved) return saved;
-  auto text = read_lines(env_file);
-  if (!text) return std::unexpected(text.error());
+void remove_codex_relay_keys(std::vector<std::string>& lines) {
+  for (std::string_view key : {"model_provider", "model"}) remove_toml_key(lines, std::nullopt, key);
+  for (std::string_view key : {"name", "base_url", "wire_api", "env_key"}) {
+    remove_table_key(lines, kCodexProviderSection, key);
+  }
+}
+
+void set_env_file_key(std::vector<std::string>& lines, std::string_view api_key) {
   std::vector<std::string> out;
   bool placed = false;
-  for (std::string& line : text->lines) {
+  for (std::string& line : lines) {
     if (!is_env_key_line(line)) {
       out.push_back(std::move(line));
     } else if (!placed) {
@@ -147,17 +114,10 @@ std::expected<void, std::string> set_env_file_key(CallBackups& backups, const fs
     }
   }
   if (!placed) out.push_back(env_key_line(api_key));
-  text->lines = std::move(out);
-  return write_lines(env_file, *text, kSecretFile);
+  lines = std::move(out);
 }
 
-std::expected<void, std::string> remove_env_file_key(const fs::path& env_file) {
-  auto text = read_lines(env_file);
-  if (!text) return std::unexpected(text.error());
-  if (std::erase_if(text->lines, is_env_key_line) == 0) return {};
-  if (auto saved = backup_file(env_file); !saved) return saved;
-  return write_lines(env_file, *text, kSecretFile);
-}
+bool remove_env_file_key(std::vector<std::string>& lines) { return std::erase_if(lines, is_env_key_line) > 0; }
 
 std::optional<std::string> read_codex_api_key(const fs::path& env_file) {
   // Line by line: a line that is not UTF-8 (written by some other tool) costs only that line.

@@ -1,34 +1,35 @@
-// Codex's config.toml and .env, edited line by line.
+// Codex's config.toml and .env, edited as lists of lines in memory; the callers read and
+// write the files.
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "commands/config/backups.hpp"
+#include <vector>
 
 namespace mireval::config {
 
 // Drops the root lines of model_provider, model and sandbox_mode and writes the three afresh at
 // the top of the root's content (after leading comments).
-std::expected<void, std::string> set_codex_root_keys(CallBackups& backups, const std::filesystem::path& config,
-                                                     std::string_view model);
+void set_codex_root_keys(std::vector<std::string>& lines, std::string_view model);
 
-// The four keys of the relay's provider table.
-std::expected<void, std::string> set_codex_provider(CallBackups& backups, const std::filesystem::path& config);
+// The four keys of the relay's provider table, in the table the file already has (under its
+// header, as dotted keys or inline); a file without one gets "[model_providers.kovrin]".
+void set_codex_provider(std::vector<std::string>& lines);
 
-// network_access = true in [sandbox_workspace_write]; a missing table goes after the provider's.
-std::expected<void, std::string> ensure_sandbox_network_access(CallBackups& backups,
-                                                               const std::filesystem::path& config);
+// network_access = true in the sandbox table wherever the file has it; a missing table goes
+// after the provider's header.
+void ensure_sandbox_network_access(std::vector<std::string>& lines);
+
+// Removes the root keys model_provider and model and the provider's four keys.
+void remove_codex_relay_keys(std::vector<std::string>& lines);
 
 // Makes "OPENAI_KOVRIN_API_KEY = {key}" the one key line of .env, in the place of the first.
-std::expected<void, std::string> set_env_file_key(CallBackups& backups, const std::filesystem::path& env_file,
-                                                  std::string_view api_key);
+void set_env_file_key(std::vector<std::string>& lines, std::string_view api_key);
 
-// Removes every key line of .env, with one backup; a file without one is left untouched.
-std::expected<void, std::string> remove_env_file_key(const std::filesystem::path& env_file);
+// Removes every key line of .env; answers whether there was one.
+bool remove_env_file_key(std::vector<std::string>& lines);
 
 // The value of the first key line of .env, unquoted; none when missing or unreadable.
 std::optional<std::string> read_codex_api_key(const std::filesystem::path& env_file);

@@ -2,10 +2,8 @@
 
 #include <cerrno>
 #include <fstream>
-#include <optional>
 #include <sstream>
 
-#include "base/text.hpp"
 
 namespace mireval::config {
 
@@ -41,14 +39,6 @@ std::expected<std::string, platform::OsError> read_file_bytes(const fs::path& pa
   // An empty file sets failbit on the copy; only a failed read (badbit) is an error.
   if (in.bad()) return std::unexpected(errno_error());
   return bytes.str();
-}
-
-std::optional<std::string> read_utf8_text_or_none(const fs::path& path) {
-  if (!metadata_readable(path)) return std::nullopt;
-  auto bytes = read_file_bytes(path);
-  if (!bytes || !base::is_valid_utf8(*bytes)) return std::nullopt;
-  if (bytes->starts_with(kByteOrderMark)) bytes->erase(0, kByteOrderMark.size());
-  return std::move(*bytes);
 }
 
 }  // namespace mireval::config

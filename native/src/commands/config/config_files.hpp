@@ -3,7 +3,6 @@
 
 #include <expected>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,9 +22,5 @@ bool metadata_readable(const std::filesystem::path& path);
 
 // The whole file.
 std::expected<std::string, platform::OsError> read_file_bytes(const std::filesystem::path& path);
-
-// The whole file when it exists, can be read and is valid UTF-8; a byte-order mark at its start
-// is left out. None otherwise: for the readers that turn every failure into "no value".
-std::optional<std::string> read_utf8_text_or_none(const std::filesystem::path& path);
 
 }  // namespace mireval::config

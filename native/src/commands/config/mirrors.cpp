@@ -78,34 +78,62 @@ std::expected<void, std::string> edit_lines(const fs::path& path, Format format,
   if (!text) return std::unexpected(text.error());
   TextLines edited = *text;
   change(edited.lines);
-  if (format == Format::Toml) return write_toml_lines(path, *text, edited);
+  if (format == Format::Toml) {
+    if (auto valid = check_toml_edit(*text, edited); !valid) return valid;
+  }
   return write_lines(path, edited);
+}
+
+// The file's lines that are UTF-8, for the readers: a line in another encoding (a comment
+// written on a Chinese Windows) holds no setting they could answer, and costs only itself.
+std::vector<std::string> utf8_lines_or_none(const fs::path& path) {
+  auto text = read_lines(path);
+  if (!text) return {};
+  std::erase_if(text->lines, [](const std::string& line) { return !base::is_valid_utf8(line); });
+  return std::move(text->lines);
+}
+
+// The first nine characters of a trimmed pip.ini line in lower case: pip reads option names
+// without regard to case ("Index-Url" is "index-url").
+std::string pip_name_start(std::string_view trimmed) {
+  std::string start(trimmed.substr(0, 9));
+  for (char& c : start) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return start;
 }
 
 // The value of the first .npmrc line of `key` (blanks allowed around its "="), unquoted; none
 // when the file or line is missing.
 std::optional<std::string> read_npmrc_value(const fs::path& path, std::string_view key) {
-  auto text = read_utf8_text_or_none(path);
-  if (!text) return std::nullopt;
-  for (const std::string& line : split_lines(*text)) {
+  for (const std::string& line : utf8_lines_or_none(path)) {
     if (is_npmrc_key_line(line, key)) return unquote_value(std::string_view(line).substr(line.find('=') + 1));
   }
   return std::nullopt;
 }
 
-// The value after `prefix` on the first line whose trimmed text begins with it (an "=" right
-// after a prefix without one is dropped), unquoted; none when the file or line is missing.
-std::optional<std::string> read_prefixed_value(const fs::path& path, std::string_view prefix) {
-  auto text = read_utf8_text_or_none(path);
-  if (!text) return std::nullopt;
-  for (const std::string& line : split_lines(*text)) {
+// The value after the "index-url" of the first line whose trimmed text `begins` with it (an
+// "=" right after it is dropped), unquoted; none when the file or line is missing.
+template <typename Begins>
+std::optional<std::string> read_index_url(const fs::path& path, Begins begins) {
+  constexpr std::size_t kNameSize = std::string_view("index-url").size();
+  for (const std::string& line : utf8_lines_or_none(path)) {
     const std::string_view t = base::trim(line);
-    if (!t.starts_with(prefix)) continue;
-    std::string_view value = base::trim(t.substr(prefix.size()));
-    if (!prefix.ends_with('=') && value.starts_with('=')) value = base::trim(value.substr(1));
+    if (!begins(t)) continue;
+    std::string_view value = base::trim(t.substr(kNameSize));
+    if (value.starts_with('=')) value = base::trim(value.substr(1));
     return unquote_value(value);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> read_pip_index_url(const fs::path& path) {
+  return read_index_url(path, [](std::string_view t) { return pip_name_start(t) == "index-url"; });
+}
+
+// uv.toml is TOML: its keys are compared exactly.
+std::optional<std::string> read_uv_index_url(const fs::path& path) {
+  return read_index_url(path, [](std::string_view t) { return t.starts_with("index-url"); });
 }
 
 std::expected<void, std::string> set_npm_mirror(std::string_view url) {
@@ -133,7 +161,7 @@ std::expected<void, std::string> set_pip_mirror(std::string_view url) {
           written = true;
         }
         in_global = false;
-      } else if (in_global && t.size() >= 9 && (t.starts_with("index-url") || t.starts_with("index_url"))) {
+      } else if (in_global && (pip_name_start(t) == "index-url" || pip_name_start(t) == "index_url")) {
         out.push_back(line);
         written = true;
         continue;
@@ -198,8 +226,7 @@ std::expected<void, std::string> set_all_mirrors(std::string_view url) {
 
 MirrorStatus get_current_mirrors() {
   return MirrorStatus{read_npmrc_value(commands::npmrc_path(), "registry"),
-                      read_prefixed_value(commands::pip_ini_path(), "index-url"),
-                      read_prefixed_value(commands::uv_toml_path(), "index-url")};
+                      read_pip_index_url(commands::pip_ini_path()), read_uv_index_url(commands::uv_toml_path())};
 }
 
 }  // namespace mireval::config

@@ -3,17 +3,16 @@
 #pragma once
 
 #include <expected>
-#include <filesystem>
 #include <string>
 
 #include "commands/config/text_lines.hpp"
 
 namespace mireval::config {
 
-// write_lines of `after`, unless `before` (the file as it was read) is TOML and `after` is not:
-// then nothing is written and the error says why ("修改后的 TOML 无法解析，文件未改动: {}").
-// A file that was no TOML before is written as the edit made it.
-std::expected<void, std::string> write_toml_lines(const std::filesystem::path& path, const TextLines& before,
-                                                  const TextLines& after);
+// Nothing when `after` may be written: it is TOML, or `before` (the file as it was read) was
+// none either. Otherwise why not ("修改后的 TOML 无法解析，文件未改动: {}"). Lines that are not
+// UTF-8 (a comment in another encoding) are judged as if their stray bytes were U+FFFD, so
+// they cost the file its check no more than its edit.
+std::expected<void, std::string> check_toml_edit(const TextLines& before, const TextLines& after);
 
 }  // namespace mireval::config

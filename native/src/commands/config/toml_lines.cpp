@@ -1,5 +1,6 @@
 #include "commands/config/toml_lines.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -101,8 +102,9 @@ struct Scan {
 
   bool continues() const { return open != Open::None || depth > 0; }
 
-  // Follows the value text from `i` to the end of the line.
-  void follow(std::string_view text, std::size_t i) {
+  // Follows the value text from `i` to the end of the line; answers where a comment begins
+  // outside every string, else npos.
+  std::size_t follow(std::string_view text, std::size_t i) {
     while (i < text.size()) {
       if (open == Open::Basic) {
         bool closed = false;
@@ -116,21 +118,21 @@ struct Scan {
             ++i;
           }
         }
-        if (!closed) return;
+        if (!closed) return std::string_view::npos;
         while (i < text.size() && text[i] == '"') ++i;  // up to two quotes may close the content
         open = Open::None;
         continue;
       }
       if (open == Open::Literal) {
         const std::size_t end = text.find("'''", i);
-        if (end == std::string_view::npos) return;
+        if (end == std::string_view::npos) return std::string_view::npos;
         i = end + 3;
         while (i < text.size() && text[i] == '\'') ++i;
         open = Open::None;
         continue;
       }
       const char c = text[i];
-      if (c == '#') return;
+      if (c == '#') return i;
       if (c == '"' || c == '\'') {
         if (text.substr(i, 3) == std::string(3, c)) {
           open = c == '"' ? Open::Basic : Open::Literal;
@@ -147,6 +149,7 @@ struct Scan {
       if ((c == ']' || c == '}') && depth > 0) --depth;
       ++i;
     }
+    return std::string_view::npos;
   }
 };
 
@@ -164,7 +167,13 @@ std::optional<TomlLine> header(std::string_view t) {
   return TomlLine{array ? TomlLine::Kind::ArrayTable : TomlLine::Kind::Table, std::move(*names)};
 }
 
-// "model_providers.kovrin" as its parts; the names callers use hold no quotes.
+}  // namespace
+
+std::size_t last_line_of_value(const std::vector<TomlLine>& kinds, std::size_t i) {
+  while (i + 1 < kinds.size() && kinds[i + 1].continued) ++i;
+  return i;
+}
+
 std::vector<std::string> dotted_parts(std::string_view dotted) {
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -176,7 +185,24 @@ std::vector<std::string> dotted_parts(std::string_view dotted) {
   }
 }
 
-}  // namespace
+std::string dotted_key_text(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& part : parts) {
+    if (!text.empty()) text += '.';
+    const bool bare = !part.empty() && std::all_of(part.begin(), part.end(), is_bare_key_char);
+    if (bare) {
+      text += part;
+      continue;
+    }
+    text += '"';
+    for (char c : part) {
+      if (c == '"' || c == '\\') text += '\\';
+      text += c;
+    }
+    text += '"';
+  }
+  return text;
+}
 
 bool TomlLine::is_table(std::string_view dotted) const {
   return kind == Kind::Table && names == dotted_parts(dotted);
@@ -193,7 +219,9 @@ std::vector<TomlLine> classify_toml_lines(const std::vector<std::string>& lines)
   for (const std::string& line : lines) {
     if (scan.continues()) {
       scan.follow(line, 0);
-      classified.emplace_back();
+      TomlLine rest;
+      rest.continued = true;
+      classified.push_back(std::move(rest));
       continue;
     }
     const std::string_view t = base::trim(line);
@@ -207,8 +235,16 @@ std::vector<TomlLine> classify_toml_lines(const std::vector<std::string>& lines)
       classified.emplace_back();
       continue;
     }
-    scan.follow(t, i + 1);
-    classified.push_back(TomlLine{TomlLine::Kind::KeyValue, std::move(*names)});
+    TomlLine key_line{TomlLine::Kind::KeyValue, std::move(*names)};
+    std::size_t begin = i + 1;
+    skip_blanks(t, begin);
+    std::size_t end = std::min(scan.follow(t, i + 1), t.size());
+    while (end > begin && is_blank_char(t[end - 1])) --end;
+    const auto offset = static_cast<std::size_t>(t.data() - line.data());
+    key_line.value_begin = offset + begin;
+    key_line.value_end = offset + end;
+    key_line.value_spans_lines = scan.continues();
+    classified.push_back(std::move(key_line));
   }
   return classified;
 }

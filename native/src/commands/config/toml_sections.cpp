@@ -1,13 +1,10 @@
 #include "commands/config/toml_sections.hpp"
 
-#include "commands/config/config_files.hpp"
+#include "base/text.hpp"
 #include "commands/config/text_lines.hpp"
-#include "commands/config/toml_check.hpp"
 #include "commands/config/toml_lines.hpp"
 
 namespace mireval::config {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -18,21 +15,15 @@ bool enters(std::optional<std::string_view> section, const TomlLine& header) {
 
 }  // namespace
 
-std::expected<void, std::string> set_toml_key(CallBackups& backups, const fs::path& path,
-                                              std::optional<std::string_view> section, std::string_view key,
-                                              std::string_view line) {
-  if (auto saved = backups.before_change(path); !saved) return saved;
-  auto text = read_lines(path);
-  if (!text) return std::unexpected(text.error());
-
-  const std::vector<TomlLine> kinds = classify_toml_lines(text->lines);
-  TextLines edited{text->byte_order_mark, {}};
-  std::vector<std::string>& out = edited.lines;
-  out.reserve(text->lines.size() + 3);
+void set_toml_key(std::vector<std::string>& lines, std::optional<std::string_view> section, std::string_view key,
+                  std::string_view line) {
+  const std::vector<TomlLine> kinds = classify_toml_lines(lines);
+  std::vector<std::string> out;
+  out.reserve(lines.size() + 3);
   bool inside = !section;
   bool done = false;
-  for (std::size_t i = 0; i < text->lines.size(); ++i) {
-    const std::string& current = text->lines[i];
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string& current = lines[i];
     if (kinds[i].is_header()) {
       if (inside && !done) {
         // The new line closes the run, ahead of the blank lines that separate it from this header.
@@ -46,12 +37,13 @@ std::expected<void, std::string> set_toml_key(CallBackups& backups, const fs::pa
         done = true;
       }
       inside = enters(section, kinds[i]);
-      out.push_back(current);
+      out.push_back(std::move(current));
     } else if (inside && kinds[i].is_key(key)) {
       out.emplace_back(line);
       done = true;
+      i = last_line_of_value(kinds, i);
     } else {
-      out.push_back(current);
+      out.push_back(std::move(current));
     }
   }
   if (!done) {
@@ -61,34 +53,28 @@ std::expected<void, std::string> set_toml_key(CallBackups& backups, const fs::pa
     }
     out.emplace_back(line);
   }
-  return write_toml_lines(path, *text, edited);
+  lines = std::move(out);
 }
 
-std::expected<void, std::string> remove_toml_key(const fs::path& path, std::optional<std::string_view> section,
-                                                 std::string_view key) {
-  if (!metadata_readable(path)) return {};
-  auto text = read_lines(path);
-  if (!text) return std::unexpected(text.error());
-  const std::vector<TomlLine> kinds = classify_toml_lines(text->lines);
-  TextLines kept{text->byte_order_mark, {}};
-  kept.lines.reserve(text->lines.size());
+void remove_toml_key(std::vector<std::string>& lines, std::optional<std::string_view> section, std::string_view key) {
+  const std::vector<TomlLine> kinds = classify_toml_lines(lines);
+  std::vector<std::string> kept;
+  kept.reserve(lines.size());
   bool inside = !section;
-  for (std::size_t i = 0; i < text->lines.size(); ++i) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     if (kinds[i].is_header()) {
       inside = enters(section, kinds[i]);
     } else if (inside && kinds[i].is_key(key)) {
+      i = last_line_of_value(kinds, i);
       continue;
     }
-    kept.lines.push_back(text->lines[i]);
+    kept.push_back(std::move(lines[i]));
   }
-  return write_toml_lines(path, *text, kept);
+  lines = std::move(kept);
 }
 
-std::optional<std::string> read_toml_value(const fs::path& path, std::optional<std::string_view> section,
-                                           std::string_view key) {
-  auto text = read_utf8_text_or_none(path);
-  if (!text) return std::nullopt;
-  const std::vector<std::string> lines = split_lines(*text);
+std::optional<std::string> read_toml_value(const std::vector<std::string>& lines,
+                                           std::optional<std::string_view> section, std::string_view key) {
   const std::vector<TomlLine> kinds = classify_toml_lines(lines);
   bool inside = !section;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -96,7 +82,7 @@ std::optional<std::string> read_toml_value(const fs::path& path, std::optional<s
       inside = enters(section, kinds[i]);
       continue;
     }
-    if (!inside || !kinds[i].is_key(key)) continue;
+    if (!inside || !kinds[i].is_key(key) || !base::is_valid_utf8(lines[i])) continue;
     auto parsed = parse_key_value(lines[i]);
     if (parsed && !parsed->second.empty()) return parsed->second;
   }

@@ -63,6 +63,22 @@ std::expected<void, std::string> set_user_env_var(std::string_view name, std::st
   return {};
 }
 
+std::expected<std::optional<platform::RegistryValue>, std::string> read_user_env_var(std::string_view name) {
+  auto value = platform::read_environment_value(platform::RegistryHive::CurrentUser, name);
+  if (!value) return std::unexpected(fmt::format("读取环境变量 {} 失败: {}", name, value.error().text()));
+  return std::move(*value);
+}
+
+std::expected<void, std::string> restore_user_env_var(std::string_view name,
+                                                      const std::optional<platform::RegistryValue>& was) {
+  if (!was) return delete_user_env_var(name);
+  const std::string key(commands::kUserEnvironmentRegKey);
+  if (auto failure = reg_failure({"add", key, "/v", std::string(name), "/t", was->type, "/d", was->data, "/f"})) {
+    return std::unexpected(fmt::format("设置环境变量 {} 失败: {}", name, *failure));
+  }
+  return {};
+}
+
 std::expected<void, std::string> delete_user_env_var(std::string_view name) {
   // reg exits 1 both for a value that does not exist and for a refused deletion: look first,
   // so only a real failure is reported. When the registry cannot be read, reg decides.

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/registry.hpp"
 
 namespace mireval::config {
 
@@ -17,5 +20,15 @@ std::expected<void, std::string> set_user_env_var(std::string_view name, std::st
 
 // Deletes the user variable; one that does not exist is a success. Error: "删除环境变量 {} 失败: {}".
 std::expected<void, std::string> delete_user_env_var(std::string_view name);
+
+// The user variable as the registry holds it (its type and unexpanded value); none when it is
+// not there. Error: "读取环境变量 {} 失败: {}".
+std::expected<std::optional<platform::RegistryValue>, std::string> read_user_env_var(std::string_view name);
+
+// Puts a user variable back as `was` held it: stored again with its own type, or deleted when
+// it was not there. No backup is taken: this undoes a change of the same call.
+// Errors: "设置环境变量 {} 失败: {}", "删除环境变量 {} 失败: {}".
+std::expected<void, std::string> restore_user_env_var(std::string_view name,
+                                                      const std::optional<platform::RegistryValue>& was);
 
 }  // namespace mireval::config

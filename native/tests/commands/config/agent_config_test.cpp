@@ -155,6 +155,26 @@ TEST_F(AgentConfig, CodexKeepsTheUsersLines) {
   }
 }
 
+// A comment in another encoding (GBK, as written on a Chinese Windows) stays byte for byte and
+// hides none of the settings around it.
+TEST_F(AgentConfig, CodexReadsPastLinesThatAreNotUtf8) {
+  const std::string gbk_comment = "# \xD6\xD0\xCE\xC4\xD7\xA2\xCA\xCD";  // "中文注释" in GBK
+  test::write_file(codex_config, gbk_comment + "\nmodel = \"old\"\n\n[model_providers.kovrin]\n" + gbk_comment +
+                                     "\nbase_url = \"https://old/v1\"\n");
+  test::write_file(codex_env, gbk_comment + "\nOPENAI_KOVRIN_API_KEY = sk-old\n");
+  EXPECT_EQ(configs(box)["codex"], (nlohmann::json{{"api_key", "sk-old"}, {"base_url", "https://old/v1"}, {"model", "old"}}));
+
+  ASSERT_EQ(box.error_of("apply_agent_config", apply_args("codex", "sk-new", "m")), "");
+  const std::string config = test::read_file(codex_config);
+  EXPECT_TRUE(config.starts_with(gbk_comment + "\nmodel_provider = \"kovrin\"\n")) << config;
+  EXPECT_NE(config.find("[model_providers.kovrin]\n" + gbk_comment + "\nbase_url = \"https://relay.example.com/v1\"\n"),
+            std::string::npos)
+      << config;
+  EXPECT_EQ(test::read_file(codex_env), gbk_comment + "\nOPENAI_KOVRIN_API_KEY = sk-new\n");
+  EXPECT_EQ(configs(box)["codex"],
+            (nlohmann::json{{"api_key", "sk-new"}, {"base_url", std::string(kRelay) + "/v1"}, {"model", "m"}}));
+}
+
 TEST_F(AgentConfig, CodexEnvFile) {
   const std::string before =
       "A=1\r\nOPENAI_KOVRIN_API_KEY='old'\nB=2\nOPENAI_KOVRIN_API_KEY=dup\n# OPENAI_KOVRIN_API_KEY=c\nexport OPENAI_KOVRIN_API_KEY=e\n";

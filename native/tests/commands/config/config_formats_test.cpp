@@ -44,6 +44,22 @@ TEST(ConfigFormats, ApplyAndClearKeepTheFileReadable) {
        "notes = \"\"\"\n[model_providers.kovrin]\nmodel = \"x\"\n\"\"\"\nlit = '''\n[sandbox_workspace_write]\n'''\n",
        {{"/notes", "[model_providers.kovrin]\nmodel = \"x\"\n"}, {"/lit", "[sandbox_workspace_write]\n"}}},
       {"a multi-line array", "tags = [\n  \"a\",\n  [\"b\"]\n]\n[x]\nmodel = \"x\"\n", {{"/tags/0", "a"}, {"/x/model", "x"}}},
+      {"a root model over several lines", "model = \"\"\"\nold\n\"\"\"\ntheme = \"dark\"\n", {{"/theme", "dark"}}},
+      // The provider and the sandbox table go where the file already defines them.
+      {"the provider as dotted keys of [model_providers]",
+       "[model_providers]\nkovrin.name = \"mine\"\nother.name = \"o\"\n\n[tools]\nweb = true\n",
+       {{"/model_providers/other/name", "o"}, {"/tools/web", true}}},
+      {"the provider as dotted keys of the root", "model_providers.kovrin.name = \"mine\"\nmodel_providers.kovrin.extra = 1\n",
+       {{"/model_providers/kovrin/extra", 1}}},
+      {"the providers as an inline table",
+       "model_providers = { kovrin = { name = \"mine\", extra = 1 }, other = { name = \"o\" } } # mine\n",
+       {{"/model_providers/kovrin/extra", 1}, {"/model_providers/other/name", "o"}}},
+      {"the provider as an inline table of [model_providers]", "[model_providers]\nkovrin = { name = \"mine\" }\n", {}},
+      {"an inline table without the provider", "model_providers = { other = { name = \"o\" } }\n",
+       {{"/model_providers/other/name", "o"}}},
+      {"the sandbox as an inline table", "sandbox_workspace_write = { writable_roots = [\"/w\"] }\n",
+       {{"/sandbox_workspace_write/writable_roots/0", "/w"}}},
+      {"the sandbox as a dotted key", "sandbox_workspace_write.network_access = false\n", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -59,6 +75,8 @@ TEST(ConfigFormats, ApplyAndClearKeepTheFileReadable) {
     EXPECT_EQ(at(*applied, "/model_providers/kovrin/name"), "kovrin");
     EXPECT_EQ(at(*applied, "/sandbox_workspace_write/network_access"), true);
     for (const auto& check : c.kept) EXPECT_EQ(at(*applied, check.pointer), check.value) << check.pointer;
+    const Json codex = Json::parse(box.call("get_agent_configs").substr(3))["codex"];
+    EXPECT_EQ(codex, (Json{{"api_key", "sk-1"}, {"base_url", "https://relay.example.com/v1"}, {"model", "m-2"}}));
 
     ASSERT_EQ(box.error_of("clear_agent_config", kClear), "");
     auto cleared = test::parsed_config("toml", config);
@@ -69,19 +87,33 @@ TEST(ConfigFormats, ApplyAndClearKeepTheFileReadable) {
   }
 }
 
-// What the line editor cannot place (the provider given as an inline table) is refused before
-// anything is written that Codex could not read.
-TEST(ConfigFormats, AnEditThatWouldBreakTheFileIsNotWritten) {
-  test::ConfigSandbox box;
-  const fs::path config = box.home() / ".codex" / "config.toml";
-  test::write_file(config, "model_providers = { kovrin = { name = \"old\" } }\n");
-  const std::string error = box.error_of("apply_agent_config", kApply);
-  EXPECT_TRUE(error.starts_with("修改后的 TOML 无法解析，文件未改动: ")) << error;
-  auto left = test::parsed_config("toml", config);
-  ASSERT_TRUE(left) << left.error();
-  EXPECT_EQ(at(*left, "/model_providers/kovrin/name"), "old");
+// Where the provider cannot be placed (its name already holds something that is no table), the
+// answer is the error, and nothing at all has changed: no file, no user variable.
+TEST(ConfigFormats, AnEditThatWouldBreakTheFileChangesNothing) {
+  const std::string gbk_comment = "# \xD6\xD0\xCE\xC4\n";  // "中文" in GBK
+  const std::string cases[] = {
+      "[model_providers]\nkovrin = \"mine\"\n",
+      "model_providers = \"mine\"\n",
+      "model_providers.kovrin = 5\n",
+      // A comment in another encoding leaves the file TOML, and checked.
+      gbk_comment + "[model_providers]\nkovrin = \"mine\"\n",
+  };
+  for (const std::string& before : cases) {
+    SCOPED_TRACE(before);
+    test::ConfigSandbox box;
+    const fs::path config = box.home() / ".codex" / "config.toml";
+    test::write_file(config, before);
+    test::write_file(box.home() / ".codex" / ".env", "OPENAI_KOVRIN_API_KEY = old\n");
+    box.set_user_variable("OPENAI_KOVRIN_API_KEY", "old");
+    const auto untouched = box.snapshot();
+    const std::string error = box.error_of("apply_agent_config", kApply);
+    EXPECT_TRUE(error.starts_with("修改后的 TOML 无法解析，文件未改动: ")) << error;
+    EXPECT_EQ(box.snapshot(), untouched);
+  }
 
   // A file that was no TOML to begin with is edited as before.
+  test::ConfigSandbox box;
+  const fs::path config = box.home() / ".codex" / "config.toml";
   test::write_file(config, "model = \n[model_providers.kovrin]\n");
   EXPECT_EQ(box.error_of("apply_agent_config", kApply), "");
 }

@@ -66,6 +66,10 @@ TEST(Mirrors, Pip) {
        kUrl},
       {"global header with a # comment", "[global]  # mine\n[install]\n",
        "[global]  # mine\n" + line + "\n[install]\n", kUrl},
+      // pip reads option names without regard to case: a second index-url would make it refuse the file.
+      {"capitals in the option's name", "[global]\nIndex-Url = a\ntimeout = 5\n", "[global]\n" + line + "\ntimeout = 5\n",
+       kUrl},
+      {"capitals and an underscore", "[global]\n  INDEX_URL=a\n", "[global]\n" + line + "\n", kUrl},
   });
 }
 
@@ -92,6 +96,37 @@ TEST(Mirrors, ReadBackForms) {
   EXPECT_EQ(box.call("get_current_mirrors"), R"(ok {"npm":"","pip":"https://p","uv":"https://u"})");
   test::write_file(box.home() / ".npmrc", "registry=\xFF\n");
   EXPECT_EQ(box.call("get_current_mirrors"), R"(ok {"npm":null,"pip":"https://p","uv":"https://u"})");
+  // pip's option names are read without regard to case; uv's TOML keys are not.
+  test::write_file(box.home() / ".config" / "pip" / "pip.ini", "[global]\nIndex-URL = https://P\n");
+  test::write_file(box.home() / ".config" / "uv" / "uv.toml", "Index-Url = \"https://U\"\n");
+  EXPECT_EQ(box.call("get_current_mirrors"), R"(ok {"npm":null,"pip":"https://P","uv":null})");
+}
+
+// A line in another encoding (a comment written on a Chinese Windows, in GBK) is carried
+// through byte for byte and hides no setting from the reader.
+TEST(Mirrors, LinesThatAreNotUtf8AreKept) {
+  const std::string gbk_comment = "# \xD6\xD0\xCE\xC4\xBE\xB5\xCF\xF1";  // "中文镜像" in GBK
+  struct Case {
+    std::string tool;
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"npm", gbk_comment + "\nregistry=old\n", gbk_comment + "\nregistry=" + kUrl + "\n"},
+      {"pip", "[global]\n" + gbk_comment + "\nindex-url = old\n", "[global]\n" + gbk_comment + "\nindex-url = " + kUrl + "\n"},
+      {"uv", gbk_comment + "\nindex-url = \"old\"\n", gbk_comment + "\nindex-url = \"" + kUrl + "\"\n"},
+  };
+  for (const auto& c : cases) {
+    test::ConfigSandbox box;
+    const fs::path file = mirror_file(box, c.tool);
+    test::write_file(file, c.before);
+    auto status = nlohmann::json::parse(box.call("get_current_mirrors").substr(3));
+    EXPECT_EQ(status[c.tool], "old") << c.tool;
+    EXPECT_EQ(box.error_of("set_mirror", nlohmann::json{{"tool", c.tool}, {"url", kUrl}}.dump()), "") << c.tool;
+    EXPECT_EQ(test::read_file(file), c.after) << c.tool;
+    status = nlohmann::json::parse(box.call("get_current_mirrors").substr(3));
+    EXPECT_EQ(status[c.tool], kUrl) << c.tool;
+  }
 }
 
 TEST(Mirrors, AllAtOnceAndBackups) {

@@ -101,6 +101,24 @@ struct TomlCase {
   std::string after;
 };
 
+// The file as an edit of its lines leaves it: read, changed in memory, written back.
+template <typename Edit>
+std::string edited_file(const std::optional<std::string>& before, Edit edit) {
+  test::TempDir dir;
+  const fs::path file = dir / "sub" / "config.toml";
+  if (before) test::write_file(file, *before);
+  auto text = config::read_lines(file);
+  EXPECT_TRUE(text);
+  edit(text->lines);
+  EXPECT_TRUE(config::write_lines(file, *text));
+  return test::read_file(file);
+}
+
+std::optional<std::string_view> section_of(const TomlCase& c) {
+  if (c.section) return *c.section;
+  return std::nullopt;
+}
+
 TEST(TomlSections, SetKeyPlacesTheLine) {
   const TomlCase cases[] = {
       {"missing key, another section after", "[server]\nhost = a\n\n[client]\nport = 1\n", "server",
@@ -130,16 +148,13 @@ TEST(TomlSections, SetKeyPlacesTheLine) {
       {"first root key after a bom", kBom + "port = 1\n[x]\n", std::nullopt, kBom + "port = 9\n[x]\n"},
       {"missing file, root", std::nullopt, std::nullopt, "port = 9\n"},
       {"missing file, section", std::nullopt, "server", "\n[server]\nport = 9\n"},
+      {"a value over several lines is replaced whole", "[server]\nport = [\n  1,\n]\nhost = a\n", "server",
+       "[server]\nport = 9\nhost = a\n"},
   };
   for (const auto& c : cases) {
-    test::TempDir dir;
-    const fs::path file = dir / "sub" / "config.toml";
-    if (c.before) test::write_file(file, *c.before);
-    config::CallBackups backups;
-    std::optional<std::string_view> section;
-    if (c.section) section = *c.section;
-    ASSERT_TRUE(config::set_toml_key(backups, file, section, "port", "port = 9")) << c.name;
-    EXPECT_EQ(test::read_file(file), c.after) << c.name;
+    const std::string after =
+        edited_file(c.before, [&](std::vector<std::string>& lines) { config::set_toml_key(lines, section_of(c), "port", "port = 9"); });
+    EXPECT_EQ(after, c.after) << c.name;
   }
 }
 
@@ -150,45 +165,43 @@ TEST(TomlSections, RemoveKeyOnlyInItsSection) {
        "port = 1\n[server]\n[[server.x]]\nport = 4\n[b]\nport = 5\n"},
       {"nothing matched: rewritten with lf", "a = 1\r\nb = 2", "server", "a = 1\nb = 2\n"},
       {"bom kept at the start", kBom + "port = 1\nx = 2\n", std::nullopt, kBom + "x = 2\n"},
+      {"a value over several lines goes whole", "port = \"\"\"\n[x]\n\"\"\"\nx = 2\n", std::nullopt, "x = 2\n"},
   };
   for (const auto& c : cases) {
-    test::TempDir dir;
-    const fs::path file = dir / "config.toml";
-    test::write_file(file, *c.before);
-    std::optional<std::string_view> section;
-    if (c.section) section = *c.section;
-    ASSERT_TRUE(config::remove_toml_key(file, section, "port")) << c.name;
-    EXPECT_EQ(test::read_file(file), c.after) << c.name;
+    const std::string after =
+        edited_file(c.before, [&](std::vector<std::string>& lines) { config::remove_toml_key(lines, section_of(c), "port"); });
+    EXPECT_EQ(after, c.after) << c.name;
   }
-
-  test::TempDir dir;
-  ASSERT_TRUE(config::remove_toml_key(dir / "absent.toml", std::nullopt, "port"));
-  EXPECT_FALSE(fs::exists(dir / "absent.toml"));
 }
 
 TEST(TomlSections, ReadValue) {
   test::TempDir dir;
   const fs::path file = dir / "config.toml";
   test::write_file(file, kBom + "model = \"m1\"\r\n[p]\nbase_url =\nbase_url = 'u'\n[[p.list]]\nname = \"n\"\n[q]\nbase_url = x\n");
-  EXPECT_EQ(config::read_toml_value(file, std::nullopt, "model"), "m1");
-  EXPECT_EQ(config::read_toml_value(file, "p", "base_url"), "u");  // the empty value is skipped
-  EXPECT_EQ(config::read_toml_value(file, "p", "name"), std::nullopt);  // [[p.list]] ends [p]
-  EXPECT_EQ(config::read_toml_value(file, std::nullopt, "base_url"), std::nullopt);
-  EXPECT_EQ(config::read_toml_value(dir / "absent", std::nullopt, "model"), std::nullopt);
+  const auto lines = config::read_lines(file)->lines;
+  EXPECT_EQ(config::read_toml_value(lines, std::nullopt, "model"), "m1");
+  EXPECT_EQ(config::read_toml_value(lines, "p", "base_url"), "u");  // the empty value is skipped
+  EXPECT_EQ(config::read_toml_value(lines, "p", "name"), std::nullopt);  // [[p.list]] ends [p]
+  EXPECT_EQ(config::read_toml_value(lines, std::nullopt, "base_url"), std::nullopt);
+  EXPECT_EQ(config::read_toml_value({}, std::nullopt, "model"), std::nullopt);
 
-  test::write_file(file, "model = \"m1\xFF\"\n");
-  EXPECT_EQ(config::read_toml_value(file, std::nullopt, "model"), std::nullopt);
+  // A line that is not UTF-8 gives no value; the next one that has one answers.
+  EXPECT_EQ(config::read_toml_value({"model = \"m1\xFF\""}, std::nullopt, "model"), std::nullopt);
+  EXPECT_EQ(config::read_toml_value({"# \xD6\xD0\xCE\xC4", "model = \"m1\xFF\"", "model = \"m2\""}, std::nullopt, "model"),
+            "m2");
 }
 
-TEST(TomlSections, OneBackupPerCallHoldsTheFileFromBeforeTheCall) {
+TEST(CallBackups, OneBackupPerCallHoldsTheFileFromBeforeTheCall) {
   test::TempDir dir;
   const fs::path file = dir / "config.toml";
   test::write_file(file, "[s]\na = 0\n");
   config::CallBackups backups;
-  ASSERT_TRUE(config::set_toml_key(backups, file, "s", "a", "a = 1"));
+  ASSERT_TRUE(backups.before_change(file));
+  test::write_file(file, "[s]\na = 1\n");
   // The second change falls in a later second, so a second backup would get a name of its own.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  ASSERT_TRUE(config::set_toml_key(backups, file, "s", "b", "b = 2"));
+  ASSERT_TRUE(backups.before_change(file));
+  test::write_file(file, "[s]\na = 1\nb = 2\n");
   std::vector<fs::path> copies;
   for (const auto& entry : fs::directory_iterator(dir.path())) {
     if (entry.path().filename().string().starts_with("config.toml.bak.")) copies.push_back(entry.path());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "commands/config/config_sandbox.hpp"
@@ -67,6 +68,77 @@ TEST(UserVariables, BrokenRegFailsTheCallWithNothingHalfWritten) {
       EXPECT_EQ(without_backups(box.snapshot()), before) << reg.name << ", " << call.args;
     }
   }
+}
+
+// A "reg" that refuses its call number `from` (counting from 1) and, when `and_after`, every
+// later one; the others go to the reg stand-in.
+void refuse_reg_call(test::ConfigSandbox& box, int from, bool and_after = false) {
+  const std::string count = (box.bin() / "reg-calls").string();
+  test::write_script(box.bin() / "reg", "n=$(cat '" + count + "' 2>/dev/null || echo 0)\nn=$((n+1))\necho $n > '" + count +
+                                            "'\nif [ $n -" + (and_after ? "ge" : "eq") + " " + std::to_string(from) +
+                                            " ]; then echo denied >&2; exit 1; fi\nexec '" +
+                                            test::standin("reg").string() + "' \"$@\"\n");
+}
+
+// Turns `file` into a link to a file in a folder that cannot be (a file stands in its place), so
+// writing it fails, for root too; reading it finds no file.
+void make_unwritable(test::ConfigSandbox& box, const fs::path& file) {
+  fs::remove(file);
+  test::write_file(box.home() / "not-a-folder", "");
+  fs::create_symlink(box.home() / "not-a-folder" / file.filename(), file);
+}
+
+// The files of the sandbox without the backups and the fake's call count, and the user
+// variables by name (a value put back after its deletion comes last in the store).
+std::map<std::string, std::string> settings_of(test::ConfigSandbox& box) {
+  auto files = without_backups(box.snapshot());
+  files.erase("bin/reg-calls");
+  auto& variables = files["(user variables)"];
+  if (!variables.empty()) variables = nlohmann::json::parse(variables).dump();
+  return files;
+}
+
+TEST(UserVariables, AFailurePartWayPutsBackWhatWasChanged) {
+  struct Case {
+    const char* name;
+    std::string command;
+    std::string args;
+    std::function<void(test::ConfigSandbox&)> fault;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"claude apply: the third variable", "apply_agent_config", apply_args("claude"),
+       [](test::ConfigSandbox& box) { refuse_reg_call(box, 3); }, "设置环境变量 ANTHROPIC_BASE_URL 失败: denied"},
+      {"claude clear: the second variable", "clear_agent_config", agent_args("claude"),
+       [](test::ConfigSandbox& box) { refuse_reg_call(box, 2); }, "删除环境变量 ANTHROPIC_MODEL 失败: denied"},
+      {"codex apply: .env after config.toml", "apply_agent_config", apply_args("codex"),
+       [](test::ConfigSandbox& box) { make_unwritable(box, box.home() / ".codex" / ".env"); },
+       "写入文件失败: Not a directory (os error 20)"},
+      {"claude apply: settings.json after the variables", "apply_agent_config", apply_args("claude"),
+       [](test::ConfigSandbox& box) { make_unwritable(box, box.home() / ".claude" / "settings.json"); },
+       "写入配置文件失败: Not a directory (os error 20)"},
+  };
+  for (const auto& c : cases) {
+    test::ConfigSandbox box;
+    configure(box);
+    c.fault(box);
+    const auto before = settings_of(box);
+    EXPECT_EQ(box.error_of(c.command, c.args), c.error) << c.name;
+    EXPECT_EQ(settings_of(box), before) << c.name;
+  }
+}
+
+TEST(UserVariables, WhatCannotBePutBackIsNamed) {
+  test::ConfigSandbox box;
+  configure(box);
+  refuse_reg_call(box, 3, true);
+  EXPECT_EQ(box.error_of("apply_agent_config", apply_args("claude")),
+            "设置环境变量 ANTHROPIC_BASE_URL 失败: denied；以下改动未能还原: "
+            "环境变量 ANTHROPIC_MODEL (设置环境变量 ANTHROPIC_MODEL 失败: denied)；"
+            "环境变量 ANTHROPIC_AUTH_TOKEN (设置环境变量 ANTHROPIC_AUTH_TOKEN 失败: denied)");
+  EXPECT_EQ(box.user_variable("ANTHROPIC_AUTH_TOKEN"), "sk-new");
+  EXPECT_EQ(box.user_variable("ANTHROPIC_MODEL"), "m");
+  EXPECT_EQ(box.user_variable("ANTHROPIC_BASE_URL"), "old");
 }
 
 TEST(UserVariables, DeletingWhatIsNotThereNeedsNoReg) {
