@@ -8,6 +8,8 @@ set(generated ${MIREVAL_GENERATED_DIR}/generated)
 # --- the framework's core: assets, bridge, outgoing queue, plug-ins (no engine, no GTK) ---
 pkg_check_modules(MIREVAL_BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
 mireval_glob_flat(webview_sources ${src}/webview/*.cpp ${src}/webview/plugins/*.cpp)
+# The WebView2 backend's rules that need no Windows API, built (and tested) everywhere.
+list(APPEND webview_sources ${src}/webview/win32/page_channel.cpp)
 add_library(mireval_webview STATIC ${webview_sources})
 target_include_directories(mireval_webview PUBLIC ${src} ${MIREVAL_GENERATED_DIR})
 target_link_libraries(mireval_webview PUBLIC Threads::Threads fmt::fmt nlohmann_json::nlohmann_json PkgConfig::MIREVAL_BROTLI
@@ -131,7 +133,30 @@ else()
     EXTRA ${page_icons} DEPENDS ${test_page_files} ${page_icon_files})
 endif()
 
+# --- the Win32 + WebView2 backend and the Windows program (bin/mireval-agent.exe) ---
+# The SDK's header and loader come from scripts/windows-deps, into the mingw prefix.
 if(WIN32)
+  set(MIREVAL_WEBVIEW2_DIR "${MIREVAL_MINGW_PREFIX}/webview2" CACHE PATH
+      "the WebView2 SDK: include/WebView2.h and bin/WebView2Loader.dll (scripts/windows-deps)")
+  if(NOT EXISTS ${MIREVAL_WEBVIEW2_DIR}/include/WebView2.h)
+    message(STATUS "No WebView2 SDK in ${MIREVAL_WEBVIEW2_DIR}: mireval-agent.exe is not built")
+    return()
+  endif()
+  mireval_glob(webview_win32_sources ${src}/webview/win32/*.cpp)
+  list(REMOVE_ITEM webview_win32_sources ${src}/webview/win32/page_channel.cpp)
+  add_library(mireval_webview_win32 STATIC ${webview_win32_sources})
+  # A system header: its own pragmas and warnings stay out of -Werror.
+  target_include_directories(mireval_webview_win32 SYSTEM PUBLIC ${MIREVAL_WEBVIEW2_DIR}/include)
+  target_link_libraries(mireval_webview_win32 PUBLIC mireval_webview comctl32 shlwapi ole32 uuid user32)
+  mireval_embed_script(mireval_webview_win32 mireval::webview::win32 channel_script ${src}/webview/win32/channel.js)
+
+  # A GUI program (no console) with the program file's resources; the loader sits beside it.
+  add_executable(mireval-agent WIN32 ${src}/app/mireval_agent_main.cpp ${MIREVAL_PROGRAM_RC})
+  target_link_libraries(mireval-agent PRIVATE mireval_core mireval_webview_win32 mireval_page)
+  add_custom_command(TARGET mireval-agent POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${MIREVAL_WEBVIEW2_DIR}/bin/WebView2Loader.dll
+            $<TARGET_FILE_DIR:mireval-agent>/WebView2Loader.dll
+    VERBATIM)
   return()
 endif()
 
