@@ -54,7 +54,8 @@ void show_no_runtime_dialog() {
   config.pszFooterIcon = TD_INFORMATION_ICON;
   config.pszFooter = note.c_str();
   config.pfCallback = on_notification;
-  if (FAILED(TaskDialogIndirect(&config, nullptr, nullptr, nullptr))) {
+  if (HRESULT result = TaskDialogIndirect(&config, nullptr, nullptr, nullptr); FAILED(result)) {
+    std::fprintf(stderr, "task dialog failed: HRESULT 0x%08lX\n", static_cast<unsigned long>(result));
     // Without the common controls' dialog the user still learns why: a plain message box.
     const std::wstring all = text + L"\n\n" + platform::to_wide(kNoRuntimeLink) + L"\n\n" + note;
     if (settings::kOverridesEnabled) {
