@@ -263,6 +263,7 @@ std::vector<std::string> page_scripts(const Host& host) {
 }
 
 void navigate(Host& host) {
+  if (!host.view) return;  // the window went meanwhile
   const std::string address = start_address(host.settings->window.url);
   if (HRESULT result = host.view->Navigate(platform::to_wide(address).c_str()); FAILED(result)) {
     fail(host, fmt::format("cannot open {}: {}", address, hresult_text(result)));
