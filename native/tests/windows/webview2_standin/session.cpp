@@ -252,7 +252,13 @@ void advance() {
       PostMessageW(host_window(), WM_CLOSE, 0, 0);
       return;
     }
-    p.waiting = run_step((*p.steps)[p.next++]);
+    const Json& step = (*p.steps)[p.next++];
+    try {
+      p.waiting = run_step(step);
+    } catch (const std::exception& error) {
+      // A step the stand-in cannot read is logged and skipped, so the run still ends.
+      log_event("script-error", {{"what", error.what()}, {"step", step}});
+    }
   }
 }
 
