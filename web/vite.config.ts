@@ -82,6 +82,8 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     chunkSizeWarningLimit: 2048,
   },
+  // The tests of the window's injected script read its files from the native sources.
+  server: { fs: { allow: [".", "../native/src/webview"] } },
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],

@@ -10,6 +10,7 @@
 
 #include "webview/application.hpp"
 #include "webview/gtk/app_scheme.hpp"
+#include "webview/gtk/channel.hpp"
 #include "webview/gtk/gtk_desktop_services.hpp"
 #include "webview/gtk/file_drop.hpp"
 #include "webview/gtk/guard.hpp"
@@ -259,7 +260,7 @@ void add_scripts(Host& host) {
     webkit_user_script_unref(script);
   };
   if (!host.settings->first_script.empty()) add(host.settings->first_script);
-  add(std::string(injected_script()));
+  add(injected_script(gtk::channel_script()));
   for (const auto& plugin : host.bridge->plugins().all()) {
     if (std::string script = plugin->page_script(); !script.empty()) add(script);
   }

@@ -1,0 +1,66 @@
+// The rules of the WebView2 backend's page channel that need no Windows API: the local origin,
+// the page's messages, the scripts that answer them and the keys the view must not act on.
+// Portable, so that they are tested on every platform.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "webview/call.hpp"
+
+namespace mireval::webview::win32 {
+
+// The page's one origin. Plain http (the page keeps its local storage under it, so it never
+// changes); the ".localhost" host names no machine and counts as a secure context.
+inline constexpr std::string_view kOrigin = "http://mireval.localhost";
+
+// True for the origin itself and every address below it.
+bool is_local_uri(std::string_view uri);
+
+// The path of a request to the local origin, query and fragment cut ("" for the origin itself);
+// nothing for an address of another origin.
+std::optional<std::string> local_request_path(std::string_view uri);
+
+// The address the window opens for the page file `url` (a path into the page files).
+std::string start_address(std::string_view url);
+
+// A call of the page: the id its answer names. The message text goes to the bridge as it is.
+struct CallMessage {
+  std::int64_t id = 0;
+};
+
+// Files dragged over the view, as the page's drag events report it.
+struct DragMessage {
+  enum class Kind { Enter, Over, Drop, Leave };
+  Kind kind = Kind::Over;
+  Json position = Json{{"x", 0}, {"y", 0}};
+};
+
+using PageMessage = std::variant<CallMessage, DragMessage>;
+
+// Reads one message text of the page's channel; the error says why it cannot be answered.
+std::expected<PageMessage, std::string> parse_page_message(std::string_view text);
+
+// The window event of a drag ("mireval://drag-enter", ...).
+std::string_view drag_event_name(DragMessage::Kind kind);
+
+// The script that hands the page the answer of call `id`; `reply_text` is Bridge::reply_text's
+// JSON, which the script carries as a literal.
+std::string answer_script(std::int64_t id, std::string_view reply_text);
+
+// The script that delivers one batch of the outgoing queue, built into `script` (its memory is
+// reused from batch to batch).
+void build_batch_script(std::string& script, std::string_view batch_json);
+
+// `script` wrapped so that it runs only in a document of the local origin.
+std::string local_only_script(std::string_view script);
+
+// True for the keys with which the view itself would reload the page or navigate away from it
+// (a virtual-key code of Windows; whether Ctrl and Alt are held down). Shift changes none.
+bool is_navigation_key(unsigned virtual_key, bool ctrl, bool alt);
+
+}  // namespace mireval::webview::win32
