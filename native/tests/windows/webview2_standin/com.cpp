@@ -50,7 +50,7 @@ std::vector<Ref<IUnknown>> EventTable::handlers(std::string_view event) const {
 }
 
 HRESULT note_added(const char* object, std::string_view event) {
-  log_event("handler", {{"object", object}, {"event", event}});
+  log_event("handler", {{"object", object}, {"name", event}});
   return S_OK;
 }
 
