@@ -118,5 +118,9 @@ inline constexpr IID kDeferralIids[] = {
 inline constexpr IID kContentLoadingArgsIids[] = {
     guid("0c8a1275-9b6b-4901-87ad-70df25bafa6e"),  // ICoreWebView2ContentLoadingEventArgs
 };
+inline constexpr IID kAcceleratorKeyArgsIids[] = {
+    guid("9f760f8a-fb79-42be-9990-7b56900fa9c7"),  // ICoreWebView2AcceleratorKeyPressedEventArgs
+    guid("03b2c8c8-7799-4e34-bd66-ed26aa85f2bf"),  // ICoreWebView2AcceleratorKeyPressedEventArgs2
+};
 
 }  // namespace mireval::webview2_standin

@@ -1,4 +1,5 @@
-// The arguments of the page's messages (with dropped files) and of its navigations.
+// The arguments of the page's messages (with dropped files), of its navigations and of the
+// keys pressed in the view.
 #include "session.hpp"
 
 namespace mireval::webview2_standin {
@@ -163,6 +164,43 @@ HRESULT ContentLoadingArgs::get_error_page(BOOL* out) {
 HRESULT ContentLoadingArgs::get_id(UINT64* out) {
   if (!out) return E_POINTER;
   *out = id_;
+  return S_OK;
+}
+
+void AcceleratorKeyArgs::fill(ICoreWebView2AcceleratorKeyPressedEventArgs2Vtbl& t) {
+  t.get_KeyEventKind = &Member<&AcceleratorKeyArgs::get_kind>::call;
+  t.get_VirtualKey = &Member<&AcceleratorKeyArgs::get_key>::call;
+  t.get_KeyEventLParam = &Member<&AcceleratorKeyArgs::get_lparam>::call;
+  t.get_Handled = &Member<&AcceleratorKeyArgs::get_handled>::call;
+  t.put_Handled = &Member<&AcceleratorKeyArgs::put_handled>::call;
+}
+
+HRESULT AcceleratorKeyArgs::get_kind(COREWEBVIEW2_KEY_EVENT_KIND* out) {
+  if (!out) return E_POINTER;
+  *out = kind_;
+  return S_OK;
+}
+
+HRESULT AcceleratorKeyArgs::get_key(UINT* out) {
+  if (!out) return E_POINTER;
+  *out = key_;
+  return S_OK;
+}
+
+HRESULT AcceleratorKeyArgs::get_lparam(INT* out) {
+  if (!out) return E_POINTER;
+  *out = 1;  // a repeat count of one, nothing else
+  return S_OK;
+}
+
+HRESULT AcceleratorKeyArgs::get_handled(BOOL* out) {
+  if (!out) return E_POINTER;
+  *out = handled;
+  return S_OK;
+}
+
+HRESULT AcceleratorKeyArgs::put_handled(BOOL value) {
+  handled = value;
   return S_OK;
 }
 

@@ -312,6 +312,26 @@ class ContentLoadingArgs : public ComObject<ContentLoadingArgs, ICoreWebView2Con
   UINT64 id_;
 };
 
+class AcceleratorKeyArgs
+    : public ComObject<AcceleratorKeyArgs, ICoreWebView2AcceleratorKeyPressedEventArgs2,
+                       ICoreWebView2AcceleratorKeyPressedEventArgs2Vtbl> {
+ public:
+  static constexpr const char* kName = "ICoreWebView2AcceleratorKeyPressedEventArgs";
+  static constexpr std::span<const IID> kIids = kAcceleratorKeyArgsIids;
+  static void fill(ICoreWebView2AcceleratorKeyPressedEventArgs2Vtbl& t);
+  AcceleratorKeyArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key) : kind_(kind), key_(key) {}
+  BOOL handled = FALSE;
+
+ private:
+  HRESULT get_kind(COREWEBVIEW2_KEY_EVENT_KIND* out);
+  HRESULT get_key(UINT* out);
+  HRESULT get_lparam(INT* out);
+  HRESULT get_handled(BOOL* out);
+  HRESULT put_handled(BOOL value);
+  COREWEBVIEW2_KEY_EVENT_KIND kind_;
+  UINT key_;
+};
+
 class NewWindowArgs : public ComObject<NewWindowArgs, ICoreWebView2NewWindowRequestedEventArgs3,
                                        ICoreWebView2NewWindowRequestedEventArgs3Vtbl> {
  public:

@@ -1,6 +1,8 @@
 // The session: the page script, the instance count, and the player of the page's steps.
 #include "session.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -188,6 +190,32 @@ void new_window(const std::wstring& uri) {
   log_event("new-window", {{"uri", utf8(uri)}, {"handled", answered->handled != FALSE}, {"given_a_view", answered->new_window_set}});
 }
 
+// A key pressed in the view with the modifiers of the step held: the runtime asks the host first
+// whether the key is its to handle. The modifiers are the thread's key state, which the host
+// reads with GetKeyState.
+void press_key(const Json& step) {
+  const UINT key = step.at("key").get<UINT>();
+  const bool ctrl = step.value("ctrl", false);
+  const bool shift = step.value("shift", false);
+  const bool alt = step.value("alt", false);
+  BYTE saved[256];
+  GetKeyboardState(saved);
+  BYTE held[256];
+  std::copy(std::begin(saved), std::end(saved), held);
+  held[VK_CONTROL] = ctrl ? 0x80 : 0;
+  held[VK_SHIFT] = shift ? 0x80 : 0;
+  held[VK_MENU] = alt ? 0x80 : 0;
+  SetKeyboardState(held);
+  Controller* controller = session().controller;
+  auto args = AcceleratorKeyArgs::make(alt ? COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN : COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, key);
+  raise<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+      controller->events, "AcceleratorKeyPressed", reinterpret_cast<ICoreWebView2Controller*>(controller->get()),
+      reinterpret_cast<ICoreWebView2AcceleratorKeyPressedEventArgs*>(args.get()));
+  SetKeyboardState(saved);
+  log_event("key", {{"key", key}, {"ctrl", ctrl}, {"shift", shift}, {"alt", alt},
+                    {"handled", AcceleratorKeyArgs::from(args.get())->handled != FALSE}});
+}
+
 // Waits until some text the backend sent contains `needle`.
 std::function<bool()> wait_for(std::string needle) {
   auto scanned = std::make_shared<std::size_t>(0);
@@ -225,6 +253,10 @@ std::function<bool()> run_step(const Json& step) {
   }
   if (kind == "new-window") {
     new_window(wide(step.at("uri").get<std::string>()));
+    return nullptr;
+  }
+  if (kind == "key") {
+    press_key(step);
     return nullptr;
   }
   if (kind == "close") {

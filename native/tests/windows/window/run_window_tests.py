@@ -11,11 +11,10 @@ import hashlib
 import json
 import os
 import sys
-import tempfile
-import time
-import traceback
 import urllib.parse
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e"))
+from run_e2e import run_tests  # noqa: E402
 from standin_run import ORIGIN, TestFolder, answered, page_call, windows_path
 
 TITLE = "MirevalAgent助手 - Dravelo出品"
@@ -72,10 +71,10 @@ WINDOW_CASES = [
     ("centred in the work area", centred),
     ("big icon is the program's", lambda f: same_icon(f["icon_big"], f["program_icon_big"])),
     ("small icon is the program's", lambda f: same_icon(f["icon_small"], f["program_icon_small"])),
-    ("shown", lambda f: f["visible"]),
+    ("shown and in front", lambda f: f["visible"] and f["foreground"]),
     ("native frame, resizable, maximizable, minimizable",
      lambda f: f["caption"] and f["resizable"] and f["maximizable"] and f["minimizable"] and not f["maximized"]),
-    ("per-monitor DPI aware", lambda f: f["dpi_awareness"] in ("per-monitor", None)),
+    ("per-monitor DPI aware", lambda f: f["dpi_awareness"] == "per-monitor"),
     ("web view fills the client area",
      lambda f: f["controller"]["bounds"] == {"left": 0, "top": 0, "width": 1366, "height": 768}),
     ("script dialogs on (confirm)", lambda f: f["settings"]["AreDefaultScriptDialogsEnabled"]),
@@ -91,10 +90,37 @@ def test_window_settings(args, root):
     (facts,) = [line for line in run.events("window")]
     failed = [name for name, rule in WINDOW_CASES if not rule(facts)]
     check(run, not failed, f"window settings not as given: {failed}")
+    check(run, run.events("controller-focus"), "the keyboard focus goes to the web view")
     (instance,) = run.events("instance")
     data_folder = windows_path(os.path.join(root, "roaming")) + "\\com.quillfen.app"
     check(run, (instance["user_data_folder"] or "").lower() == data_folder.lower(),
           "the web view's data lives in the application's folder of the roaming data")
+
+
+KEY_CASES = [
+    # (what is pressed, virtual key, ctrl, shift, alt, taken from the view)
+    ("F5 reloads", 0x74, False, False, False, True),
+    ("Ctrl+R reloads", 0x52, True, False, False, True),
+    ("Ctrl+Shift+R reloads", 0x52, True, True, False, True),
+    ("Alt+Left goes back", 0x25, False, False, True, True),
+    ("Alt+Right goes forward", 0x27, False, False, True, True),
+    ("the browser's back key", 0xA6, False, False, False, True),
+    ("the browser's refresh key", 0xA8, False, False, False, True),
+    ("Ctrl+C copies in the page", 0x43, True, False, False, False),
+    ("Ctrl+V pastes in the page", 0x56, True, False, False, False),
+    ("R types in the page", 0x52, False, False, False, False),
+    ("Left moves in the page", 0x25, False, False, False, False),
+]
+
+
+def test_keys_that_reload_or_navigate_are_taken_from_the_view(args, root):
+    steps = [{"step": "load"}] + [{"step": "key", "key": key, "ctrl": ctrl, "shift": shift, "alt": alt}
+                                  for _, key, ctrl, shift, alt, _ in KEY_CASES]
+    run = TestFolder(root, args.agent, args.standin).run({"instances": [steps]})
+    check_clean(run)
+    handled = [line["handled"] for line in run.events("key")]
+    wrong = [name for (name, *_, taken), got in zip(KEY_CASES, handled) if got != taken]
+    check(run, len(handled) == len(KEY_CASES) and not wrong, f"keys: {wrong}")
 
 
 # --- the page files ---
@@ -263,24 +289,6 @@ def test_environment_failures_exit_101(args, root):
         check(run, not run.events("navigate"), f"{name}: no page")
 
 
-def run_tests(tests, selected, args):
-    if selected:
-        tests = [test for test in tests if test.__name__ in selected]
-    failed = 0
-    for test in tests:
-        with tempfile.TemporaryDirectory(prefix="mireval-window-") as root:
-            start = time.monotonic()
-            try:
-                test(args, root)
-                print(f"PASS {test.__name__} ({time.monotonic() - start:.1f} s)", flush=True)
-            except Exception:
-                failed += 1
-                print(f"FAIL {test.__name__}", flush=True)
-                traceback.print_exc()
-    print(f"{len(tests) - failed} of {len(tests)} window tests under wine passed", flush=True)
-    return 1 if failed else 0
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--agent", required=True, help="mireval-agent.exe")
@@ -293,7 +301,7 @@ def main():
     parser.add_argument("tests", nargs="*", help="names of tests to run (default: all)")
     args = parser.parse_args()
     tests = [value for name, value in globals().items() if name.startswith("test_")]
-    return run_tests(tests, args.tests, args)
+    return run_tests(tests, args.tests, lambda test, root: test(args, root), "window tests under wine")
 
 
 if __name__ == "__main__":
