@@ -6,10 +6,6 @@
 namespace mireval::webview2_standin {
 namespace {
 
-Json rect_json(const RECT& r) {
-  return {{"left", r.left}, {"top", r.top}, {"width", r.right - r.left}, {"height", r.bottom - r.top}};
-}
-
 // Splits "Name: value\r\nName: value" as CreateWebResourceResponse takes its headers.
 HeaderList parse_headers(std::wstring_view text) {
   HeaderList out;

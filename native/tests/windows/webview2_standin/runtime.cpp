@@ -66,10 +66,9 @@ LogFile& log_file() {
 
 // Appends, so that a restarted program writes after its first instance.
 HANDLE open_log() {
-  wchar_t path[32768];
-  const DWORD length = GetEnvironmentVariableW(L"MIREVAL_WEBVIEW2_STANDIN_LOG", path, std::size(path));
-  if (length == 0 || length >= std::size(path)) return INVALID_HANDLE_VALUE;
-  return CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+  const std::wstring path = environment_text(L"MIREVAL_WEBVIEW2_STANDIN_LOG");
+  if (path.empty()) return INVALID_HANDLE_VALUE;
+  return CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -141,6 +140,17 @@ void note_failure(const char* object) { log_event("failure", {{"where", object}}
 
 void note_handler_failed(std::string_view event, HRESULT hr) {
   log_event("handler-failed", {{"handler", event}, {"hresult", hresult_text(hr)}});
+}
+
+Json rect_json(const RECT& r) {
+  return {{"left", r.left}, {"top", r.top}, {"width", r.right - r.left}, {"height", r.bottom - r.top}};
+}
+
+std::wstring environment_text(const wchar_t* name) {
+  wchar_t value[32768];
+  const DWORD length = GetEnvironmentVariableW(name, value, std::size(value));
+  if (length == 0 || length >= std::size(value)) return {};
+  return std::wstring(value, length);
 }
 
 std::string hresult_text(HRESULT hr) { return fmt::format("0x{:08X}", static_cast<std::uint32_t>(hr)); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -36,5 +37,11 @@ void note_failure(const char* object);
 void note_handler_failed(std::string_view event, HRESULT hr);
 
 std::string hresult_text(HRESULT hr);
+
+// A rectangle for the log: its corner and its size.
+Json rect_json(const RECT& r);
+
+// The value of the environment variable `name`; empty when it is not set.
+std::wstring environment_text(const wchar_t* name);
 
 }  // namespace mireval::webview2_standin

@@ -25,13 +25,6 @@ std::string read_whole(const std::wstring& path) {
   return out;
 }
 
-std::wstring env(const wchar_t* name) {
-  wchar_t value[32768];
-  const DWORD length = GetEnvironmentVariableW(name, value, std::size(value));
-  if (length == 0 || length >= std::size(value)) return {};
-  return std::wstring(value, length);
-}
-
 // "*" stands for any run of characters, as in the runtime's resource filters.
 bool wildcard_match(std::wstring_view pattern, std::wstring_view text) {
   if (pattern.empty()) return text.empty();
@@ -309,14 +302,14 @@ void open_session() {
   if (opened) return;
   opened = true;
   Session& s = session();
-  const std::wstring log_path = env(L"MIREVAL_WEBVIEW2_STANDIN_LOG");
+  const std::wstring log_path = environment_text(L"MIREVAL_WEBVIEW2_STANDIN_LOG");
   if (!log_path.empty()) {
     const std::string earlier = read_whole(log_path);
     for (std::size_t at = earlier.find("\"event\":\"instance\""); at != std::string::npos;
          at = earlier.find("\"event\":\"instance\"", at + 1))
       ++s.instance;
   }
-  const std::wstring script_path = env(L"MIREVAL_WEBVIEW2_STANDIN_SCRIPT");
+  const std::wstring script_path = environment_text(L"MIREVAL_WEBVIEW2_STANDIN_SCRIPT");
   if (script_path.empty()) return;
   s.script = Json::parse(read_whole(script_path), nullptr, false);
   if (s.script.is_discarded() || !s.script.is_object()) {

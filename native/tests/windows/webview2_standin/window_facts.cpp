@@ -11,10 +11,6 @@ namespace {
 
 Json size_json(LONG width, LONG height) { return {{"width", width}, {"height", height}}; }
 
-Json rect_json(const RECT& r) {
-  return {{"left", r.left}, {"top", r.top}, {"width", r.right - r.left}, {"height", r.bottom - r.top}};
-}
-
 // The icon's pixels drawn at its own size: its size and the digest of its 32-bit rows, so that
 // two icons compare by what they show.
 Json icon_json(HICON icon) {
