@@ -225,6 +225,21 @@ def test_worker_events_arrive_complete_and_in_order(args, root):
           f"{next((i for i, n in enumerate(numbers) if n != i), len(numbers))}")
 
 
+def test_an_event_emitted_before_an_answer_reaches_the_page_first(args, root):
+    steps = [{"step": "load"},
+             {"step": "post", "message": listen_call(1, "e2e-mark", 11)}, answered(1),
+             {"step": "post", "message": page_call(2, "e2e_mark", {"n": 5})}, answered(2)]
+    run = TestFolder(root, args.e2e_agent, args.standin).run({"instances": [steps]})
+    check_clean(run)
+    sent = run.sent()
+    event_at = next((i for i, text in enumerate(sent) if '"event":"e2e-mark"' in text), None)
+    answer_at = next((i for i, text in enumerate(sent) if "answer(2," in text), None)
+    check(run, run.deliveries(11) and run.deliveries(11)[0]["payload"] == 5, "the event arrives")
+    # Answers and event batches go out as scripts of their own, in the queue's order.
+    check(run, event_at is not None and answer_at is not None and event_at < answer_at,
+          "the event goes out before the answer")
+
+
 def test_a_dropped_file_reaches_the_page_with_its_path(args, root):
     paths = ["C:\\项目\\说明 1.txt", "D:\\work\\a\"b.log"]
     drop = json.dumps({"drag": "drop", "position": {"x": 40, "y": 30}})
