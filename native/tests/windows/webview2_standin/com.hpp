@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,9 @@ template <std::size_t... Slots>
 auto stub_table(std::index_sequence<Slots...>) {
   return std::array<void*, sizeof...(Slots)>{reinterpret_cast<void*>(&unimplemented<Slots>)...};
 }
+
+// A copy of `text` in memory the caller frees with CoTaskMemFree.
+LPWSTR task_string(std::wstring_view text);
 
 HRESULT STDMETHODCALLTYPE query_interface(void* self, const IID& iid, void** out);
 ULONG STDMETHODCALLTYPE add_ref(void* self);
@@ -145,6 +149,26 @@ struct Member<Method> {
   }
 };
 
+// A member that answers one field of Self; a text field as a copy the caller frees.
+template <auto Field>
+struct Getter;
+template <class Self, class T, T Self::*Field>
+struct Getter<Field> {
+  static constexpr bool kText = std::is_same_v<T, std::wstring>;
+  using Out = std::conditional_t<kText, LPWSTR, T>;
+  static HRESULT STDMETHODCALLTYPE call(typename Self::InterfaceType* self, Out* out) {
+    if (!on_runtime_thread()) return note_wrong_thread(Self::kName);
+    if (!out) return E_POINTER;
+    if constexpr (kText) {
+      *out = task_string(Self::from(self)->*Field);
+      return *out ? S_OK : E_OUTOFMEMORY;
+    } else {
+      *out = Self::from(self)->*Field;
+      return S_OK;
+    }
+  }
+};
+
 // A name (an event's, a setting's) as a template argument.
 template <std::size_t N>
 struct FixedName {
@@ -214,8 +238,5 @@ template <class Self, FixedName Event>
 auto event_remover() {
   return &remove_handler<Self, Event>;
 }
-
-// A copy of `text` in memory the caller frees with CoTaskMemFree.
-LPWSTR task_string(std::wstring_view text);
 
 }  // namespace mireval::webview2_standin

@@ -4,13 +4,7 @@
 
 namespace mireval::webview2_standin {
 
-void File::fill(ICoreWebView2FileVtbl& t) { t.get_Path = &Member<&File::get_path>::call; }
-
-HRESULT File::get_path(LPWSTR* out) {
-  if (!out) return E_POINTER;
-  *out = task_string(path_);
-  return S_OK;
-}
+void File::fill(ICoreWebView2FileVtbl& t) { t.get_Path = &Getter<&File::path_>::call; }
 
 void ObjectCollection::fill(ICoreWebView2ObjectCollectionViewVtbl& t) {
   t.get_Count = &Member<&ObjectCollection::get_count>::call;
@@ -32,22 +26,10 @@ HRESULT ObjectCollection::get_at(UINT32 index, IUnknown** out) {
 }
 
 void WebMessageArgs::fill(ICoreWebView2WebMessageReceivedEventArgs2Vtbl& t) {
-  t.get_Source = &Member<&WebMessageArgs::get_source>::call;
-  t.get_WebMessageAsJson = &Member<&WebMessageArgs::get_json>::call;
+  t.get_Source = &Getter<&WebMessageArgs::source>::call;
+  t.get_WebMessageAsJson = &Getter<&WebMessageArgs::json>::call;
   t.TryGetWebMessageAsString = &Member<&WebMessageArgs::try_get_string>::call;
   t.get_AdditionalObjects = &Member<&WebMessageArgs::get_objects>::call;
-}
-
-HRESULT WebMessageArgs::get_source(LPWSTR* out) {
-  if (!out) return E_POINTER;
-  *out = task_string(source);
-  return S_OK;
-}
-
-HRESULT WebMessageArgs::get_json(LPWSTR* out) {
-  if (!out) return E_POINTER;
-  *out = task_string(json);
-  return S_OK;
 }
 
 HRESULT WebMessageArgs::try_get_string(LPWSTR* out) {
@@ -69,19 +51,13 @@ HRESULT WebMessageArgs::get_objects(ICoreWebView2ObjectCollectionView** out) {
 }
 
 void NavigationStartingArgs::fill(ICoreWebView2NavigationStartingEventArgs3Vtbl& t) {
-  t.get_Uri = &Member<&NavigationStartingArgs::get_uri>::call;
+  t.get_Uri = &Getter<&NavigationStartingArgs::uri>::call;
   t.get_IsUserInitiated = &Member<&NavigationStartingArgs::get_user>::call;
   t.get_IsRedirected = &Member<&NavigationStartingArgs::get_redirected>::call;
   t.get_RequestHeaders = &Member<&NavigationStartingArgs::get_headers>::call;
-  t.get_Cancel = &Member<&NavigationStartingArgs::get_cancel>::call;
+  t.get_Cancel = &Getter<&NavigationStartingArgs::cancel>::call;
   t.put_Cancel = &Member<&NavigationStartingArgs::put_cancel>::call;
-  t.get_NavigationId = &Member<&NavigationStartingArgs::get_id>::call;
-}
-
-HRESULT NavigationStartingArgs::get_uri(LPWSTR* out) {
-  if (!out) return E_POINTER;
-  *out = task_string(uri);
-  return S_OK;
+  t.get_NavigationId = &Getter<&NavigationStartingArgs::id>::call;
 }
 
 HRESULT NavigationStartingArgs::get_user(BOOL* out) {
@@ -102,28 +78,16 @@ HRESULT NavigationStartingArgs::get_headers(ICoreWebView2HttpRequestHeaders** ou
   return S_OK;
 }
 
-HRESULT NavigationStartingArgs::get_cancel(BOOL* out) {
-  if (!out) return E_POINTER;
-  *out = cancel;
-  return S_OK;
-}
-
 HRESULT NavigationStartingArgs::put_cancel(BOOL value) {
   cancel = value;
-  return S_OK;
-}
-
-HRESULT NavigationStartingArgs::get_id(UINT64* out) {
-  if (!out) return E_POINTER;
-  *out = id;
   return S_OK;
 }
 
 void NavigationCompletedArgs::fill(ICoreWebView2NavigationCompletedEventArgs2Vtbl& t) {
   t.get_IsSuccess = &Member<&NavigationCompletedArgs::get_success>::call;
   t.get_WebErrorStatus = &Member<&NavigationCompletedArgs::get_error>::call;
-  t.get_NavigationId = &Member<&NavigationCompletedArgs::get_id>::call;
-  t.get_HttpStatusCode = &Member<&NavigationCompletedArgs::get_status>::call;
+  t.get_NavigationId = &Getter<&NavigationCompletedArgs::id_>::call;
+  t.get_HttpStatusCode = &Getter<&NavigationCompletedArgs::status_>::call;
 }
 
 HRESULT NavigationCompletedArgs::get_success(BOOL* out) {
@@ -138,21 +102,9 @@ HRESULT NavigationCompletedArgs::get_error(COREWEBVIEW2_WEB_ERROR_STATUS* out) {
   return S_OK;
 }
 
-HRESULT NavigationCompletedArgs::get_id(UINT64* out) {
-  if (!out) return E_POINTER;
-  *out = id_;
-  return S_OK;
-}
-
-HRESULT NavigationCompletedArgs::get_status(int* out) {
-  if (!out) return E_POINTER;
-  *out = status_;
-  return S_OK;
-}
-
 void ContentLoadingArgs::fill(ICoreWebView2ContentLoadingEventArgsVtbl& t) {
   t.get_IsErrorPage = &Member<&ContentLoadingArgs::get_error_page>::call;
-  t.get_NavigationId = &Member<&ContentLoadingArgs::get_id>::call;
+  t.get_NavigationId = &Getter<&ContentLoadingArgs::id_>::call;
 }
 
 HRESULT ContentLoadingArgs::get_error_page(BOOL* out) {
@@ -161,41 +113,17 @@ HRESULT ContentLoadingArgs::get_error_page(BOOL* out) {
   return S_OK;
 }
 
-HRESULT ContentLoadingArgs::get_id(UINT64* out) {
-  if (!out) return E_POINTER;
-  *out = id_;
-  return S_OK;
-}
-
 void AcceleratorKeyArgs::fill(ICoreWebView2AcceleratorKeyPressedEventArgs2Vtbl& t) {
-  t.get_KeyEventKind = &Member<&AcceleratorKeyArgs::get_kind>::call;
-  t.get_VirtualKey = &Member<&AcceleratorKeyArgs::get_key>::call;
+  t.get_KeyEventKind = &Getter<&AcceleratorKeyArgs::kind_>::call;
+  t.get_VirtualKey = &Getter<&AcceleratorKeyArgs::key_>::call;
   t.get_KeyEventLParam = &Member<&AcceleratorKeyArgs::get_lparam>::call;
-  t.get_Handled = &Member<&AcceleratorKeyArgs::get_handled>::call;
+  t.get_Handled = &Getter<&AcceleratorKeyArgs::handled>::call;
   t.put_Handled = &Member<&AcceleratorKeyArgs::put_handled>::call;
-}
-
-HRESULT AcceleratorKeyArgs::get_kind(COREWEBVIEW2_KEY_EVENT_KIND* out) {
-  if (!out) return E_POINTER;
-  *out = kind_;
-  return S_OK;
-}
-
-HRESULT AcceleratorKeyArgs::get_key(UINT* out) {
-  if (!out) return E_POINTER;
-  *out = key_;
-  return S_OK;
 }
 
 HRESULT AcceleratorKeyArgs::get_lparam(INT* out) {
   if (!out) return E_POINTER;
   *out = 1;  // a repeat count of one, nothing else
-  return S_OK;
-}
-
-HRESULT AcceleratorKeyArgs::get_handled(BOOL* out) {
-  if (!out) return E_POINTER;
-  *out = handled;
   return S_OK;
 }
 
@@ -205,17 +133,11 @@ HRESULT AcceleratorKeyArgs::put_handled(BOOL value) {
 }
 
 void NewWindowArgs::fill(ICoreWebView2NewWindowRequestedEventArgs3Vtbl& t) {
-  t.get_Uri = &Member<&NewWindowArgs::get_uri>::call;
+  t.get_Uri = &Getter<&NewWindowArgs::uri>::call;
   t.put_NewWindow = &Member<&NewWindowArgs::put_new_window>::call;
   t.put_Handled = &Member<&NewWindowArgs::put_handled>::call;
-  t.get_Handled = &Member<&NewWindowArgs::get_handled>::call;
+  t.get_Handled = &Getter<&NewWindowArgs::handled>::call;
   t.get_IsUserInitiated = &Member<&NewWindowArgs::get_user>::call;
-}
-
-HRESULT NewWindowArgs::get_uri(LPWSTR* out) {
-  if (!out) return E_POINTER;
-  *out = task_string(uri);
-  return S_OK;
 }
 
 HRESULT NewWindowArgs::put_new_window(ICoreWebView2* value) {
@@ -225,12 +147,6 @@ HRESULT NewWindowArgs::put_new_window(ICoreWebView2* value) {
 
 HRESULT NewWindowArgs::put_handled(BOOL value) {
   handled = value;
-  return S_OK;
-}
-
-HRESULT NewWindowArgs::get_handled(BOOL* out) {
-  if (!out) return E_POINTER;
-  *out = handled;
   return S_OK;
 }
 

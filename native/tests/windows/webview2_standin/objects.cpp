@@ -131,21 +131,21 @@ HRESULT Environment::browser_version(LPWSTR* out) {
 Controller::Controller(HWND parent_window) : parent(parent_window), webview(WebView::make()) {}
 
 void Controller::fill(ICoreWebView2Controller4Vtbl& t) {
-  t.get_IsVisible = &Member<&Controller::get_visible>::call;
+  t.get_IsVisible = &Getter<&Controller::visible>::call;
   t.put_IsVisible = &Member<&Controller::put_visible>::call;
-  t.get_Bounds = &Member<&Controller::get_bounds>::call;
+  t.get_Bounds = &Getter<&Controller::bounds>::call;
   t.put_Bounds = &Member<&Controller::put_bounds>::call;
-  t.get_ZoomFactor = &Member<&Controller::get_zoom>::call;
+  t.get_ZoomFactor = &Getter<&Controller::zoom>::call;
   t.put_ZoomFactor = &Member<&Controller::put_zoom>::call;
   t.MoveFocus = &Member<&Controller::move_focus>::call;
-  t.get_ParentWindow = &Member<&Controller::get_parent>::call;
+  t.get_ParentWindow = &Getter<&Controller::parent>::call;
   t.put_ParentWindow = &Member<&Controller::put_parent>::call;
   t.NotifyParentWindowPositionChanged = &Member<&Controller::notify_parent_moved>::call;
   t.Close = &Member<&Controller::close>::call;
   t.get_CoreWebView2 = &Member<&Controller::get_webview>::call;
-  t.get_DefaultBackgroundColor = &Member<&Controller::get_background>::call;
+  t.get_DefaultBackgroundColor = &Getter<&Controller::background_>::call;
   t.put_DefaultBackgroundColor = &Member<&Controller::put_background>::call;
-  t.get_AllowExternalDrop = &Member<&Controller::get_external_drop>::call;
+  t.get_AllowExternalDrop = &Getter<&Controller::allow_external_drop>::call;
   t.put_AllowExternalDrop = &Member<&Controller::put_external_drop>::call;
   t.add_ZoomFactorChanged = event_adder<Controller, "ZoomFactorChanged">(t.add_ZoomFactorChanged);
   t.remove_ZoomFactorChanged = event_remover<Controller, "ZoomFactorChanged">();
@@ -159,33 +159,15 @@ void Controller::fill(ICoreWebView2Controller4Vtbl& t) {
   t.remove_AcceleratorKeyPressed = event_remover<Controller, "AcceleratorKeyPressed">();
 }
 
-HRESULT Controller::get_visible(BOOL* out) {
-  if (!out) return E_POINTER;
-  *out = visible;
-  return S_OK;
-}
-
 HRESULT Controller::put_visible(BOOL value) {
   visible = value;
   log_event("controller-visible", {{"value", value != FALSE}});
   return S_OK;
 }
 
-HRESULT Controller::get_bounds(RECT* out) {
-  if (!out) return E_POINTER;
-  *out = bounds;
-  return S_OK;
-}
-
 HRESULT Controller::put_bounds(RECT value) {
   bounds = value;
   log_event("controller-bounds", rect_json(value));
-  return S_OK;
-}
-
-HRESULT Controller::get_zoom(double* out) {
-  if (!out) return E_POINTER;
-  *out = zoom;
   return S_OK;
 }
 
@@ -197,12 +179,6 @@ HRESULT Controller::put_zoom(double value) {
 
 HRESULT Controller::move_focus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
   log_event("controller-focus", {{"reason", static_cast<int>(reason)}});
-  return S_OK;
-}
-
-HRESULT Controller::get_parent(HWND* out) {
-  if (!out) return E_POINTER;
-  *out = parent;
   return S_OK;
 }
 
@@ -224,21 +200,9 @@ HRESULT Controller::get_webview(ICoreWebView2** out) {
   return S_OK;
 }
 
-HRESULT Controller::get_background(COREWEBVIEW2_COLOR* out) {
-  if (!out) return E_POINTER;
-  *out = background_;
-  return S_OK;
-}
-
 HRESULT Controller::put_background(COREWEBVIEW2_COLOR value) {
   background_ = value;
   log_event("controller-background", {{"r", value.R}, {"g", value.G}, {"b", value.B}, {"a", value.A}});
-  return S_OK;
-}
-
-HRESULT Controller::get_external_drop(BOOL* out) {
-  if (!out) return E_POINTER;
-  *out = allow_external_drop;
   return S_OK;
 }
 
@@ -254,7 +218,7 @@ WebView::WebView() : settings(Settings::make()) {}
 
 void WebView::fill(ICoreWebView2_27Vtbl& t) {
   t.get_Settings = &Member<&WebView::get_settings>::call;
-  t.get_Source = &Member<&WebView::get_source>::call;
+  t.get_Source = &Getter<&WebView::source>::call;
   t.Navigate = &Member<&WebView::navigate>::call;
   t.AddScriptToExecuteOnDocumentCreated = &Member<&WebView::add_document_script>::call;
   t.ExecuteScript = &Member<&WebView::execute_script>::call;
@@ -293,12 +257,6 @@ void WebView::fill(ICoreWebView2_27Vtbl& t) {
 HRESULT WebView::get_settings(ICoreWebView2Settings** out) {
   if (!out) return E_POINTER;
   *out = reinterpret_cast<ICoreWebView2Settings*>(settings.share());
-  return S_OK;
-}
-
-HRESULT WebView::get_source(LPWSTR* out) {
-  if (!out) return E_POINTER;
-  *out = task_string(source);
   return S_OK;
 }
 

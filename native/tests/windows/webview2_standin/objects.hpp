@@ -58,21 +58,15 @@ class Controller : public ComObject<Controller, ICoreWebView2Controller4, ICoreW
   double zoom = 1.0;
 
  private:
-  HRESULT get_visible(BOOL* out);
   HRESULT put_visible(BOOL value);
-  HRESULT get_bounds(RECT* out);
   HRESULT put_bounds(RECT value);
-  HRESULT get_zoom(double* out);
   HRESULT put_zoom(double value);
   HRESULT move_focus(COREWEBVIEW2_MOVE_FOCUS_REASON reason);
-  HRESULT get_parent(HWND* out);
   HRESULT put_parent(HWND value);
   HRESULT notify_parent_moved();
   HRESULT close();
   HRESULT get_webview(ICoreWebView2** out);
-  HRESULT get_background(COREWEBVIEW2_COLOR* out);
   HRESULT put_background(COREWEBVIEW2_COLOR value);
-  HRESULT get_external_drop(BOOL* out);
   HRESULT put_external_drop(BOOL value);
   COREWEBVIEW2_COLOR background_{255, 255, 255, 255};
 };
@@ -91,7 +85,6 @@ class WebView : public ComObject<WebView, ICoreWebView2_27, ICoreWebView2_27Vtbl
 
  private:
   HRESULT get_settings(ICoreWebView2Settings** out);
-  HRESULT get_source(LPWSTR* out);
   HRESULT navigate(LPCWSTR uri);
   HRESULT add_document_script(LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler);
   HRESULT execute_script(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler);
@@ -145,8 +138,6 @@ class Request : public ComObject<Request, ICoreWebView2WebResourceRequest, ICore
   std::wstring method;
 
  private:
-  HRESULT get_uri(LPWSTR* out);
-  HRESULT get_method(LPWSTR* out);
   HRESULT get_content(IStream** out);
   HRESULT get_headers(ICoreWebView2HttpRequestHeaders** out);
 };
@@ -165,9 +156,7 @@ class Response : public ComObject<Response, ICoreWebView2WebResourceResponse, IC
   HRESULT get_content(IStream** out);
   HRESULT put_content(IStream* value);
   HRESULT get_headers(ICoreWebView2HttpResponseHeaders** out);
-  HRESULT get_status(int* out);
   HRESULT put_status(int value);
-  HRESULT get_reason(LPWSTR* out);
   HRESULT put_reason(LPCWSTR value);
 };
 
@@ -206,7 +195,6 @@ class ResourceRequestedArgs
   HRESULT get_response(ICoreWebView2WebResourceResponse** out);
   HRESULT put_response(ICoreWebView2WebResourceResponse* value);
   HRESULT get_deferral(ICoreWebView2Deferral** out);
-  HRESULT get_context(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* out);
   HRESULT get_source_kind(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS* out);
   Ref<ICoreWebView2WebResourceRequest> request_;
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT context_;
@@ -221,7 +209,6 @@ class File : public ComObject<File, ICoreWebView2File, ICoreWebView2FileVtbl> {
   explicit File(std::wstring path) : path_(std::move(path)) {}
 
  private:
-  HRESULT get_path(LPWSTR* out);
   std::wstring path_;
 };
 
@@ -250,8 +237,6 @@ class WebMessageArgs : public ComObject<WebMessageArgs, ICoreWebView2WebMessageR
   std::vector<std::wstring> files;
 
  private:
-  HRESULT get_source(LPWSTR* out);
-  HRESULT get_json(LPWSTR* out);
   HRESULT try_get_string(LPWSTR* out);
   HRESULT get_objects(ICoreWebView2ObjectCollectionView** out);
 };
@@ -270,13 +255,10 @@ class NavigationStartingArgs
   BOOL cancel = FALSE;
 
  private:
-  HRESULT get_uri(LPWSTR* out);
   HRESULT get_user(BOOL* out);
   HRESULT get_redirected(BOOL* out);
   HRESULT get_headers(ICoreWebView2HttpRequestHeaders** out);
-  HRESULT get_cancel(BOOL* out);
   HRESULT put_cancel(BOOL value);
-  HRESULT get_id(UINT64* out);
 };
 
 class NavigationCompletedArgs
@@ -291,8 +273,6 @@ class NavigationCompletedArgs
  private:
   HRESULT get_success(BOOL* out);
   HRESULT get_error(COREWEBVIEW2_WEB_ERROR_STATUS* out);
-  HRESULT get_id(UINT64* out);
-  HRESULT get_status(int* out);
   UINT64 id_;
   bool success_;
   int status_;
@@ -308,7 +288,6 @@ class ContentLoadingArgs : public ComObject<ContentLoadingArgs, ICoreWebView2Con
 
  private:
   HRESULT get_error_page(BOOL* out);
-  HRESULT get_id(UINT64* out);
   UINT64 id_;
 };
 
@@ -323,10 +302,7 @@ class AcceleratorKeyArgs
   BOOL handled = FALSE;
 
  private:
-  HRESULT get_kind(COREWEBVIEW2_KEY_EVENT_KIND* out);
-  HRESULT get_key(UINT* out);
   HRESULT get_lparam(INT* out);
-  HRESULT get_handled(BOOL* out);
   HRESULT put_handled(BOOL value);
   COREWEBVIEW2_KEY_EVENT_KIND kind_;
   UINT key_;
@@ -344,10 +320,8 @@ class NewWindowArgs : public ComObject<NewWindowArgs, ICoreWebView2NewWindowRequ
   bool new_window_set = false;
 
  private:
-  HRESULT get_uri(LPWSTR* out);
   HRESULT put_new_window(ICoreWebView2* value);
   HRESULT put_handled(BOOL value);
-  HRESULT get_handled(BOOL* out);
   HRESULT get_user(BOOL* out);
 };
 

@@ -82,22 +82,10 @@ HRESULT ResponseHeaders::get_header(LPCWSTR name, LPWSTR* value) {
 }
 
 void Request::fill(ICoreWebView2WebResourceRequestVtbl& t) {
-  t.get_Uri = &Member<&Request::get_uri>::call;
-  t.get_Method = &Member<&Request::get_method>::call;
+  t.get_Uri = &Getter<&Request::uri>::call;
+  t.get_Method = &Getter<&Request::method>::call;
   t.get_Content = &Member<&Request::get_content>::call;
   t.get_Headers = &Member<&Request::get_headers>::call;
-}
-
-HRESULT Request::get_uri(LPWSTR* out) {
-  if (!out) return E_POINTER;
-  *out = task_string(uri);
-  return S_OK;
-}
-
-HRESULT Request::get_method(LPWSTR* out) {
-  if (!out) return E_POINTER;
-  *out = task_string(method);
-  return S_OK;
 }
 
 HRESULT Request::get_content(IStream** out) {
@@ -116,9 +104,9 @@ void Response::fill(ICoreWebView2WebResourceResponseVtbl& t) {
   t.get_Content = &Member<&Response::get_content>::call;
   t.put_Content = &Member<&Response::put_content>::call;
   t.get_Headers = &Member<&Response::get_headers>::call;
-  t.get_StatusCode = &Member<&Response::get_status>::call;
+  t.get_StatusCode = &Getter<&Response::status>::call;
   t.put_StatusCode = &Member<&Response::put_status>::call;
-  t.get_ReasonPhrase = &Member<&Response::get_reason>::call;
+  t.get_ReasonPhrase = &Getter<&Response::reason>::call;
   t.put_ReasonPhrase = &Member<&Response::put_reason>::call;
 }
 
@@ -139,20 +127,8 @@ HRESULT Response::get_headers(ICoreWebView2HttpResponseHeaders** out) {
   return S_OK;
 }
 
-HRESULT Response::get_status(int* out) {
-  if (!out) return E_POINTER;
-  *out = status;
-  return S_OK;
-}
-
 HRESULT Response::put_status(int value) {
   status = value;
-  return S_OK;
-}
-
-HRESULT Response::get_reason(LPWSTR* out) {
-  if (!out) return E_POINTER;
-  *out = task_string(reason);
   return S_OK;
 }
 
@@ -175,7 +151,7 @@ void ResourceRequestedArgs::fill(ICoreWebView2WebResourceRequestedEventArgs2Vtbl
   t.get_Response = &Member<&ResourceRequestedArgs::get_response>::call;
   t.put_Response = &Member<&ResourceRequestedArgs::put_response>::call;
   t.GetDeferral = &Member<&ResourceRequestedArgs::get_deferral>::call;
-  t.get_ResourceContext = &Member<&ResourceRequestedArgs::get_context>::call;
+  t.get_ResourceContext = &Getter<&ResourceRequestedArgs::context_>::call;
   t.get_RequestedSourceKind = &Member<&ResourceRequestedArgs::get_source_kind>::call;
 }
 
@@ -200,12 +176,6 @@ HRESULT ResourceRequestedArgs::get_deferral(ICoreWebView2Deferral** out) {
   if (!out) return E_POINTER;
   pending_->deferred = true;
   *out = Deferral::make(pending_->completed).share();
-  return S_OK;
-}
-
-HRESULT ResourceRequestedArgs::get_context(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* out) {
-  if (!out) return E_POINTER;
-  *out = context_;
   return S_OK;
 }
 
