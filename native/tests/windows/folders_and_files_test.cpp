@@ -10,6 +10,7 @@
 #include "platform/environment.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/os_error.hpp"
+#include "platform/path_text.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -54,9 +55,9 @@ TEST_F(WindowsKnownFolders, ProfileRoamingAndTemporaryFolders) {
   EXPECT_TRUE(same_folder(platform::roaming_app_data_dir(), platform::env_store::get("APPDATA")));
   // Taken from TMP, then TEMP; GetTempPathW ends it with a separator.
   const fs::path temp = platform::temp_dir();
-  EXPECT_TRUE(temp.wstring().ends_with(L"\\")) << temp.string();
+  EXPECT_TRUE(temp.wstring().ends_with(L"\\")) << platform::path_text(temp);
   const auto variable = platform::env_store::get("TMP").value_or(platform::env_store::get("TEMP").value_or(""));
-  EXPECT_TRUE(same_folder(temp, variable)) << temp.string() << " against " << variable;
+  EXPECT_TRUE(same_folder(temp, variable)) << platform::path_text(temp) << " against " << variable;
 }
 
 TEST_F(WindowsKnownFolders, TestBuildStandInsReplaceTheLookup) {

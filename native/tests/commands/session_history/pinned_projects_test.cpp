@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/path_text.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -59,7 +60,7 @@ TEST_F(PinnedProjects, PinsMoveToTheFrontOnceEach) {
 }
 
 TEST_F(PinnedProjects, SettingsFilesThatAreRefused) {
-  const std::string shown = settings.string();
+  const std::string shown = platform::path_text(settings);
   struct Case {
     std::string content, error_start;
   };
