@@ -9,6 +9,7 @@
 #include "commands/skills/skill_paths.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/known_folders.hpp"
+#include "platform/path_text.hpp"
 
 namespace mireval::skills {
 namespace {
@@ -40,7 +41,7 @@ std::expected<TempPackageFile, std::string> TempPackageFile::create() {
   // The name is random, and the file is created only when no file of that name exists, so
   // nobody can have put one there for us to write into.
   for (int attempt = 0; attempt < 16; ++attempt) {
-    std::filesystem::path path = folder / (".tmp" + random_characters(6));
+    std::filesystem::path path = folder / platform::path_from_text(".tmp" + random_characters(6));
     errno = 0;
     std::ofstream file(path, std::ios::binary | std::ios::noreplace);
     if (file) return TempPackageFile(std::move(path));
