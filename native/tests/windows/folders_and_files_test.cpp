@@ -26,7 +26,7 @@ std::wstring folder_key(std::wstring text) {
 }
 
 bool same_folder(const std::optional<fs::path>& a, const std::optional<std::string>& b) {
-  return a && b && !b->empty() && folder_key(a->wstring()) == folder_key(fs::path(*b).wstring());
+  return a && b && !b->empty() && folder_key(a->wstring()) == folder_key(platform::path_from_text(*b).wstring());
 }
 
 // The test process has its own home and roaming folders through the test build's stand-ins:

@@ -1,5 +1,6 @@
 // Finding and starting programs the Windows way: PATHEXT, batch files, cmd /C.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "base/ascii_case.hpp"
 #include "platform/path_lookup.hpp"
@@ -11,6 +12,15 @@ namespace {
 
 using namespace mireval;
 namespace fs = std::filesystem;
+
+// A path as cmd prints it: in the console's code page, the OEM one (936 on a Chinese Windows).
+std::string in_console_code_page(const fs::path& path) {
+  const std::wstring& wide = path.native();
+  const int size = WideCharToMultiByte(CP_OEMCP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_OEMCP, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), size, nullptr, nullptr);
+  return bytes;
+}
 
 class Programs : public ::testing::Test {
  protected:
@@ -77,7 +87,7 @@ TEST_F(Programs, ChildGetsExactlyTheGivenEnvironmentAndFolder) {
   ASSERT_TRUE(out) << out.error().text();
   EXPECT_EQ(out->exit_code, 0);
   // cmd prints in the console code page; the folder and the ASCII part are what matter here.
-  EXPECT_NE(base::ascii_lower(out->stdout_bytes).find(base::ascii_lower(platform::path_text(dir / "work"))), std::string::npos)
+  EXPECT_NE(base::ascii_lower(out->stdout_bytes).find(base::ascii_lower(in_console_code_page(dir / "work"))), std::string::npos)
       << out->stdout_bytes;
   EXPECT_NE(out->stdout_bytes.find("with blanks"), std::string::npos);
   EXPECT_NE(out->stdout_bytes.find("%MIREVAL_DISPOSABLE_REGISTRY%"), std::string::npos) << "not inherited";

@@ -14,7 +14,7 @@ class PinnedProjects : public ::testing::Test {
  protected:
   test::TempDir dir;
   platform::Environment env = test::sandbox_env(dir.path());
-  fs::path settings = fs::path(*env.get(test::kRoamingVariable)) / "quillfen" / "session-history.json";
+  fs::path settings = platform::path_from_text(*env.get(test::kRoamingVariable)) / "quillfen" / "session-history.json";
 
   std::vector<std::string> run(const std::string& script) {
     auto r = test::invoke_script(env, script);
