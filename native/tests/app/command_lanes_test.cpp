@@ -95,37 +95,41 @@ class CommandLanes : public ::testing::Test {
   }
 };
 
-// Stands in for a long install: a command of install_software's lane that runs until let go.
-struct HeldInstall {
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  bool done = false;
-
-  void add_to(CommandTable& table) {
+// The real command table and a surface over it, with a long install running in the installs'
+// lane: "test_install", which answers once let go. The destructor lets it go (also when a check
+// failed) before the surface waits for its lanes.
+class BusyInstallLane {
+ public:
+  BusyInstallLane() : surface(table, calls.handle(), make_managed_state()) {
     table.add(command(
         "test_install", Mode::Sync,
-        [released = released](CommandContext&) -> CommandResult {
+        [released = released_](CommandContext&) -> CommandResult {
           released.wait();
           return Json("installed");
         },
         table.find("install_software")->lane));
+    surface.dispatch_command("test_install", Json::object(), calls.responder("install"));
   }
-  // Also when a check fails.
+  ~BusyInstallLane() { let_go(); }
   void let_go() {
-    if (!std::exchange(done, true)) release.set_value();
+    if (!std::exchange(done_, true)) release_.set_value();
   }
-  ~HeldInstall() { let_go(); }
+
+  CommandTable table = CommandTable::global();
+  Calls calls;
+  CommandSurface surface;
+
+ private:
+  std::promise<void> release_;
+  std::shared_future<void> released_ = release_.get_future().share();
+  bool done_ = false;
 };
 
 TEST_F(CommandLanes, ABusyInstallLaneHoldsUpNeitherTheTerminalsNorTheRest) {
-  CommandTable table = CommandTable::global();
-  Calls calls;
+  BusyInstallLane lane;
   {
-    CommandSurface surface(table, calls.handle(), make_managed_state());
-    // Declared after the surface, so it lets go before the surface waits for its lanes.
-    HeldInstall install;
-    install.add_to(table);
-    surface.dispatch_command("test_install", Json::object(), calls.responder("install"));
+    Calls& calls = lane.calls;
+    CommandSurface& surface = lane.surface;
     // Queued behind it in the same lane (a missing argument: it only answers, it changes nothing).
     surface.dispatch_command("set_mirror", Json::object(), calls.responder("mirror"));
 
@@ -140,7 +144,7 @@ TEST_F(CommandLanes, ABusyInstallLaneHoldsUpNeitherTheTerminalsNorTheRest) {
     EXPECT_EQ(calls.answer("kill").first.json, "null");
     EXPECT_TRUE(calls.event_came("terminal-exit-1"));
 
-    install.let_go();
+    lane.let_go();
     const auto [installed, install_place] = calls.answer("install");
     const auto [mirror, mirror_place] = calls.answer("mirror");
     EXPECT_EQ(installed.json, R"("installed")");
@@ -154,14 +158,10 @@ TEST_F(CommandLanes, ReadsOfTheAgentsAndMirrorsFilesAnswerWhileAnInstallRuns) {
   test::write_file(dir / "home" / ".npmrc", "registry=https://npm.example.test/\n");
   test::write_file(dir / "home" / ".claude" / "settings.json",
                    R"({"env": {"ANTHROPIC_AUTH_TOKEN": "sk-test", "ANTHROPIC_MODEL": "m1"}})");
-  CommandTable table = CommandTable::global();
-  Calls calls;
+  BusyInstallLane lane;
   {
-    CommandSurface surface(table, calls.handle(), make_managed_state());
-    // Declared after the surface, so it lets go before the surface waits for its lanes.
-    HeldInstall install;
-    install.add_to(table);
-    surface.dispatch_command("test_install", Json::object(), calls.responder("install"));
+    Calls& calls = lane.calls;
+    CommandSurface& surface = lane.surface;
     // Every command that only reads files; none of them waits for the install.
     for (const char* name : {"get_agent_configs", "get_current_mirrors"}) {
       surface.dispatch_command(name, Json::object(), calls.responder(name));
@@ -175,7 +175,7 @@ TEST_F(CommandLanes, ReadsOfTheAgentsAndMirrorsFilesAnswerWhileAnInstallRuns) {
     EXPECT_EQ(mirrors["npm"], "https://npm.example.test/") << mirrors.dump();
     EXPECT_EQ(calls.answer("history").first.json, "[]");
     EXPECT_EQ(calls.answer("pins").first.json, "[]");
-    install.let_go();
+    lane.let_go();
     const auto [installed, install_place] = calls.answer("install");
     EXPECT_EQ(installed.json, R"("installed")");
     for (const char* read : {"get_agent_configs", "get_current_mirrors", "history", "pins"}) {
