@@ -33,8 +33,8 @@ std::expected<void, std::string> backup_file(const fs::path& path) {
   (void)fs::status(path, ec);
   if (ec) return {};  // nothing to back up (above all: the file does not exist)
 
-  // The suffix is joined to the path itself, never to a narrow copy of it: a narrow path on
-  // Windows is in the ANSI code page, which loses every letter it cannot hold.
+  // The suffix is joined to the path itself, never to a narrow copy of it: a path made from
+  // narrow text on Windows reads that text in the ANSI code page, not as UTF-8.
   fs::path backup = path;
   backup += platform::path_from_text(".bak." + platform::format_local_time_now("%Y%m%d%H%M%S"));
   // Never replace a backup of the same name: within one second the first copy holds the state
