@@ -116,11 +116,14 @@ int main(int argc, char** argv) {
   fmt::print("ratio check / slowest probe, per pair: median {:.2f}, min {:.2f}, max {:.2f}  (target <= 1.20)\n",
              ratio.median, ratio.min, ratio.max);
   const auto outside = bench::summary_of(outside_ratios);
-  fmt::print("from outside, {} pairs; medians: the harness answering check_environment {:.3f} s, its own start "
-             "(get_platform) {:.3f} s, baseline one probe's processes alone {:.3f} s\n",
-             pairs, bench::median_of(outside_checks), bench::median_of(harness_starts), bench::median_of(probes));
-  fmt::print("ratio (check - harness start) / one probe, per pair: median {:.2f}, min {:.2f}, max {:.2f}  (target <= 1.20)\n",
-             outside.median, outside.min, outside.max);
+  fmt::print(
+      "from outside, {} pairs; medians: the harness answering check_environment {:.3f} s, its own start "
+      "(get_platform) {:.3f} s, baseline one probe's processes alone {:.3f} s\n",
+      pairs, bench::median_of(outside_checks), bench::median_of(harness_starts), bench::median_of(probes));
+  fmt::print(
+      "ratio (check - harness start) / one probe, per pair: median {:.2f}, min {:.2f}, max {:.2f}  "
+      "(target <= 1.20)\n",
+      outside.median, outside.min, outside.max);
   std::error_code ec;
   fs::remove_all(root, ec);
   return 0;

@@ -68,7 +68,9 @@ PluginSeams plugin_seams_from_environment() {
   PluginSeams seams;
   if (!settings::kOverridesEnabled) return seams;
   seams.folder_choice = platform::env_store::get("MIREVAL_TEST_FOLDER_CHOICE");
-  if (auto log = platform::env_store::get("MIREVAL_TEST_OPENED_URLS"); log && !log->empty()) seams.opened_urls = platform::path_from_text(*log);
+  if (auto log = platform::env_store::get("MIREVAL_TEST_OPENED_URLS"); log && !log->empty()) {
+    seams.opened_urls = platform::path_from_text(*log);
+  }
   return seams;
 }
 

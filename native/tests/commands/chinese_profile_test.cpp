@@ -67,7 +67,7 @@ std::string stored_zip(const std::vector<std::pair<std::string, std::string>>& f
     put16(directory, 20);
     fields(directory);
     for (int i = 0; i < 3; ++i) put16(directory, 0);  // comment, disk, internal attributes
-    put32(directory, 0);                               // external attributes
+    put32(directory, 0);                              // external attributes
     put32(directory, offset);
     directory += name;
   }
@@ -152,7 +152,8 @@ TEST(ChineseProjectFolder, SkillInstallsAndUpdatesThere) {
   for (int round = 0; round < 2; ++round) {
     auto result = skills::install_skill_package(request, fetch);
     ASSERT_TRUE(result) << result.error();
-    const std::vector<fs::path> targets{project / ".claude" / "skills", project / platform::path_from_text("技能 [共享]")};
+    const std::vector<fs::path> targets{project / ".claude" / "skills",
+                                        project / platform::path_from_text("技能 [共享]")};
     ASSERT_EQ(result->install_dirs.size(), targets.size());
     for (std::size_t i = 0; i < targets.size(); ++i) {
       EXPECT_EQ(result->install_dirs[i], platform::path_text(targets[i]));

@@ -16,9 +16,12 @@ class SandboxHome : public ::testing::Environment {
     dir_ = std::make_unique<mireval::test::TempDir>();
     namespace fs = std::filesystem;
     fs::create_directories(dir_->path() / "home");
-    mireval::platform::env_store::set(mireval::test::kHomeVariable, mireval::platform::path_text(dir_->path() / "home"));
-    mireval::platform::env_store::set(mireval::test::kRoamingVariable, mireval::platform::path_text(dir_->path() / "home" / ".config"));
-    mireval::platform::env_store::set("MIREVAL_REG_STORE", mireval::platform::path_text(dir_->path() / "registry.json"));
+    mireval::platform::env_store::set(mireval::test::kHomeVariable,
+                                      mireval::platform::path_text(dir_->path() / "home"));
+    mireval::platform::env_store::set(mireval::test::kRoamingVariable,
+                                      mireval::platform::path_text(dir_->path() / "home" / ".config"));
+    mireval::platform::env_store::set("MIREVAL_REG_STORE",
+                                      mireval::platform::path_text(dir_->path() / "registry.json"));
   }
   void TearDown() override { dir_.reset(); }
 

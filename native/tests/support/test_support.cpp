@@ -1,5 +1,6 @@
-#include "platform/path_text.hpp"
 #include "support/test_support.hpp"
+
+#include "platform/path_text.hpp"
 
 #ifndef _WIN32
 #include <sys/stat.h>

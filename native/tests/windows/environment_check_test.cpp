@@ -54,7 +54,8 @@ TEST(WindowsEnvironmentCheck, ProbesBatchFilesThroughCmd) {
       EXPECT_TRUE(status["path"].is_null()) << c.key;
     } else {
       ASSERT_TRUE(status["path"].is_string()) << c.key;
-      EXPECT_TRUE(fs::equivalent(platform::path_from_text(status["path"].get<std::string>()), bin / c.file)) << status["path"];
+      EXPECT_TRUE(fs::equivalent(platform::path_from_text(status["path"].get<std::string>()), bin / c.file))
+          << status["path"];
     }
   }
 }

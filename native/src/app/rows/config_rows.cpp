@@ -42,11 +42,10 @@ const CommandRegistrar kRows{
         "set_all_mirrors", Mode::Sync,
         [](CommandContext&, const AllMirrorsArgs& a) { return answer_of(config::set_all_mirrors(a.url)); },
         Lane::Environment),
-    command(
-        "get_current_mirrors", Mode::Sync,
-        [](CommandContext&) -> CommandResult { return config::get_current_mirrors().to_json(); }),
-    command(
-        "get_agent_configs", Mode::Sync, [](CommandContext&) -> CommandResult { return config::get_agent_configs(); }),
+    command("get_current_mirrors", Mode::Sync,
+            [](CommandContext&) -> CommandResult { return config::get_current_mirrors().to_json(); }),
+    command("get_agent_configs", Mode::Sync,
+            [](CommandContext&) -> CommandResult { return config::get_agent_configs(); }),
     command<ApplyArgs>(
         "apply_agent_config", Mode::Sync,
         [](CommandContext&, const ApplyArgs& a) {

@@ -75,7 +75,8 @@ std::expected<void, std::string> prune_backups(const fs::path& folder, const std
   for (std::size_t i = kBackupsKept; i < candidates.size(); ++i) {
     fs::remove(candidates[i].path, ec);
     if (ec) {
-      return std::unexpected(fmt::format("清理旧备份失败 {}: {}", platform::path_text(candidates[i].path), error_text(ec)));
+      return std::unexpected(
+          fmt::format("清理旧备份失败 {}: {}", platform::path_text(candidates[i].path), error_text(ec)));
     }
   }
   return {};

@@ -54,8 +54,8 @@ class Staging {
     const fs::path parent = canonical_target.parent_path();
     std::error_code ec;
     for (int attempt = 0; attempt < 16; ++attempt) {
-      fs::path path =
-          parent / platform::path_from_text("." + path_text(canonical_target.filename()) + ".staging-" + random_characters(6));
+      const std::string name = "." + path_text(canonical_target.filename()) + ".staging-" + random_characters(6);
+      fs::path path = parent / platform::path_from_text(name);
       if (fs::create_directory(path, ec)) return Staging(std::move(path));
       if (ec) break;
     }

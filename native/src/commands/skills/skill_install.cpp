@@ -19,8 +19,7 @@ namespace fs = std::filesystem;
 
 std::expected<fs::path, std::string> base_folder(const std::string& project_path) {
   const std::string_view trimmed = base::trim(project_path);
-  const fs::path base = trimmed.empty() ? commands::home_dir_or_current()
-                                        : platform::path_from_text(trimmed);
+  const fs::path base = trimmed.empty() ? commands::home_dir_or_current() : platform::path_from_text(trimmed);
   std::error_code ec;
   if (!fs::is_directory(base, ec)) return std::unexpected(std::string("Please select an existing project directory"));
   return base;

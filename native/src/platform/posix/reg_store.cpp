@@ -78,7 +78,9 @@ std::expected<Store, std::string> Store::load(const std::filesystem::path& file)
   buffer << in.rdbuf();
   if (buffer.str().empty()) return store;
   Json json = Json::parse(buffer.str(), nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return std::unexpected("registry store is not valid JSON: " + path_text(file));
+  if (json.is_discarded() || !json.is_object()) {
+    return std::unexpected("registry store is not valid JSON: " + path_text(file));
+  }
   for (const auto& [key_name, values] : json.items()) {
     Key key{key_name, {}};
     if (!values.is_object()) continue;

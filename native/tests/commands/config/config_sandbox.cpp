@@ -96,7 +96,8 @@ std::map<std::string, std::string> ConfigSandbox::snapshot() const {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
     // The registry store comes in once, below, as the user variables.
-    if (!entry.is_regular_file() || platform::path_text(entry.path()).ends_with(".lock") || entry.path() == store()) continue;
+    const bool lock = platform::path_text(entry.path()).ends_with(".lock");
+    if (!entry.is_regular_file() || lock || entry.path() == store()) continue;
     files[platform::path_text(fs::relative(entry.path(), dir_.path()))] = read_file(entry.path());
   }
   files["(user variables)"] = user_variables();

@@ -260,8 +260,8 @@ TEST_F(DownloadInstaller, APartialFileThatCannotBeCreatedFailsTheAttempt) {
   server.route(kOfficialPath, reply(200, kGenuine));
   auto path = download();
   ASSERT_FALSE(path);
-  const std::string prefix =
-      "Failed to download " + kFile + " from all sources. Last error: Failed to create file " + platform::path_text(partial()) + ": ";
+  const std::string prefix = "Failed to download " + kFile + " from all sources. Last error: Failed to create file " +
+                             platform::path_text(partial()) + ": ";
   EXPECT_EQ(path.error().substr(0, prefix.size()), prefix) << path.error();
   EXPECT_EQ(server.count(kOfficialPath), 1);
 }
@@ -273,8 +273,8 @@ TEST_F(DownloadInstaller, AFolderInTheCachedInstallersPlaceFailsAtOnce) {
   server.route(kMirrorPath, reply(200, kGenuine));
   auto path = download();
   ASSERT_FALSE(path);
-  EXPECT_EQ(path.error(), "Failed to move completed download " + platform::path_text(partial()) + " to " + platform::path_text(target()) +
-                              ": " + platform::folder_in_the_way_error().text());
+  EXPECT_EQ(path.error(), "Failed to move completed download " + platform::path_text(partial()) + " to " +
+                              platform::path_text(target()) + ": " + platform::folder_in_the_way_error().text());
   EXPECT_TRUE(server.requests().empty());
   EXPECT_FALSE(fs::exists(partial()));
 }

@@ -109,8 +109,10 @@ TEST_F(StorePluginTest, AFileThatHoldsNoObjectIsAnErrorAndIsNeverOverwritten) {
   const Json rid = value("load", {{"path", "good.json"}});
   value("set", {{"rid", rid}, {"key", "k"}, {"value", 1}});
   test::write_file(data_ / "good.json", "{broken");
-  EXPECT_EQ(refusal("save", {{"rid", rid}}), "the store file " + platform::path_text(data_ / "good.json") + " does not hold a JSON object");
-  EXPECT_EQ(refusal("reload", {{"rid", rid}}), "the store file " + platform::path_text(data_ / "good.json") + " does not hold a JSON object");
+  EXPECT_EQ(refusal("save", {{"rid", rid}}),
+            "the store file " + platform::path_text(data_ / "good.json") + " does not hold a JSON object");
+  EXPECT_EQ(refusal("reload", {{"rid", rid}}),
+            "the store file " + platform::path_text(data_ / "good.json") + " does not hold a JSON object");
   EXPECT_EQ(test::read_file(data_ / "good.json"), "{broken");
   EXPECT_EQ(value("get", {{"rid", rid}, {"key", "k"}}), 1);
 }
