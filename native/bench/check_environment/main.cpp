@@ -1,7 +1,12 @@
 // The environment check against its slowest probe: ten fake tools that each take 200 ms (and a
 // Git Bash found on disk, which runs nothing). The check runs its probes side by side, so it
-// should last about as long as the slowest probe alone. Each pair times one check, then each
-// probe alone one after another; its ratio is the check's time over the slowest of those.
+// should last about as long as the slowest probe alone.
+// In process: each pair times one check, then each probe alone one after another; its ratio is
+// the check's time over the slowest of those.
+// From outside, as the page would wait for it: each pair times the harness answering
+// check_environment, the harness answering get_platform (its own start, taken off), and one
+// probe's processes alone ("cmd" "/C" node --version); its ratio is the check without the
+// harness's start over that probe.
 // Usage: bench-check_environment [PAIRS]
 #include <fmt/format.h>
 #include <stdlib.h>
@@ -18,6 +23,7 @@
 #include "commands/env/environment_check.hpp"
 #include "commands/env/path_upkeep.hpp"
 #include "platform/environment.hpp"
+#include "platform/process.hpp"
 
 namespace {
 
@@ -74,6 +80,32 @@ int main(int argc, char** argv) {
     sums.push_back(round_sum);
     ratios.push_back(check_time / round_slowest);
   }
+  // From outside: the same tools, the harness and the cmd stand-in started as new processes.
+  platform::Environment env;
+  for (const char* name : {"PATH", "HOME", "XDG_CONFIG_HOME", "MIREVAL_REG_STORE", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    if (auto value = platform::env_store::get(name)) env.set(name, *value);
+  }
+  const auto timed_run = [&](const std::string& program, std::vector<std::string> args) {
+    platform::ProcessRequest request;
+    request.program = program;
+    request.args = std::move(args);
+    request.env = env;
+    return seconds([&] { (void)platform::run_process(request); });
+  };
+  const std::string harness = (platform::current_executable_dir() / "mireval-invoke").string();
+  const std::string cmd = (platform::current_executable_dir() / "stand-ins" / "cmd").string();
+  (void)timed_run(harness, {"check_environment"});  // warm-up
+  std::vector<double> outside_ratios, outside_checks, harness_starts, probes;
+  for (int pair = 0; pair < pairs; ++pair) {
+    const double whole = timed_run(harness, {"check_environment"});
+    const double start = timed_run(harness, {"get_platform"});
+    const double probe = timed_run(cmd, {"/C", "node", "--version"});
+    outside_checks.push_back(whole);
+    harness_starts.push_back(start);
+    probes.push_back(probe);
+    outside_ratios.push_back((whole - start) / probe);
+  }
+
   const double refresh = bench::median_of({seconds([] { env::refresh_process_path(); }),
                                            seconds([] { env::refresh_process_path(); }),
                                            seconds([] { env::refresh_process_path(); })});
@@ -83,6 +115,15 @@ int main(int argc, char** argv) {
              pairs, bench::median_of(checks), bench::median_of(slowest), bench::median_of(sums), refresh);
   fmt::print("ratio check / slowest probe, per pair: median {:.2f}, min {:.2f}, max {:.2f}  (target <= 1.20)\n",
              ratio.median, ratio.min, ratio.max);
+  const auto outside = bench::summary_of(outside_ratios);
+  fmt::print(
+      "from outside, {} pairs; medians: the harness answering check_environment {:.3f} s, its own start "
+      "(get_platform) {:.3f} s, baseline one probe's processes alone {:.3f} s\n",
+      pairs, bench::median_of(outside_checks), bench::median_of(harness_starts), bench::median_of(probes));
+  fmt::print(
+      "ratio (check - harness start) / one probe, per pair: median {:.2f}, min {:.2f}, max {:.2f}  "
+      "(target <= 1.20)\n",
+      outside.median, outside.min, outside.max);
   std::error_code ec;
   fs::remove_all(root, ec);
   return 0;

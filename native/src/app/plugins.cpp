@@ -9,6 +9,7 @@
 #include "commands/shared/app_paths.hpp"
 #include "mireval/build_settings.hpp"
 #include "platform/environment.hpp"
+#include "platform/path_text.hpp"
 #include "platform/process.hpp"
 #include "platform/system_open.hpp"
 #include "webview/plugins/clipboard.hpp"
@@ -24,7 +25,7 @@ namespace {
 std::expected<void, std::string> record_url(const std::filesystem::path& log, const std::string& url) {
   std::ofstream out(log, std::ios::app | std::ios::binary);
   out << url << '\n';
-  if (!out.flush()) return std::unexpected("cannot record the address in " + log.string());
+  if (!out.flush()) return std::unexpected("cannot record the address in " + platform::path_text(log));
   return {};
 }
 
@@ -38,7 +39,7 @@ void end_for_update() {
 webview::InstanceStarter instance_starter(std::vector<std::string> arguments) {
   return [arguments = std::move(arguments)]() -> std::expected<void, std::string> {
     platform::ProcessRequest request;
-    request.program = platform::current_executable().string();
+    request.program = platform::path_text(platform::current_executable());
     if (request.program.empty()) return std::unexpected("the running program's file is unknown");
     request.args = arguments;
     request.creation_flags = 0;  // a window of its own, as a normal start
@@ -67,7 +68,9 @@ PluginSeams plugin_seams_from_environment() {
   PluginSeams seams;
   if (!settings::kOverridesEnabled) return seams;
   seams.folder_choice = platform::env_store::get("MIREVAL_TEST_FOLDER_CHOICE");
-  if (auto log = platform::env_store::get("MIREVAL_TEST_OPENED_URLS"); log && !log->empty()) seams.opened_urls = *log;
+  if (auto log = platform::env_store::get("MIREVAL_TEST_OPENED_URLS"); log && !log->empty()) {
+    seams.opened_urls = platform::path_from_text(*log);
+  }
   return seams;
 }
 

@@ -17,6 +17,7 @@
 #include "app/permission_list.hpp"
 #include "app/plugins.hpp"
 #include "platform/known_folders.hpp"
+#include "platform/path_text.hpp"
 #include "platform/stack_thread.hpp"
 #include "webview/plugins/app_info.hpp"
 
@@ -30,7 +31,7 @@ constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 // the roaming application data, else in the temporary folder.
 std::filesystem::path webview_data_dir(const std::string& identifier) {
   const auto roaming = platform::roaming_app_data_dir();
-  return (roaming ? *roaming : platform::temp_dir()) / identifier;
+  return (roaming ? *roaming : platform::temp_dir()) / platform::path_from_text(identifier);
 }
 
 // Objects that live until the process ends, kept reachable so that leak checkers do not

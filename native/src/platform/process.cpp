@@ -11,7 +11,7 @@ std::optional<std::filesystem::path> resolve_program(std::string_view program, c
   // looked up after PATH, so tests can put fakes first on PATH.
   if (program.find('/') == std::string_view::npos) {
     std::filesystem::path standin = current_executable_dir() / "stand-ins" / std::string(program);
-    if (auto found = find_executable(standin.string(), "")) return found;
+    if (auto found = find_executable(standin.native(), "")) return found;
   }
 #endif
   return std::nullopt;

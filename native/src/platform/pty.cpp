@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "platform/path_text.hpp"
+
 namespace mireval::platform {
 namespace {
 
@@ -32,13 +34,15 @@ std::expected<std::unique_ptr<PtyWriter>, std::string> PseudoConsole::take_write
 
 std::optional<std::filesystem::path> pty_working_folder(const std::string& cwd, const Environment& env) {
   if (!cwd.empty()) {
-    std::filesystem::path folder(cwd);
+    std::filesystem::path folder = path_from_text(cwd);
     std::error_code ec;
     if (folder.is_relative()) folder = std::filesystem::absolute(folder, ec);
     if (!ec && is_folder(folder)) return folder;
   }
   auto profile = env.get(kUserProfileVariable);
-  if (profile && !profile->empty() && is_folder(*profile)) return std::filesystem::path(*profile);
+  if (!profile || profile->empty()) return std::nullopt;
+  std::filesystem::path folder = path_from_text(*profile);
+  if (is_folder(folder)) return folder;
   return std::nullopt;
 }
 

@@ -7,6 +7,8 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "app/command_surface.hpp"
@@ -65,41 +67,69 @@ class Calls {
 class CommandLanes : public ::testing::Test {
  protected:
   test::TempDir dir;
-  std::string saved_path = platform::env_store::get("PATH").value_or("");
+  // The variables the commands read are set here for the test and put back afterwards.
+  std::map<std::string, std::optional<std::string>> saved;
 
-  // The terminal's shell: reads a line and answers it.
+  void set_for_test(const std::string& name, const std::string& value) {
+    saved.emplace(name, platform::env_store::get(name));
+    platform::env_store::set(name, value);
+  }
+
+  // The terminal's shell: reads a line and answers it. The agents' and mirrors' files lie in a
+  // home folder of the test's own.
   void SetUp() override {
     test::write_script(dir / "powershell", "stty -echo; IFS= read -r line; echo \"got $line\"; exec sleep 1000\n");
-    platform::env_store::set("PATH", dir.path().string() + ":" + saved_path);
+    set_for_test("PATH", dir.path().string() + ":" + platform::env_store::get("PATH").value_or(""));
+    set_for_test("HOME", (dir / "home").string());
+    set_for_test("XDG_CONFIG_HOME", (dir / "home" / ".config").string());
+    set_for_test("MIREVAL_REG_STORE", (dir / "registry.json").string());
   }
-  void TearDown() override { platform::env_store::set("PATH", saved_path); }
+  void TearDown() override {
+    for (const auto& [name, value] : saved) {
+      if (value) {
+        platform::env_store::set(name, *value);
+      } else {
+        platform::env_store::remove(name);
+      }
+    }
+  }
+};
+
+// The real command table and a surface over it, with a long install running in the installs'
+// lane: "test_install", which answers once let go. The destructor lets it go (also when a check
+// failed) before the surface waits for its lanes.
+class BusyInstallLane {
+ public:
+  BusyInstallLane() : surface(table, calls.handle(), make_managed_state()) {
+    table.add(command(
+        "test_install", Mode::Sync,
+        [released = released_](CommandContext&) -> CommandResult {
+          released.wait();
+          return Json("installed");
+        },
+        table.find("install_software")->lane));
+    surface.dispatch_command("test_install", Json::object(), calls.responder("install"));
+  }
+  ~BusyInstallLane() { let_go(); }
+  void let_go() {
+    if (!std::exchange(done_, true)) release_.set_value();
+  }
+
+  CommandTable table = CommandTable::global();
+  Calls calls;
+  CommandSurface surface;
+
+ private:
+  std::promise<void> release_;
+  std::shared_future<void> released_ = release_.get_future().share();
+  bool done_ = false;
 };
 
 TEST_F(CommandLanes, ABusyInstallLaneHoldsUpNeitherTheTerminalsNorTheRest) {
-  CommandTable table = CommandTable::global();
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  // Stands in for a long install: a command of install_software's lane that runs until let go.
-  table.add(command(
-      "test_install", Mode::Sync,
-      [released](CommandContext&) -> CommandResult {
-        released.wait();
-        return Json("installed");
-      },
-      table.find("install_software")->lane));
-  Calls calls;
+  BusyInstallLane lane;
   {
-    CommandSurface surface(table, calls.handle(), make_managed_state());
-    // Let go before the surface waits for its lanes, also when a check below fails.
-    struct Release {
-      std::promise<void>& promise;
-      bool done = false;
-      void now() {
-        if (!std::exchange(done, true)) promise.set_value();
-      }
-      ~Release() { now(); }
-    } let_go{release};
-    surface.dispatch_command("test_install", Json::object(), calls.responder("install"));
+    Calls& calls = lane.calls;
+    CommandSurface& surface = lane.surface;
     // Queued behind it in the same lane (a missing argument: it only answers, it changes nothing).
     surface.dispatch_command("set_mirror", Json::object(), calls.responder("mirror"));
 
@@ -114,13 +144,43 @@ TEST_F(CommandLanes, ABusyInstallLaneHoldsUpNeitherTheTerminalsNorTheRest) {
     EXPECT_EQ(calls.answer("kill").first.json, "null");
     EXPECT_TRUE(calls.event_came("terminal-exit-1"));
 
-    let_go.now();
+    lane.let_go();
     const auto [installed, install_place] = calls.answer("install");
     const auto [mirror, mirror_place] = calls.answer("mirror");
     EXPECT_EQ(installed.json, R"("installed")");
     EXPECT_EQ(mirror.json, R"("invalid args `tool` for command `set_mirror`: command set_mirror missing required key tool")");
     EXPECT_GT(install_place, calls.answer("kill").second);
     EXPECT_GT(mirror_place, install_place);
+  }
+}
+
+TEST_F(CommandLanes, ReadsOfTheAgentsAndMirrorsFilesAnswerWhileAnInstallRuns) {
+  test::write_file(dir / "home" / ".npmrc", "registry=https://npm.example.test/\n");
+  test::write_file(dir / "home" / ".claude" / "settings.json",
+                   R"({"env": {"ANTHROPIC_AUTH_TOKEN": "sk-test", "ANTHROPIC_MODEL": "m1"}})");
+  BusyInstallLane lane;
+  {
+    Calls& calls = lane.calls;
+    CommandSurface& surface = lane.surface;
+    // Every command that only reads files; none of them waits for the install.
+    for (const char* name : {"get_agent_configs", "get_current_mirrors"}) {
+      surface.dispatch_command(name, Json::object(), calls.responder(name));
+    }
+    surface.dispatch_command("list_session_history", Json{{"provider", "claude"}}, calls.responder("history"));
+    surface.dispatch_command("list_pinned_session_projects", Json{{"provider", "claude"}}, calls.responder("pins"));
+
+    const auto configs = Json::parse(calls.answer("get_agent_configs").first.json);
+    EXPECT_EQ(configs["claude"]["model"], "m1") << configs.dump();
+    const auto mirrors = Json::parse(calls.answer("get_current_mirrors").first.json);
+    EXPECT_EQ(mirrors["npm"], "https://npm.example.test/") << mirrors.dump();
+    EXPECT_EQ(calls.answer("history").first.json, "[]");
+    EXPECT_EQ(calls.answer("pins").first.json, "[]");
+    lane.let_go();
+    const auto [installed, install_place] = calls.answer("install");
+    EXPECT_EQ(installed.json, R"("installed")");
+    for (const char* read : {"get_agent_configs", "get_current_mirrors", "history", "pins"}) {
+      EXPECT_LT(calls.answer(read).second, install_place) << read;
+    }
   }
 }
 

@@ -160,10 +160,11 @@ TEST(CommandSurface, EverySynchronousCommandHasItsLane) {
         "read_terminal_buffer"}},
       {Lane::Environment,
        {"install_software", "install_all_software", "upgrade_agent_software", "set_mirror", "set_all_mirrors",
-        "get_current_mirrors", "get_agent_configs", "apply_agent_config", "clear_agent_config"}},
+        "apply_agent_config", "clear_agent_config"}},
       {Lane::General,
-       {"check_node_version", "open_terminal_in_path", "launch_desktop_service", "list_session_history",
-        "delete_session_history", "set_session_project_pinned", "list_pinned_session_projects", "get_platform"}},
+       {"get_current_mirrors", "get_agent_configs", "check_node_version", "open_terminal_in_path",
+        "launch_desktop_service", "list_session_history", "delete_session_history", "set_session_project_pinned",
+        "list_pinned_session_projects", "get_platform"}},
   };
   for (const auto& [lane, names] : lanes) {
     for (const auto& name : names) {

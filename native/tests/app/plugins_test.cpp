@@ -2,6 +2,7 @@
 
 #include "app/plugins.hpp"
 #include "platform/environment.hpp"
+#include "platform/path_text.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -43,7 +44,7 @@ TEST(Plugins, ARecordingOpenerThatCannotWriteSaysSo) {
   test::TempDir dir;
   const auto opened = url_opener(PluginSeams{std::nullopt, dir / "missing" / "opened.txt"})("https://example.com/");
   ASSERT_FALSE(opened.has_value());
-  EXPECT_EQ(opened.error(), "cannot record the address in " + (dir / "missing" / "opened.txt").string());
+  EXPECT_EQ(opened.error(), "cannot record the address in " + platform::path_text(dir / "missing" / "opened.txt"));
 }
 
 }  // namespace

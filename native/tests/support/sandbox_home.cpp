@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/environment.hpp"
+#include "platform/path_text.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -15,9 +16,12 @@ class SandboxHome : public ::testing::Environment {
     dir_ = std::make_unique<mireval::test::TempDir>();
     namespace fs = std::filesystem;
     fs::create_directories(dir_->path() / "home");
-    mireval::platform::env_store::set(mireval::test::kHomeVariable, (dir_->path() / "home").string());
-    mireval::platform::env_store::set(mireval::test::kRoamingVariable, (dir_->path() / "home" / ".config").string());
-    mireval::platform::env_store::set("MIREVAL_REG_STORE", (dir_->path() / "registry.json").string());
+    mireval::platform::env_store::set(mireval::test::kHomeVariable,
+                                      mireval::platform::path_text(dir_->path() / "home"));
+    mireval::platform::env_store::set(mireval::test::kRoamingVariable,
+                                      mireval::platform::path_text(dir_->path() / "home" / ".config"));
+    mireval::platform::env_store::set("MIREVAL_REG_STORE",
+                                      mireval::platform::path_text(dir_->path() / "registry.json"));
   }
   void TearDown() override { dir_.reset(); }
 

@@ -1,5 +1,7 @@
 #include "support/test_support.hpp"
 
+#include "platform/path_text.hpp"
+
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,7 +31,7 @@ TempDir::TempDir() {
   }
   throw std::runtime_error("cannot create a temporary folder");
 #else
-  std::string pattern = (fs::temp_directory_path() / "mireval-test-XXXXXX").string();
+  std::string pattern = (fs::temp_directory_path() / "mireval-test-XXXXXX").native();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 #endif
@@ -58,12 +60,12 @@ void write_file(const fs::path& path, const std::string& bytes) {
   if (path.has_parent_path()) fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  if (!out) throw std::runtime_error("cannot write " + platform::path_text(path));
 }
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
+  if (!in) throw std::runtime_error("cannot read " + platform::path_text(path));
   std::stringstream buffer;
   buffer << in.rdbuf();
   return buffer.str();
@@ -98,15 +100,15 @@ platform::Environment sandbox_env(const fs::path& root, const std::string& path_
   fs::create_directories(root / "tmp");
   platform::Environment env;
   env.set("PATH", path_value);
-  env.set(kHomeVariable, (root / "home").string());
-  env.set(kRoamingVariable, (root / "home" / ".config").string());
-  env.set("TMPDIR", (root / "tmp").string());
-  env.set("MIREVAL_REG_STORE", (root / "registry.json").string());
+  env.set(kHomeVariable, platform::path_text(root / "home"));
+  env.set(kRoamingVariable, platform::path_text(root / "home" / ".config"));
+  env.set("TMPDIR", platform::path_text(root / "tmp"));
+  env.set("MIREVAL_REG_STORE", platform::path_text(root / "registry.json"));
 #ifdef _WIN32
   // Windows programs take their temporary folder from TEMP and TMP, and need the system's own
   // variables to start at all.
-  env.set("TEMP", (root / "tmp").string());
-  env.set("TMP", (root / "tmp").string());
+  env.set("TEMP", platform::path_text(root / "tmp"));
+  env.set("TMP", platform::path_text(root / "tmp"));
   for (const char* name : {"SystemRoot", "SystemDrive", "windir", "ComSpec", "PATHEXT", "WINEDEBUG"}) {
     if (auto value = platform::env_store::get(name)) env.set(name, *value);
   }
@@ -140,12 +142,12 @@ Run run(const std::string& program, const std::vector<std::string>& args, const 
 Run invoke(const platform::Environment& env, const std::string& name, const std::optional<std::string>& json) {
   std::vector<std::string> args{name};
   if (json) args.push_back(*json);
-  return run(invoke_program().string(), args, env);
+  return run(platform::path_text(invoke_program()), args, env);
 }
 
 Run invoke_script(const platform::Environment& env, const std::string& script,
                   const std::optional<std::filesystem::path>& cwd) {
-  return run(invoke_program().string(), {"-"}, env, script, cwd);
+  return run(platform::path_text(invoke_program()), {"-"}, env, script, cwd);
 }
 
 }  // namespace mireval::test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/path_text.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -7,7 +8,7 @@ namespace {
 using namespace mireval;
 
 test::Run test_invoke(const platform::Environment& env, const std::string& name, const std::string& json) {
-  return test::run((test::bin_dir() / "test-invoke").string(), {name, json}, env);
+  return test::run(platform::path_text(test::bin_dir() / "test-invoke"), {name, json}, env);
 }
 
 class Harness : public ::testing::Test {
@@ -34,9 +35,9 @@ TEST_F(Harness, NamesAreMatchedExactly) {
 }
 
 TEST_F(Harness, UsageErrorsExitWithTwo) {
-  EXPECT_EQ(test::run(test::invoke_program().string(), {}, env).exit_code, 2);
+  EXPECT_EQ(test::run(platform::path_text(test::invoke_program()), {}, env).exit_code, 2);
   EXPECT_EQ(test::invoke(env, "get_platform", "{not json").exit_code, 2);
-  EXPECT_EQ(test::run(test::invoke_program().string(), {"a", "{}", "extra"}, env).exit_code, 2);
+  EXPECT_EQ(test::run(platform::path_text(test::invoke_program()), {"a", "{}", "extra"}, env).exit_code, 2);
 }
 
 TEST_F(Harness, DecodesEveryKindThroughTheRealSurface) {
@@ -74,7 +75,7 @@ TEST_F(Harness, ScriptModeAnswersInOrderAndWaitsForAsyncAnswers) {
       "wait-event test-progress 1000\n"
       "wait-event test-progress 50\n"
       "nope {}\n";
-  auto r = test::run((test::bin_dir() / "test-invoke").string(), {"-"}, env, script);
+  auto r = test::run(platform::path_text(test::bin_dir() / "test-invoke"), {"-"}, env, script);
   EXPECT_EQ(r.exit_code, 0);
   const std::vector<std::string> expected = {
       "ok \"windows\"",

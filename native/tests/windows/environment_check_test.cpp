@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/env/harness_answers.hpp"
+#include "platform/path_text.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -21,7 +22,7 @@ TEST(WindowsEnvironmentCheck, ProbesBatchFilesThroughCmd) {
   test::write_file(bin / "npm.cmd", "@echo 10.9.2 1>&2\r\n");
   test::write_file(bin / "pnpm.cmd", "@echo off\r\necho 9.0.0\r\nexit /b 1\r\n");
   test::write_file(bin / "codex.cmd", "@echo V0.5.0\r\n");
-  const auto env = test::sandbox_env(dir.path(), test::path_list({bin.string(), test::system_path()}));
+  const auto env = test::sandbox_env(dir.path(), test::path_list({platform::path_text(bin), test::system_path()}));
 
   const auto answers = test::ok_answers(test::invoke(env, "check_environment"));
   ASSERT_EQ(answers.size(), 1u);
@@ -53,7 +54,8 @@ TEST(WindowsEnvironmentCheck, ProbesBatchFilesThroughCmd) {
       EXPECT_TRUE(status["path"].is_null()) << c.key;
     } else {
       ASSERT_TRUE(status["path"].is_string()) << c.key;
-      EXPECT_TRUE(fs::equivalent(fs::path(status["path"].get<std::string>()), bin / c.file)) << status["path"];
+      EXPECT_TRUE(fs::equivalent(platform::path_from_text(status["path"].get<std::string>()), bin / c.file))
+          << status["path"];
     }
   }
 }

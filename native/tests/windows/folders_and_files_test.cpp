@@ -1,15 +1,22 @@
 // Known folders, system error texts and atomic writes, as the Windows implementations give them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cwctype>
+#include <expected>
+#include <fstream>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
+#include "platform/file_stream.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/os_error.hpp"
+#include "platform/path_text.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -25,7 +32,7 @@ std::wstring folder_key(std::wstring text) {
 }
 
 bool same_folder(const std::optional<fs::path>& a, const std::optional<std::string>& b) {
-  return a && b && !b->empty() && folder_key(a->wstring()) == folder_key(fs::path(*b).wstring());
+  return a && b && !b->empty() && folder_key(a->wstring()) == folder_key(platform::path_from_text(*b).wstring());
 }
 
 // The test process has its own home and roaming folders through the test build's stand-ins:
@@ -54,9 +61,9 @@ TEST_F(WindowsKnownFolders, ProfileRoamingAndTemporaryFolders) {
   EXPECT_TRUE(same_folder(platform::roaming_app_data_dir(), platform::env_store::get("APPDATA")));
   // Taken from TMP, then TEMP; GetTempPathW ends it with a separator.
   const fs::path temp = platform::temp_dir();
-  EXPECT_TRUE(temp.wstring().ends_with(L"\\")) << temp.string();
+  EXPECT_TRUE(temp.wstring().ends_with(L"\\")) << platform::path_text(temp);
   const auto variable = platform::env_store::get("TMP").value_or(platform::env_store::get("TEMP").value_or(""));
-  EXPECT_TRUE(same_folder(temp, variable)) << temp.string() << " against " << variable;
+  EXPECT_TRUE(same_folder(temp, variable)) << platform::path_text(temp) << " against " << variable;
 }
 
 TEST_F(WindowsKnownFolders, TestBuildStandInsReplaceTheLookup) {
@@ -93,6 +100,35 @@ TEST(WindowsAtomicFile, WritesNewFilesAndReplacesExistingOnes) {
   auto missing_folder = platform::write_file_atomic(dir / "absent" / "x", "y");
   ASSERT_FALSE(missing_folder);
   EXPECT_EQ(missing_folder.error().code, 3);  // ERROR_PATH_NOT_FOUND
+}
+
+// A reading command may run while another command replaces the file it reads: the reader sees
+// the old file or the new one, and the replacement does not fail because of it.
+TEST(WindowsAtomicFile, ReadersNeverMakeTheReplacementFail) {
+  test::TempDir dir;
+  const auto file = dir / "settings.json";
+  ASSERT_TRUE(platform::write_file_atomic(file, "old"));
+
+  // Our own reader shares deletion: the file is replaced at once and the reader keeps the old.
+  auto reader = platform::InputFile::open(file);
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(platform::write_file_atomic(file, "new"));
+  char buffer[8] = {};
+  auto count = reader->read(buffer, sizeof buffer);
+  ASSERT_TRUE(count);
+  EXPECT_EQ(std::string(buffer, *count), "old");
+  EXPECT_EQ(test::read_file(file), "new");
+
+  // A stream of the C runtime does not: the replacement waits until it is closed.
+  auto stream = std::make_unique<std::ifstream>(file, std::ios::binary);
+  ASSERT_TRUE(stream->is_open());
+  std::expected<void, platform::OsError> replaced;
+  std::thread writer([&] { replaced = platform::write_file_atomic(file, "newer"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  stream.reset();
+  writer.join();
+  ASSERT_TRUE(replaced) << replaced.error().text();
+  EXPECT_EQ(test::read_file(file), "newer");
 }
 
 }  // namespace

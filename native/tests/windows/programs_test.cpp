@@ -1,8 +1,10 @@
 // Finding and starting programs the Windows way: PATHEXT, batch files, cmd /C.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "base/ascii_case.hpp"
 #include "platform/path_lookup.hpp"
+#include "platform/path_text.hpp"
 #include "platform/process.hpp"
 #include "support/test_support.hpp"
 
@@ -10,6 +12,16 @@ namespace {
 
 using namespace mireval;
 namespace fs = std::filesystem;
+
+// A path as cmd prints it: in the console's code page, the OEM one (936 on a Chinese Windows).
+std::string in_console_code_page(const fs::path& path) {
+  const std::wstring& wide = path.native();
+  const int size =
+      WideCharToMultiByte(CP_OEMCP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_OEMCP, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), size, nullptr, nullptr);
+  return bytes;
+}
 
 class Programs : public ::testing::Test {
  protected:
@@ -24,7 +36,8 @@ TEST_F(Programs, PathextFindsTheBatchFileBesideTheExtensionlessScript) {
   test::write_file(dir / "node" / "npx.cmd", "");
   test::write_file(dir / "later" / "git.exe", "");
   test::write_file(dir / "folder.exe" / "placeholder", "");
-  const std::string path = (dir / "node").string() + ";\"" + (dir / "later").string() + "\";" + dir.path().string();
+  const std::string path = platform::path_text(dir / "node") + ";\"" + platform::path_text(dir / "later") + "\";" +
+                           platform::path_text(dir.path());
   struct Case {
     const char* name;
     std::optional<fs::path> expected;
@@ -44,7 +57,8 @@ TEST_F(Programs, PathextFindsTheBatchFileBesideTheExtensionlessScript) {
       continue;
     }
     ASSERT_TRUE(found) << c.name;
-    EXPECT_EQ(base::ascii_lower(found->string()), base::ascii_lower(c.expected->string())) << c.name;
+    EXPECT_EQ(base::ascii_lower(platform::path_text(*found)), base::ascii_lower(platform::path_text(*c.expected)))
+        << c.name;
   }
   // Names compare without case, as the file system does.
   auto upper = platform::find_executable("NPM", path);
@@ -54,7 +68,8 @@ TEST_F(Programs, PathextFindsTheBatchFileBesideTheExtensionlessScript) {
 
 TEST_F(Programs, ProbeThroughCmdRunsTheBatchFileWithItsArgumentsAndExitCode) {
   test::write_file(dir / "bin" / "npm.cmd", "@echo off\r\necho npm %1 %2\r\nexit /b 3\r\n");
-  platform::Environment env = test::sandbox_env(dir.path(), (dir / "bin").string() + ";" + test::system_path());
+  platform::Environment env =
+      test::sandbox_env(dir.path(), platform::path_text(dir / "bin") + ";" + test::system_path());
   auto out = test::run("cmd", {"/C", "npm", "--version", "now"}, env);
   EXPECT_EQ(out.exit_code, 3) << out.err;
   EXPECT_EQ(out.out, "npm --version now\r\n");
@@ -76,7 +91,8 @@ TEST_F(Programs, ChildGetsExactlyTheGivenEnvironmentAndFolder) {
   ASSERT_TRUE(out) << out.error().text();
   EXPECT_EQ(out->exit_code, 0);
   // cmd prints in the console code page; the folder and the ASCII part are what matter here.
-  EXPECT_NE(base::ascii_lower(out->stdout_bytes).find(base::ascii_lower((dir / "work").string())), std::string::npos)
+  EXPECT_NE(base::ascii_lower(out->stdout_bytes).find(base::ascii_lower(in_console_code_page(dir / "work"))),
+            std::string::npos)
       << out->stdout_bytes;
   EXPECT_NE(out->stdout_bytes.find("with blanks"), std::string::npos);
   EXPECT_NE(out->stdout_bytes.find("%MIREVAL_DISPOSABLE_REGISTRY%"), std::string::npos) << "not inherited";

@@ -1,5 +1,7 @@
-// The commands of the agent configuration and the package mirrors. They share the environment
-// lane with the installs: both change the agents' files, the user variables and Path.
+// The commands of the agent configuration and the package mirrors. Those that change files share
+// the environment lane with the installs: both change the agents' files, the user variables and
+// Path. Those that only read run in the general lane, so an install never holds them up; the
+// files they read are replaced atomically, so a read during a change sees the old file or the new.
 #include "app/command_table.hpp"
 #include "commands/config/agent_config.hpp"
 #include "commands/config/mirrors.hpp"
@@ -40,12 +42,10 @@ const CommandRegistrar kRows{
         "set_all_mirrors", Mode::Sync,
         [](CommandContext&, const AllMirrorsArgs& a) { return answer_of(config::set_all_mirrors(a.url)); },
         Lane::Environment),
-    command(
-        "get_current_mirrors", Mode::Sync,
-        [](CommandContext&) -> CommandResult { return config::get_current_mirrors().to_json(); }, Lane::Environment),
-    command(
-        "get_agent_configs", Mode::Sync, [](CommandContext&) -> CommandResult { return config::get_agent_configs(); },
-        Lane::Environment),
+    command("get_current_mirrors", Mode::Sync,
+            [](CommandContext&) -> CommandResult { return config::get_current_mirrors().to_json(); }),
+    command("get_agent_configs", Mode::Sync,
+            [](CommandContext&) -> CommandResult { return config::get_agent_configs(); }),
     command<ApplyArgs>(
         "apply_agent_config", Mode::Sync,
         [](CommandContext&, const ApplyArgs& a) {

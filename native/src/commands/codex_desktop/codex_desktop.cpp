@@ -109,7 +109,8 @@ std::string launch_script() {
 fs::path next_package_path() {
   static std::atomic<unsigned> installs{0};
   const unsigned number = ++installs;
-  return platform::temp_dir() / fmt::format("codex-desktop-{}-{}.msix", platform::current_process_id(), number);
+  const std::string name = fmt::format("codex-desktop-{}-{}.msix", platform::current_process_id(), number);
+  return platform::temp_dir() / platform::path_from_text(name);
 }
 
 std::expected<CodexDesktopStatus, std::string> codex_desktop_status() {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/text.hpp"
 #include "platform/local_time.hpp"
 #include "platform/os_error.hpp"
+#include "platform/path_text.hpp"
 
 namespace mireval::config {
 
@@ -33,7 +33,10 @@ std::expected<void, std::string> backup_file(const fs::path& path) {
   (void)fs::status(path, ec);
   if (ec) return {};  // nothing to back up (above all: the file does not exist)
 
-  const fs::path backup = fs::path(path.string() + ".bak." + platform::format_local_time_now("%Y%m%d%H%M%S"));
+  // The suffix is joined to the path itself, never to a narrow copy of it: a path made from
+  // narrow text on Windows reads that text in the ANSI code page, not as UTF-8.
+  fs::path backup = path;
+  backup += platform::path_from_text(".bak." + platform::format_local_time_now("%Y%m%d%H%M%S"));
   // Never replace a backup of the same name: within one second the first copy holds the state
   // from before the first change, which a second copy would lose.
   fs::copy_file(path, backup, fs::copy_options::skip_existing, ec);
@@ -42,7 +45,7 @@ std::expected<void, std::string> backup_file(const fs::path& path) {
   if (ec) return std::unexpected(fmt::format("备份失败: {}", error_text(ec)));
 
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  return prune_backups(folder, path.filename().string() + ".bak.");
+  return prune_backups(folder, platform::path_text(path.filename()) + ".bak.");
 }
 
 std::expected<void, std::string> prune_backups(const fs::path& folder, const std::string& prefix) {
@@ -60,8 +63,10 @@ std::expected<void, std::string> prune_backups(const fs::path& folder, const std
     const fs::directory_entry& entry = *it;
     std::error_code entry_ec;
     if (!entry.is_regular_file(entry_ec) || entry_ec) continue;  // links followed; folders are no candidates
-    const std::string name = entry.path().filename().string();
-    if (!base::is_valid_utf8(name) || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const fs::path file_name = entry.path().filename();
+    const std::string name = platform::path_text(file_name);
+    // The text form is lossy; a name that does not come back from it is not valid Unicode.
+    if (platform::path_from_text(name) != file_name || name.compare(0, prefix.size(), prefix) != 0) continue;
     candidates.push_back({name, entry.path()});
   }
 
@@ -70,7 +75,8 @@ std::expected<void, std::string> prune_backups(const fs::path& folder, const std
   for (std::size_t i = kBackupsKept; i < candidates.size(); ++i) {
     fs::remove(candidates[i].path, ec);
     if (ec) {
-      return std::unexpected(fmt::format("清理旧备份失败 {}: {}", candidates[i].path.string(), error_text(ec)));
+      return std::unexpected(
+          fmt::format("清理旧备份失败 {}: {}", platform::path_text(candidates[i].path), error_text(ec)));
     }
   }
   return {};

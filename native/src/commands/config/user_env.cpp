@@ -13,6 +13,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
 #include "platform/local_time.hpp"
+#include "platform/path_text.hpp"
 #include "platform/registry.hpp"
 
 namespace mireval::config {
@@ -49,7 +50,7 @@ std::expected<void, std::string> set_user_env_var(std::string_view name, std::st
 
   // The old value may be a relay key: the backup is readable by the user alone.
   const std::string backup = fmt::format("{}={}", name, own_value(name));
-  const fs::path backup_path = folder / fmt::format("{}.{}.bak", name, stamp);
+  const fs::path backup_path = folder / platform::path_from_text(fmt::format("{}.{}.bak", name, stamp));
   if (auto written = platform::write_file_atomic(backup_path, backup, kSecretFile); !written) {
     return std::unexpected(fmt::format("备份环境变量 {} 失败: {}", name, written.error().text()));
   }

@@ -16,6 +16,7 @@
 #include "commands/skills/temp_package_file.hpp"
 #include "platform/canonical_path.hpp"
 #include "platform/file_stream.hpp"
+#include "platform/path_text.hpp"
 
 namespace mireval::skills {
 namespace {
@@ -56,7 +57,8 @@ class Staging {
     const fs::path parent = canonical_target.parent_path();
     std::error_code ec;
     for (int attempt = 0; attempt < 16; ++attempt) {
-      fs::path path = parent / ("." + path_text(canonical_target.filename()) + ".staging-" + random_characters(6));
+      const std::string name = "." + path_text(canonical_target.filename()) + ".staging-" + random_characters(6);
+      fs::path path = parent / platform::path_from_text(name);
       if (fs::create_directory(path, ec)) {
         Staging staging(std::move(path));
         if (fs::create_directory(staging.files(), ec) && fs::create_directory(staging.path_ / "old", ec)) {

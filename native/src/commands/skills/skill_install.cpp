@@ -10,6 +10,7 @@
 #include "commands/skills/skill_archive.hpp"
 #include "commands/skills/skill_paths.hpp"
 #include "commands/skills/temp_package_file.hpp"
+#include "platform/path_text.hpp"
 
 namespace mireval::skills {
 namespace {
@@ -18,8 +19,7 @@ namespace fs = std::filesystem;
 
 std::expected<fs::path, std::string> base_folder(const std::string& project_path) {
   const std::string_view trimmed = base::trim(project_path);
-  const fs::path base = trimmed.empty() ? commands::home_dir_or_current()
-                                        : fs::path(std::u8string(trimmed.begin(), trimmed.end()));
+  const fs::path base = trimmed.empty() ? commands::home_dir_or_current() : platform::path_from_text(trimmed);
   std::error_code ec;
   if (!fs::is_directory(base, ec)) return std::unexpected(std::string("Please select an existing project directory"));
   return base;

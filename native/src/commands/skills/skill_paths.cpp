@@ -33,7 +33,7 @@ std::expected<std::filesystem::path, std::string> sanitize_archive_path(std::str
   auto names = plain_names(text);
   if (!names) return std::unexpected(names.error());
   std::filesystem::path relative;
-  for (const auto& name : *names) relative /= std::filesystem::path(std::u8string(name.begin(), name.end()));
+  for (const auto& name : *names) relative /= platform::path_from_text(name);
   return relative;
 }
 

@@ -2,13 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
 #include <random>
 
-#include "commands/skills/file_errors.hpp"
 #include "commands/skills/skill_paths.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/known_folders.hpp"
+#include "platform/path_text.hpp"
 
 namespace mireval::skills {
 namespace {
@@ -36,18 +35,26 @@ std::string random_characters(std::size_t count) {
 
 std::expected<TempPackageFile, std::string> TempPackageFile::create() {
   const std::filesystem::path folder = platform::temp_dir();
-  int error = 0;
-  // The name is random, and the file is created only when no file of that name exists, so
-  // nobody can have put one there for us to write into.
+  platform::OsError error;
+  // The name is random, and the file is created only when nothing of that name exists (a link
+  // included), so nobody can have put one there for us to write into. The system's own call, not
+  // a C++ stream: the Windows runtime knows no exclusive mode for streams.
   for (int attempt = 0; attempt < 16; ++attempt) {
-    std::filesystem::path path = folder / (".tmp" + random_characters(6));
-    errno = 0;
-    std::ofstream file(path, std::ios::binary | std::ios::noreplace);
-    if (file) return TempPackageFile(std::move(path));
-    error = errno;
-    if (error != EEXIST) break;
+    std::filesystem::path path = folder / platform::path_from_text(".tmp" + random_characters(6));
+    auto file = platform::OutputFile::create_new(path);
+    if (file) {
+      TempPackageFile created(std::move(path));
+      if (auto closed = file->close(); !closed) {
+        return std::unexpected(fmt::format("Failed to create temp file: {}", closed.error().text()));
+      }
+      return created;
+    }
+    error = file.error();
+    // Only a name already taken is worth another try.
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) break;
   }
-  return std::unexpected(fmt::format("Failed to create temp file: {}", errno_text(error)));
+  return std::unexpected(fmt::format("Failed to create temp file: {}", error.text()));
 }
 
 TempPackageFile::~TempPackageFile() {

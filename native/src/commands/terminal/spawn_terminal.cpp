@@ -8,6 +8,7 @@
 #include "commands/config/agent_terminal_env.hpp"
 #include "commands/terminal/terminal_reader.hpp"
 #include "platform/known_folders.hpp"
+#include "platform/path_text.hpp"
 
 namespace mireval::terminal {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 std::string working_folder(const std::string& cwd) {
   if (!cwd.empty() && cwd != "~") return cwd;
   auto home = platform::home_dir();
-  return home ? home->string() : std::string();
+  return home ? platform::path_text(*home) : std::string();
 }
 
 platform::PtyCommand shell_command(const SpawnRequest& request) {

@@ -8,6 +8,7 @@
 #include "base/http_status.hpp"
 #include "base/text.hpp"
 #include "platform/file_stream.hpp"
+#include "platform/path_text.hpp"
 #include "platform/sha256.hpp"
 
 namespace mireval::installer {
@@ -15,10 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string shown(const fs::path& path) {
-  const std::u8string utf8 = path.u8string();
-  return base::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
-}
+std::string shown(const fs::path& path) { return platform::path_text(path); }
 
 std::string verification_failure(const InstallerSources& sources, const std::string& reason) {
   return fmt::format("Installer verification failed for {}: {}", sources.file_name, reason);
@@ -120,8 +118,8 @@ std::expected<fs::path, std::string> download_installer(const InstallerSources& 
   fs::create_directories(cache_dir, ec);
   if (ec) return std::unexpected(fmt::format("Failed to create cache directory: {}", platform::os_error(ec).text()));
 
-  const fs::path target = cache_dir / sources.file_name;
-  const fs::path partial = cache_dir / (sources.file_name + ".part");
+  const fs::path target = cache_dir / platform::path_from_text(sources.file_name);
+  const fs::path partial = cache_dir / platform::path_from_text(sources.file_name + ".part");
   const fs::file_type cached = fs::status(target, ec).type();
   if (!ec && cached == fs::file_type::directory) {
     // No download could ever be moved there: say so before fetching anything.

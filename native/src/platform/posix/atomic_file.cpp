@@ -61,7 +61,7 @@ std::expected<void, OsError> write_file_atomic(const std::filesystem::path& path
 
   // The temporary file sits in the same folder, so the rename stays on one file system and is
   // atomic. mkstemp creates it with mode 0600: nobody else can read it before it is complete.
-  std::string temp = (folder / ("." + target->filename().string() + ".tmpXXXXXX")).string();
+  std::string temp = (folder / ("." + target->filename().native() + ".tmpXXXXXX")).native();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return std::unexpected(last_os_error());
   auto fail = [&](OsError error) -> std::expected<void, OsError> {

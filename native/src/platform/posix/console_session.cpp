@@ -40,7 +40,7 @@ std::vector<pid_t> members_of(pid_t leader) {
   std::vector<pid_t> out;
   std::error_code ec;
   for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+    const std::string name = it->path().filename().native();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
     const pid_t pid = static_cast<pid_t>(std::stol(name));
     if (pid != leader && is_member(pid, leader)) out.push_back(pid);

@@ -13,6 +13,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
 #include "platform/known_folders.hpp"
+#include "platform/path_text.hpp"
 
 namespace mireval::platform::reg_store {
 namespace {
@@ -26,7 +27,7 @@ class FileLock {
   FileLock(const std::filesystem::path& store, bool exclusive) {
     std::error_code ec;
     if (store.has_parent_path()) std::filesystem::create_directories(store.parent_path(), ec);
-    fd_ = ::open((store.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = ::open((store.native() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ >= 0) ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
   }
   FileLock(const FileLock&) = delete;
@@ -77,7 +78,9 @@ std::expected<Store, std::string> Store::load(const std::filesystem::path& file)
   buffer << in.rdbuf();
   if (buffer.str().empty()) return store;
   Json json = Json::parse(buffer.str(), nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return std::unexpected("registry store is not valid JSON: " + file.string());
+  if (json.is_discarded() || !json.is_object()) {
+    return std::unexpected("registry store is not valid JSON: " + path_text(file));
+  }
   for (const auto& [key_name, values] : json.items()) {
     Key key{key_name, {}};
     if (!values.is_object()) continue;

@@ -18,6 +18,26 @@ std::filesystem::path final_target(const std::filesystem::path& path) {
   return ec ? path : resolved;
 }
 
+// A reader that opened the target without sharing deletion (the C runtime's streams, another
+// program) blocks its replacement only for as long as it reads; the move is tried again
+// for a while before the write counts as failed.
+bool held_by_a_reader(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+constexpr int kMoveAttempts = 40;
+constexpr DWORD kMovePauseMs = 25;
+
+// Puts the finished temporary file in the target's place.
+bool move_into_place(const std::filesystem::path& temp, const std::filesystem::path& target) {
+  // ReplaceFileW keeps the existing file's attributes and security; a new file is moved in.
+  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES &&
+      ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    return true;
+  }
+  return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 }  // namespace
 
 std::expected<void, OsError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
@@ -45,18 +65,16 @@ std::expected<void, OsError> write_file_atomic(const std::filesystem::path& path
   // Flush the data before the move, so a crash never leaves the new name on empty content.
   FlushFileBuffers(file);
   CloseHandle(file);
-  // ReplaceFileW keeps the existing file's attributes and security; a new file is moved in.
-  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-      return {};
+  for (int attempt = 1;; ++attempt) {
+    if (move_into_place(temp, target)) return {};
+    const DWORD code = GetLastError();
+    if (attempt == kMoveAttempts || !held_by_a_reader(code)) {
+      const OsError error = os_error(static_cast<int>(code));
+      DeleteFileW(temp.c_str());
+      return std::unexpected(error);
     }
+    Sleep(kMovePauseMs);
   }
-  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    const OsError error = last_os_error();
-    DeleteFileW(temp.c_str());
-    return std::unexpected(error);
-  }
-  return {};
 }
 
 }  // namespace mireval::platform

@@ -64,7 +64,9 @@ std::expected<void, OsError> OutputFile::close() {
 }
 
 std::expected<InputFile, OsError> InputFile::open(const std::filesystem::path& path) {
-  auto handle = open_handle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  // Shared for deletion too: a file replaced while it is read (an atomic write) is replaced at
+  // once, and this reader goes on with the old contents.
+  auto handle = open_handle(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
   if (!handle) return std::unexpected(handle.error());
   InputFile file(*handle);
   // Named pipes and devices ("NUL", "CON") open like files: refuse them.

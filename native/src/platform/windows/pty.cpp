@@ -18,6 +18,7 @@
 
 #include "base/win_cmdline.hpp"
 #include "platform/os_error.hpp"
+#include "platform/path_text.hpp"
 #include "platform/process.hpp"
 #include "platform/windows/environment_block.hpp"
 #include "platform/windows/unique_handle.hpp"
@@ -164,7 +165,7 @@ class WindowsConsole final : public PseudoConsole {
     auto cwd = pty_working_folder(command.cwd, command.env);
     std::wstring wide_cwd = cwd ? cwd->wstring() : std::wstring();
     const std::string failed =
-        "CreateProcessW `" + line + "` in cwd `" + (cwd ? cwd->string() : std::string()) + "` failed: ";
+        "CreateProcessW `" + line + "` in cwd `" + (cwd ? path_text(*cwd) : std::string()) + "` failed: ";
 
     STARTUPINFOEXW info{};
     info.StartupInfo.cb = sizeof info;

@@ -6,6 +6,7 @@
 
 #include "platform/atomic_file.hpp"
 #include "platform/known_folders.hpp"
+#include "platform/path_text.hpp"
 #include "platform/process.hpp"
 
 namespace mireval::platform {
@@ -42,15 +43,15 @@ std::expected<void, std::string> hand_over_update_package(std::string_view packa
   }
   const std::string name = "mireval-update-" + std::to_string(GetCurrentProcessId()) +
                            (kind == PackageKind::Msi ? ".msi" : ".exe");
-  const std::filesystem::path path = temp_dir() / name;
+  const std::filesystem::path path = temp_dir() / path_from_text(name);
   if (auto written = write_file_atomic(path, package); !written) return std::unexpected(written.error().text());
   ProcessRequest request;
   request.creation_flags = 0;  // the installer shows its own progress
   if (kind == PackageKind::Msi) {
     request.program = "msiexec";
-    request.args = {"/i", path.string(), "/passive", "MIREVAL_RELAUNCH=1"};
+    request.args = {"/i", path_text(path), "/passive", "MIREVAL_RELAUNCH=1"};
   } else {
-    request.program = path.string();
+    request.program = path_text(path);
     request.args = {"/passive", "/relaunch"};
   }
   if (auto started = start_detached(request); !started) return std::unexpected(started.error().text());

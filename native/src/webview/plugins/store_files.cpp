@@ -7,6 +7,7 @@
 
 #include "platform/atomic_file.hpp"
 #include "platform/file_stream.hpp"
+#include "platform/path_text.hpp"
 
 namespace mireval::webview {
 
@@ -64,7 +65,7 @@ std::expected<std::string, platform::OsError> read_bytes(const fs::path& file) {
 }
 
 std::string not_an_object(const fs::path& file) {
-  return fmt::format("the store file {} does not hold a JSON object", file.string());
+  return fmt::format("the store file {} does not hold a JSON object", platform::path_text(file));
 }
 
 }  // namespace
@@ -76,7 +77,7 @@ std::expected<fs::path, std::string> store_file_path(const fs::path& data_dir, s
   auto parts = name_parts(path);
   if (!parts) return refused();
   fs::path file = data_dir;
-  for (const auto& part : *parts) file /= fs::u8path(part);
+  for (const auto& part : *parts) file /= platform::path_from_text(part);
   // A link inside the folder may still point elsewhere: compare the resolved forms.
   std::error_code ec;
   const fs::path real_folder = fs::weakly_canonical(data_dir, ec);
@@ -89,12 +90,18 @@ std::expected<fs::path, std::string> store_file_path(const fs::path& data_dir, s
 std::expected<std::optional<Json>, std::string> read_store_file(const fs::path& file) {
   std::error_code ec;
   if (!fs::exists(file, ec)) {
-    if (ec) return std::unexpected(fmt::format("cannot read the store file {}: {}", file.string(), platform::os_error(ec).text()));
+    if (ec) {
+      return std::unexpected(
+          fmt::format("cannot read the store file {}: {}", platform::path_text(file), platform::os_error(ec).text()));
+    }
     return std::optional<Json>();
   }
   if (fs::is_directory(file, ec)) return std::unexpected(not_an_object(file));
   auto bytes = read_bytes(file);
-  if (!bytes) return std::unexpected(fmt::format("cannot read the store file {}: {}", file.string(), bytes.error().text()));
+  if (!bytes) {
+    return std::unexpected(
+        fmt::format("cannot read the store file {}: {}", platform::path_text(file), bytes.error().text()));
+  }
   if (bytes->starts_with(kByteOrderMark) || json_too_deep(*bytes)) return std::unexpected(not_an_object(file));
   Json value = Json::parse(*bytes, nullptr, false);
   if (value.is_discarded() || !value.is_object()) return std::unexpected(not_an_object(file));
@@ -106,11 +113,17 @@ std::expected<void, std::string> write_store_file(const fs::path& file, const Js
   if (!current) return std::unexpected(current.error());
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  if (ec) return std::unexpected(fmt::format("cannot write the store file {}: {}", file.string(), platform::os_error(ec).text()));
+  if (ec) {
+    return std::unexpected(
+        fmt::format("cannot write the store file {}: {}", platform::path_text(file), platform::os_error(ec).text()));
+  }
   const std::string text = data.dump(2, ' ', false, Json::error_handler_t::replace);
   // Store files may hold what a user keeps private: a new one is readable by its owner only.
   auto written = platform::write_file_atomic(file, text, {.new_file_mode = 0600});
-  if (!written) return std::unexpected(fmt::format("cannot write the store file {}: {}", file.string(), written.error().text()));
+  if (!written) {
+    return std::unexpected(
+        fmt::format("cannot write the store file {}: {}", platform::path_text(file), written.error().text()));
+  }
   return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "commands/config/agent_terminal_env.hpp"
 #include "platform/environment.hpp"
+#include "platform/path_text.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -15,7 +16,7 @@ class AgentTerminalEnv : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_home_ = platform::env_store::get(test::kHomeVariable);
-    platform::env_store::set(test::kHomeVariable, dir_.path().string());
+    platform::env_store::set(test::kHomeVariable, platform::path_text(dir_.path()));
   }
   void TearDown() override {
     if (saved_home_) platform::env_store::set(test::kHomeVariable, *saved_home_);

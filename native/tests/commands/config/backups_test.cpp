@@ -10,6 +10,7 @@
 #include "commands/config/backups.hpp"
 #include "commands/shared/app_paths.hpp"
 #include "platform/environment.hpp"
+#include "platform/path_text.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 
 std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(platform::path_text(entry.path().filename()));
   return names;
 }
 
@@ -78,7 +79,7 @@ TEST(PruneBackups, UnreadableFolderAndFailedDeletion) {
   fs::permissions(dir.path(), fs::perms::owner_all);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(),
-            "清理旧备份失败 " + (dir / ("x.bak." + stamp(2))).string() + ": Permission denied (os error 13)");
+            "清理旧备份失败 " + platform::path_text(dir / ("x.bak." + stamp(2))) + ": Permission denied (os error 13)");
   EXPECT_EQ(names_in(dir.path()).size(), 7u);  // the first failure stops the pruning
 #endif
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/path_text.hpp"
 #include "platform/registry.hpp"
 #include "support/platform_fixtures.hpp"
 
@@ -26,7 +27,7 @@ std::vector<platform::RegistryValue> user_environment() {
 #endif
 
 ConfigSandbox::ConfigSandbox() {
-  env = sandbox_env(dir_.path(), path_list({bin().string(), system_path()}));
+  env = sandbox_env(dir_.path(), path_list({platform::path_text(bin()), system_path()}));
   fs::create_directories(bin());
 #ifdef _WIN32
   // The commands run the system's reg on the one user registry: each sandbox starts from an
@@ -85,7 +86,7 @@ void ConfigSandbox::set_user_variable(const std::string& name, const std::string
 #ifdef _WIN32
   const std::string reg = "reg";
 #else
-  const std::string reg = standin("reg").string();
+  const std::string reg = platform::path_text(standin("reg"));
 #endif
   Run r = run(reg, {"add", "HKCU\\Environment", "/v", name, "/t", "REG_SZ", "/d", value, "/f"}, env);
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -95,8 +96,9 @@ std::map<std::string, std::string> ConfigSandbox::snapshot() const {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
     // The registry store comes in once, below, as the user variables.
-    if (!entry.is_regular_file() || entry.path().string().ends_with(".lock") || entry.path() == store()) continue;
-    files[fs::relative(entry.path(), dir_.path()).string()] = read_file(entry.path());
+    const bool lock = platform::path_text(entry.path()).ends_with(".lock");
+    if (!entry.is_regular_file() || lock || entry.path() == store()) continue;
+    files[platform::path_text(fs::relative(entry.path(), dir_.path()))] = read_file(entry.path());
   }
   files["(user variables)"] = user_variables();
   return files;
@@ -106,7 +108,7 @@ std::vector<std::string> ConfigSandbox::names_with_prefix(const fs::path& folder
   std::vector<std::string> names;
   if (!fs::exists(folder)) return names;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
+    const std::string name = platform::path_text(entry.path().filename());
     if (name.starts_with(prefix)) names.push_back(name);
   }
   std::sort(names.begin(), names.end());

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "platform/path_text.hpp"
 #include "support/test_support.hpp"
 
 namespace mireval::test {
@@ -18,7 +19,7 @@ inline std::expected<nlohmann::json, std::string> parsed_config(const std::strin
   platform::Environment env;
   env.set("PATH", "/usr/bin:/bin");
   const auto script = std::filesystem::path(MIREVAL_TESTS_SOURCE_DIR) / "commands" / "config" / "parse_config.py";
-  const Run read = run("/usr/bin/python3", {script.string(), kind, file.string()}, env);
+  const Run read = run("/usr/bin/python3", {platform::path_text(script), kind, platform::path_text(file)}, env);
   if (read.exit_code != 0) return std::unexpected(read.err);
   return nlohmann::json::parse(read.out);
 }

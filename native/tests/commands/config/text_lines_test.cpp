@@ -6,6 +6,7 @@
 #include "commands/config/backups.hpp"
 #include "commands/config/text_lines.hpp"
 #include "commands/config/toml_sections.hpp"
+#include "platform/path_text.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -204,7 +205,7 @@ TEST(CallBackups, OneBackupPerCallHoldsTheFileFromBeforeTheCall) {
   test::write_file(file, "[s]\na = 1\nb = 2\n");
   std::vector<fs::path> copies;
   for (const auto& entry : fs::directory_iterator(dir.path())) {
-    if (entry.path().filename().string().starts_with("config.toml.bak.")) copies.push_back(entry.path());
+    if (platform::path_text(entry.path().filename()).starts_with("config.toml.bak.")) copies.push_back(entry.path());
   }
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(test::read_file(copies[0]), "[s]\na = 0\n");

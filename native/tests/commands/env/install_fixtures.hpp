@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/path_text.hpp"
 #include "platform/sha256.hpp"
 #include "support/test_support.hpp"
 
@@ -22,7 +23,7 @@ class InstallSandbox : public ::testing::Test {
   std::filesystem::path bin = dir / "bin";
   std::filesystem::path calls = dir / "calls.txt";
   std::filesystem::path cache = dir / "home" / ".kovrin-agent" / "cache";
-  platform::Environment env = sandbox_env(dir.path(), bin.string());
+  platform::Environment env = sandbox_env(dir.path(), platform::path_text(bin));
 
   void SetUp() override {
     std::filesystem::create_directories(bin);
@@ -36,8 +37,8 @@ class InstallSandbox : public ::testing::Test {
   // A fake program that appends "NAME ARGS..." as one line to calls.txt, then runs `body`
   // (shell builtins only: PATH holds nothing else).
   void fake(const std::filesystem::path& path, const std::string& body) {
-    write_script(path, "#!/bin/sh\nprintf '%s\\n' \"" + path.filename().string() + " $*\" >> '" + calls.string() +
-                           "'\n" + body + "\n");
+    write_script(path, "#!/bin/sh\nprintf '%s\\n' \"" + platform::path_text(path.filename()) + " $*\" >> '" +
+                           platform::path_text(calls) + "'\n" + body + "\n");
   }
   void fake_tool(const std::string& name, const std::string& body) { fake(bin / name, body); }
 
@@ -45,8 +46,8 @@ class InstallSandbox : public ::testing::Test {
   // are not recorded.
   void fake_versioned_tool(const std::string& name, const std::string& version, const std::string& body = "exit 0") {
     write_script(bin / name, "#!/bin/sh\nif [ \"$1\" = --version ]; then echo '" + version +
-                                 "'; exit 0; fi\nprintf '%s\\n' \"" + name + " $*\" >> '" + calls.string() + "'\n" +
-                                 body + "\n");
+                                 "'; exit 0; fi\nprintf '%s\\n' \"" + name + " $*\" >> '" + platform::path_text(calls) +
+                                 "'\n" + body + "\n");
   }
 
   // An installer in the cache under `file_name`, not executable, its digest pinned through
@@ -55,7 +56,8 @@ class InstallSandbox : public ::testing::Test {
                                         const std::string& body) {
     std::filesystem::create_directories(cache);
     const auto path = cache / file_name;
-    write_file(path, "#!/bin/sh\nprintf '%s\\n' \"installer $*\" >> '" + calls.string() + "'\n" + body + "\n");
+    write_file(path,
+               "#!/bin/sh\nprintf '%s\\n' \"installer $*\" >> '" + platform::path_text(calls) + "'\n" + body + "\n");
     std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     env.set("MIREVAL_" + pin_setting, platform::sha256_file_hex(path).value());
     return path;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/path_text.hpp"
 #include "support/test_support.hpp"
 
 namespace mireval::test {
@@ -23,7 +24,7 @@ struct Recording {
 // runs `tail`.
 inline void write_recorder(const std::filesystem::path& program, const std::filesystem::path& record,
                            const std::string& tail = "") {
-  const std::string r = record.string();
+  const std::string r = platform::path_text(record);
   write_script(program, "pwd > '" + r + ".cwd'\nenv > '" + r +
                             ".env'\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + r + ".tmp'\nmv '" + r +
                             ".tmp' '" + r + "'\n" + tail);
@@ -45,9 +46,9 @@ inline Recording wait_for_recording(const std::filesystem::path& record) {
   for (std::size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1) {
     recording.args.push_back(bytes.substr(start, end - start));
   }
-  recording.cwd = read_file(record.string() + ".cwd");
+  recording.cwd = read_file(platform::path_text(record) + ".cwd");
   if (!recording.cwd.empty() && recording.cwd.back() == '\n') recording.cwd.pop_back();
-  recording.env = read_file(record.string() + ".env");
+  recording.env = read_file(platform::path_text(record) + ".env");
   return recording;
 }
 
@@ -58,7 +59,7 @@ struct FakeProgramSandbox {
   TempDir dir;
   std::filesystem::path bin = dir / "bin";
   std::filesystem::path record = dir / "record";
-  platform::Environment env = sandbox_env(dir.path(), bin.string() + ":/usr/bin:/bin");
+  platform::Environment env = sandbox_env(dir.path(), platform::path_text(bin) + ":/usr/bin:/bin");
 };
 
 }  // namespace mireval::test

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/path_text.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -13,7 +14,7 @@ class PinnedProjects : public ::testing::Test {
  protected:
   test::TempDir dir;
   platform::Environment env = test::sandbox_env(dir.path());
-  fs::path settings = fs::path(*env.get(test::kRoamingVariable)) / "quillfen" / "session-history.json";
+  fs::path settings = platform::path_from_text(*env.get(test::kRoamingVariable)) / "quillfen" / "session-history.json";
 
   std::vector<std::string> run(const std::string& script) {
     auto r = test::invoke_script(env, script);
@@ -59,7 +60,7 @@ TEST_F(PinnedProjects, PinsMoveToTheFrontOnceEach) {
 }
 
 TEST_F(PinnedProjects, SettingsFilesThatAreRefused) {
-  const std::string shown = settings.string();
+  const std::string shown = platform::path_text(settings);
   struct Case {
     std::string content, error_start;
   };

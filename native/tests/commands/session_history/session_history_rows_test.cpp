@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/session_history/session_fixtures.hpp"
+#include "platform/path_text.hpp"
 
 namespace {
 
@@ -14,7 +15,7 @@ TEST(SessionHistoryRows, ListThenDeleteThroughTheCommands) {
   auto env = test::sandbox_env(dir.path());
   const fs::path log = dir / "home" / ".claude" / "projects" / "-p" / "k1.jsonl";
   test::write_log(log, test::claude_meta("k1", "/p/一"), 1'700'000'000);
-  const std::string shown = nlohmann::json(log.string()).dump();  // quoted and escaped
+  const std::string shown = nlohmann::json(platform::path_text(log)).dump();  // quoted and escaped
 
   auto r = test::invoke_script(env,
                                "list_session_history {\"provider\":\"Claude\"}\n"

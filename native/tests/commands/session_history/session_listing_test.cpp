@@ -5,6 +5,7 @@
 #include "commands/session_history/session_fixtures.hpp"
 #include "commands/session_history/session_logs.hpp"
 #include "platform/file_times.hpp"
+#include "platform/path_text.hpp"
 #include "support/platform_fixtures.hpp"
 
 namespace {
@@ -29,7 +30,7 @@ class SessionListing : public ::testing::Test {
   SessionHistoryItem expect(const std::string& provider, const fs::path& log, const std::string& id,
                             const std::string& project, const std::string& name, const std::string& title) {
     auto times = platform::file_times(log);
-    return {provider, id, project, name, title, log.string(), times->created_ms, times->modified_ms};
+    return {provider, id, project, name, title, platform::path_text(log), times->created_ms, times->modified_ms};
   }
 };
 
@@ -157,7 +158,7 @@ TEST_F(SessionListing, LinksInTheLogFolder) {
   auto items = session_history::list_sessions_in(home, "codex");
   ASSERT_TRUE(items);
   ASSERT_EQ(items->size(), 1u);
-  EXPECT_EQ((*items)[0].jsonl_path, (sessions / "linked.jsonl").string());
+  EXPECT_EQ((*items)[0].jsonl_path, platform::path_text(sessions / "linked.jsonl"));
   EXPECT_EQ((*items)[0].updated_at, 1'700'000'000'000u);
 }
 
@@ -172,7 +173,7 @@ TEST_F(SessionListing, OnlyRegularFilesAreRead) {
   auto items = session_history::list_sessions_in(home, "codex");
   ASSERT_TRUE(items);
   ASSERT_EQ(items->size(), 1u);
-  EXPECT_EQ((*items)[0].jsonl_path, log.string());
+  EXPECT_EQ((*items)[0].jsonl_path, platform::path_text(log));
   // Read by its path (as deleting it does), it gives no item, at once.
   EXPECT_FALSE(session_history::parse_codex_session(sessions / "pipe.jsonl", {}));
 }

@@ -5,6 +5,7 @@
 
 #include "base/ascii_case.hpp"
 #include "commands/skills/zip_fixture.hpp"
+#include "platform/path_text.hpp"
 #include "support/local_http_server.hpp"
 #include "support/test_support.hpp"
 
@@ -66,7 +67,7 @@ TEST_F(InstallSkillPackage, UnpacksIntoTheThreeDefaultFolders) {
   const Json expected{{"install_dir", dirs[0]}, {"install_dirs", dirs}, {"installed_files", files}};
   EXPECT_EQ(answer, expected);
   EXPECT_EQ(answer.dump(), expected.dump()) << "the members keep their order";
-  for (const auto& folder : dirs) EXPECT_EQ(test::read_file(fs::path(folder) / "my-skill" / "docs" / "a.md"), "a");
+  for (const auto& folder : dirs) EXPECT_EQ(test::read_file(platform::path_from_text(folder) / "my-skill" / "docs" / "a.md"), "a");
   expect_no_temp_file();
 }
 

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/path_text.hpp"
+
 namespace mireval::test {
 
 // True when the process has gone or is a zombie.
@@ -34,7 +36,7 @@ inline bool no_process_mentions(const std::string& marker) {
     bool found = false;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-      const std::string name = entry.path().filename().string();
+      const std::string name = platform::path_text(entry.path().filename());
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
       std::ifstream in(entry.path() / "cmdline");
       std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -7,6 +7,7 @@
 #include "platform/authenticode.hpp"
 #include "platform/environment.hpp"
 #include "platform/os_error.hpp"
+#include "platform/path_text.hpp"
 #include "platform/sha256.hpp"
 #include "support/local_http_server.hpp"
 #include "support/platform_fixtures.hpp"
@@ -259,8 +260,8 @@ TEST_F(DownloadInstaller, APartialFileThatCannotBeCreatedFailsTheAttempt) {
   server.route(kOfficialPath, reply(200, kGenuine));
   auto path = download();
   ASSERT_FALSE(path);
-  const std::string prefix =
-      "Failed to download " + kFile + " from all sources. Last error: Failed to create file " + partial().string() + ": ";
+  const std::string prefix = "Failed to download " + kFile + " from all sources. Last error: Failed to create file " +
+                             platform::path_text(partial()) + ": ";
   EXPECT_EQ(path.error().substr(0, prefix.size()), prefix) << path.error();
   EXPECT_EQ(server.count(kOfficialPath), 1);
 }
@@ -272,8 +273,8 @@ TEST_F(DownloadInstaller, AFolderInTheCachedInstallersPlaceFailsAtOnce) {
   server.route(kMirrorPath, reply(200, kGenuine));
   auto path = download();
   ASSERT_FALSE(path);
-  EXPECT_EQ(path.error(), "Failed to move completed download " + partial().string() + " to " + target().string() +
-                              ": " + platform::folder_in_the_way_error().text());
+  EXPECT_EQ(path.error(), "Failed to move completed download " + platform::path_text(partial()) + " to " +
+                              platform::path_text(target()) + ": " + platform::folder_in_the_way_error().text());
   EXPECT_TRUE(server.requests().empty());
   EXPECT_FALSE(fs::exists(partial()));
 }

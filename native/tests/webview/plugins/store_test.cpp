@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/path_text.hpp"
 #include "support/platform_fixtures.hpp"
 #include "support/test_support.hpp"
 #include "webview/plugins/plugin_fixture.hpp"
@@ -101,15 +102,17 @@ TEST_F(StorePluginTest, AFileThatHoldsNoObjectIsAnErrorAndIsNeverOverwritten) {
   for (const std::string text : {"[1, 2]", "not json", "\xEF\xBB\xBF{}", "\"text\""}) {
     test::write_file(data_ / "bad.json", text);
     EXPECT_EQ(refusal("load", {{"path", "bad.json"}}),
-              "the store file " + (data_ / "bad.json").string() + " does not hold a JSON object");
+              "the store file " + platform::path_text(data_ / "bad.json") + " does not hold a JSON object");
     EXPECT_EQ(test::read_file(data_ / "bad.json"), text);
   }
 
   const Json rid = value("load", {{"path", "good.json"}});
   value("set", {{"rid", rid}, {"key", "k"}, {"value", 1}});
   test::write_file(data_ / "good.json", "{broken");
-  EXPECT_EQ(refusal("save", {{"rid", rid}}), "the store file " + (data_ / "good.json").string() + " does not hold a JSON object");
-  EXPECT_EQ(refusal("reload", {{"rid", rid}}), "the store file " + (data_ / "good.json").string() + " does not hold a JSON object");
+  EXPECT_EQ(refusal("save", {{"rid", rid}}),
+            "the store file " + platform::path_text(data_ / "good.json") + " does not hold a JSON object");
+  EXPECT_EQ(refusal("reload", {{"rid", rid}}),
+            "the store file " + platform::path_text(data_ / "good.json") + " does not hold a JSON object");
   EXPECT_EQ(test::read_file(data_ / "good.json"), "{broken");
   EXPECT_EQ(value("get", {{"rid", rid}, {"key", "k"}}), 1);
 }
