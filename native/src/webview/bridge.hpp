@@ -67,14 +67,19 @@ class Bridge {
 
   // Any thread: event `name` to every listener of it.
   void emit(const std::string& name, const Json& payload);
+  // Any thread: the same on the queue's bulk stream (a terminal session's output and its end):
+  // in order with the other bulk events, while answers and other events may pass them.
+  void emit_bulk(const std::string& name, const Json& payload);
   // Any thread: event `name` to listeners of any target and those of window `label`.
   void emit_to(const std::string& label, const std::string& name, const Json& payload);
 
   // The channel that an argument names ("__CHANNEL__:{id}"), if it names one.
   std::optional<Channel> channel_from(const Json& argument);
 
-  // Main thread: the page was replaced; its listeners are gone.
+  // Main thread: the page was replaced; its listeners are gone, and the handler set here learns
+  // of it (what the page held natively is let go).
   void reset_page();
+  void set_page_reset_handler(std::function<void()> handler) { page_reset_handler_ = std::move(handler); }
 
   // Main thread: the page asked to open `url` in a new window.
   void open_new_window(const std::string& url) const;
@@ -98,11 +103,13 @@ class Bridge {
   Answer listen(const Json& payload);
   Answer unlisten(const Json& payload);
   Answer close_resource(const Json& payload);
-  void send_event(const std::optional<std::string>& label, const std::string& name, const Json& payload);
+  void send_event(const std::optional<std::string>& label, const std::string& name, const Json& payload,
+                  OutgoingQueue::Stream stream = OutgoingQueue::Stream::Prompt);
 
   CommandHandler command_handler_;
   PermissionCheck permission_check_;
   NewWindowHandler new_window_handler_;
+  std::function<void()> page_reset_handler_;
   PluginTable core_services_;
   DesktopServices* desktop_ = nullptr;
   ResourceTable resources_;

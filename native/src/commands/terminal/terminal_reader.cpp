@@ -17,9 +17,10 @@ namespace {
 constexpr std::size_t kReadBufferSize = 8192;
 constexpr std::size_t kOutputPieceSize = 4096;
 
+// Output and exit go on the bulk stream: one ordered path, so the exit never overtakes output.
 void emit_ignoring_failure(const commands::AppHandle& app, const std::string& event, const nlohmann::ordered_json& payload) {
   try {
-    app.emit(event, payload);
+    app.emit_bulk(event, payload);
   } catch (...) {
     // A failure to send loses this event only.
   }
@@ -111,6 +112,7 @@ void read_until_end(const commands::AppHandle& app, platform::PtyReader& reader,
     }
   } joined{pieces, sender};
   for (;;) {
+    session.wait_for_room();
     std::string buffer(kReadBufferSize, '\0');
     auto read = reader.read(buffer.data(), buffer.size());
     if (!read || *read == 0) break;
