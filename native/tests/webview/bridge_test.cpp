@@ -208,11 +208,27 @@ TEST_F(BridgeFixture, EventsReachTheirListenersUntilUnlistened) {
   EXPECT_EQ(delivered_[0][0], 12);
 
   delivered_.clear();
+  int resets = 0;
+  bridge_.set_page_reset_handler([&] { ++resets; });
   bridge_.reset_page();  // a new page has none of the old listeners
+  EXPECT_EQ(resets, 1);  // and what it held natively is let go
   bridge_.emit("tick", nullptr);
   bridge_.emit("tock", nullptr);
   drain();
   EXPECT_TRUE(delivered_.empty());
+}
+
+// Bulk events (terminal output) reach the same listeners, in their own order.
+TEST_F(BridgeFixture, BulkEventsReachTheListenersInOrder) {
+  ASSERT_TRUE(Json::parse(invoke("plugin:event|listen", {{"event", "out"}, {"handler", 5}}))["ok"].get<bool>());
+  delivered_.clear();
+  bridge_.emit_bulk("out", 1);
+  bridge_.emit("other", nullptr);
+  bridge_.emit_bulk("out", 2);
+  drain();
+  ASSERT_EQ(delivered_.size(), 2u);
+  EXPECT_EQ(delivered_[0][1]["payload"], 1);
+  EXPECT_EQ(delivered_[1][1]["payload"], 2);
 }
 
 TEST_F(BridgeFixture, ListenRejectsBadRegistrations) {
