@@ -168,15 +168,6 @@ constexpr const char* kDriver = R"(async (bench, folder, pairs, echoes, interrup
   }
 })";
 
-std::string js_string(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "'";
-}
-
 std::string flood_query(const std::string& folder) {
   return fmt::format(R"((() => {{
   if (location.protocol !== 'app:' || !window.__MIREVAL_INTERNALS__) return '';

@@ -189,15 +189,6 @@ constexpr const char* kDriver = R"(async (bench, lines, folder, filler) => {
   }
 })";
 
-std::string js_string(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "'";
-}
-
 std::string terminal_output_query(std::size_t lines, const std::string& folder) {
   return fmt::format(R"((() => {{
   if (location.protocol !== 'app:' || !window.__MIREVAL_INTERNALS__) return '';

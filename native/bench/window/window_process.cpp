@@ -108,6 +108,15 @@ double wall_clock_ms() {
   return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+std::string js_string(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "'";
+}
+
 void write_tool(const fs::path& folder, const std::string& name, const std::string& body) {
   fs::create_directories(folder);
   std::ofstream(folder / name) << "#!/bin/sh\n" << body << "\n";

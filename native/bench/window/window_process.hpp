@@ -52,6 +52,9 @@ std::expected<std::string, std::string> wait_for_report(const WindowProcess& win
 // The wall clock in milliseconds since the epoch (the page's Date.now()).
 double wall_clock_ms();
 
+// `text` as a single-quoted JavaScript string.
+std::string js_string(const std::string& text);
+
 struct PaintReport {
   double wall_ms = 0;  // the paint's wall-clock time
   double page_ms = 0;  // the paint after the page's navigation started

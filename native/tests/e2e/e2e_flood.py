@@ -2,6 +2,7 @@
 """End-to-end tests of the workbench under a flood of output in the real window: typing into the
 shown tab while a hidden one floods, Ctrl-C during a flood, and a full-screen program drawn
 again at the right width when the user comes back to the workbench."""
+import contextlib
 import os
 import sys
 
@@ -81,7 +82,9 @@ def rows_stop_changing(driver, timeout=20):
     return WebDriverWait(driver, timeout, poll_frequency=1).until(settled, message="the rows keep changing")
 
 
-def test_typing_while_a_hidden_tab_floods(args, root):
+@contextlib.contextmanager
+def flooding_tab(args, root):
+    """A window on the workbench whose first tab, Codex 1, floods; yields the session."""
     tools = agent_tools()
     tools["codex"] = FLOOD_AGENT
     env, project = sandbox(root, tools)
@@ -89,10 +92,20 @@ def test_typing_while_a_hidden_tab_floods(args, root):
         driver = open_workbench(session, project)
         start(driver, "Codex", "Codex 1")
         wait_for_row(driver, lambda row: "洪水 flood" in row)
+        yield session
+
+
+def shown_input(driver):
+    return driver.find_element(By.CSS_SELECTOR, "[role=tabpanel][aria-hidden=false] .xterm-helper-textarea")
+
+
+def test_typing_while_a_hidden_tab_floods(args, root):
+    with flooding_tab(args, root) as session:
+        driver = session.driver
         start(driver, "Claude", "Claude 2")
         wait_for_row(driver, lambda row: row == "FAKE-CLAUDE ready:")
         # Keystroke by keystroke, while the hidden tab keeps flooding: each line comes back whole.
-        area = driver.find_element(By.CSS_SELECTOR, "[role=tabpanel][aria-hidden=false] .xterm-helper-textarea")
+        area = shown_input(driver)
         lines = [f"line{n:02d} abcdefghijklmnopqrstuvwxyz 0123456789" for n in range(5)]
         for line in lines:
             for key in line:
@@ -109,15 +122,9 @@ def test_typing_while_a_hidden_tab_floods(args, root):
 
 
 def test_ctrl_c_during_a_flood_ends_the_scrolling(args, root):
-    tools = agent_tools()
-    tools["codex"] = FLOOD_AGENT
-    env, project = sandbox(root, tools)
-    with Session(args.agent, env) as session:
-        driver = open_workbench(session, project)
-        start(driver, "Codex", "Codex 1")
-        wait_for_row(driver, lambda row: "洪水 flood" in row)
-        area = driver.find_element(By.CSS_SELECTOR, "[role=tabpanel][aria-hidden=false] .xterm-helper-textarea")
-        area.send_keys(Keys.CONTROL + "c")
+    with flooding_tab(args, root) as session:
+        driver = session.driver
+        shown_input(driver).send_keys(Keys.CONTROL + "c")
         rows_stop_changing(driver)
         # The shell is back and answers.
         type_line(driver, "echo after-$((6 * 7))")
