@@ -105,7 +105,8 @@ constexpr const char* kDriver = R"(async (bench, folder, pairs, echoes, interrup
     const echoId = await start('Claude');
     await echo(echoId);
 
-    const result = {idle: [], flood: [], received: 0, echoFlood: [], echoQuiet: [], close: [], interrupt: []};
+    const result = {idle: [], flood: [], received: 0, echoFlood: [], echoQuiet: [], close: [], interrupt: [],
+        platform: []};
     await sleep(1000);
     result.idle = [Date.now()];
     await sleep(3000);
@@ -134,7 +135,12 @@ constexpr const char* kDriver = R"(async (bench, folder, pairs, echoes, interrup
       await show(0);
       await sleep(1000);
       const flooded = [];
-      for (let i = 0; i < echoes; i++) flooded.push(await echo(echoId));
+      for (let i = 0; i < echoes; i++) {
+        flooded.push(await echo(echoId));
+        const asked = performance.now();
+        await internals.invoke('get_platform', {});
+        result.platform.push(performance.now() - asked);
+      }
       result.echoFlood.push(flooded);
       // The flooding tab shown, then closed.
       await show(1);
@@ -266,6 +272,10 @@ void flood() {
                     median_of(quiet_all), percentile(flooded_all, 0.95), percentile(quiet_all, 0.95),
                     max_of(flooded_all)));
 
+  const auto platform = result["platform"].get<std::vector<double>>();
+  print(fmt::format("get_platform while a hidden tab floods, from the call to its answer: median {:.1f} ms, 95th "
+                    "percentile {:.1f} ms, slowest {:.1f} ms ({} calls)",
+                    median_of(platform), percentile(platform, 0.95), max_of(platform), platform.size()));
   const auto close = result["close"].get<std::vector<double>>();
   print(fmt::format("closing a shown flooding tab, from the click to its view gone: median {:.0f} ms, slowest {:.0f} ms "
                     "({} runs)",

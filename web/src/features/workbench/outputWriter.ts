@@ -1,8 +1,8 @@
 /** The most text joined into one write: about 30 ms of the widget's parsing here, under a frame or two. */
 export const MAX_WRITE_LENGTH = 512 * 1024;
 
-/** The most text a hidden view writes in one frame: a millisecond or two of parsing. */
-export const HIDDEN_SLICE_LENGTH = 32 * 1024;
+/** The most text a hidden view writes in one frame: a few milliseconds of parsing under load. */
+export const HIDDEN_SLICE_LENGTH = 8 * 1024;
 
 export interface WriteTarget {
   write: (data: string, parsed: () => void) => void;
