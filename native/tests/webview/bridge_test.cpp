@@ -218,19 +218,6 @@ TEST_F(BridgeFixture, EventsReachTheirListenersUntilUnlistened) {
   EXPECT_TRUE(delivered_.empty());
 }
 
-// Bulk events (terminal output) reach the same listeners, in their own order.
-TEST_F(BridgeFixture, BulkEventsReachTheListenersInOrder) {
-  ASSERT_TRUE(Json::parse(invoke("plugin:event|listen", {{"event", "out"}, {"handler", 5}}))["ok"].get<bool>());
-  delivered_.clear();
-  bridge_.emit_bulk("out", 1);
-  bridge_.emit("other", nullptr);
-  bridge_.emit_bulk("out", 2);
-  drain();
-  ASSERT_EQ(delivered_.size(), 2u);
-  EXPECT_EQ(delivered_[0][1]["payload"], 1);
-  EXPECT_EQ(delivered_[1][1]["payload"], 2);
-}
-
 TEST_F(BridgeFixture, ListenRejectsBadRegistrations) {
   const Json any = {{"kind", "Any"}};
   for (const Json& payload : {Json{{"target", any}, {"handler", 1}}, Json{{"event", "a b"}, {"handler", 1}},

@@ -158,10 +158,10 @@ TEST(OutgoingQueue, SendsTheNextBatchOnceThePageRanTheLast) {
   queue.deliver(1, "3");
   queue.drain_turn(evaluate);
   EXPECT_EQ(sent.size(), 2u);  // event 2 and what follows it wait for the page
-  EXPECT_EQ(wakes, 0);         // and ask for no turn meanwhile
+  EXPECT_EQ(wakes, 1);         // and asked for no turn after the first
 
   running.at(0)();
-  EXPECT_EQ(wakes, 1);
+  EXPECT_EQ(wakes, 2);
   queue.drain_turn(evaluate);
   running.at(1)();
   queue.drain_turn(evaluate);
@@ -195,74 +195,6 @@ TEST(OutgoingQueue, WhatQueuesWhileABatchIsOnItsWayGoesOutAsOneBatch) {
   running.at(0)();
   queue.drain_turn(evaluate);
   EXPECT_EQ(sent, (std::vector<std::string>{"[[1,0]]", expected + "]"}));
-}
-
-// Output on the bulk stream: while a batch of it is on its way (the page still running it),
-// answers and ordinary events go at once, and the output behind it keeps its own order.
-TEST(OutgoingQueue, AnswersAndEventsPassOutputThatWaitsForThePage) {
-  OutgoingQueue queue;
-  int wakes = 0;
-  queue.set_wake([&] { ++wakes; });
-  std::vector<std::string> sent;
-  std::vector<OutgoingQueue::BatchDone> running;
-  const auto evaluate = [&](const std::string& batch, OutgoingQueue::BatchDone done) {
-    sent.push_back(batch);
-    running.push_back(std::move(done));
-  };
-  queue.deliver(1, "\"out 1\"", OutgoingQueue::Stream::Bulk);
-  queue.drain_turn(evaluate);
-  ASSERT_EQ(sent, std::vector<std::string>{R"([[1,"out 1"]])"});
-
-  wakes = 0;
-  queue.deliver(1, "\"out 2\"", OutgoingQueue::Stream::Bulk);
-  queue.deliver(2, "\"exit\"", OutgoingQueue::Stream::Bulk);
-  EXPECT_EQ(wakes, 0);  // output waits for the page: no turn for it
-  queue.post([&] { sent.push_back("answer"); });
-  queue.deliver(3, "\"progress\"");
-  EXPECT_EQ(wakes, 1);
-  queue.drain_turn(evaluate);
-  EXPECT_EQ(sent, (std::vector<std::string>{R"([[1,"out 1"]])", "answer", R"([[3,"progress"]])"}));
-
-  running.at(0)();  // the page ran the first output
-  queue.drain_turn(evaluate);
-  // Sent although the prompt batch is still on its way.
-  EXPECT_EQ(sent.back(), R"([[1,"out 2"],[2,"exit"]])");
-}
-
-// Under a steady flood of output from many threads, answers posted in between all arrive, each
-// before the output queued after it has been run by the page.
-TEST(OutgoingQueue, OutputFromManyThreadsKeepsItsOrderBesideAnswers) {
-  OutgoingQueue queue;
-  FakeLoop loop(queue);
-  constexpr int kThreads = 4;
-  constexpr int kEach = 2000;
-  std::atomic<int> answered = 0;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&queue, t] {
-      for (int n = 0; n < kEach; ++n) queue.deliver(t, std::to_string(n), OutgoingQueue::Stream::Bulk);
-    });
-  }
-  threads.emplace_back([&] {
-    for (int n = 0; n < 200; ++n) queue.post([&] { ++answered; });
-  });
-  std::vector<std::vector<int>> seen(kThreads);
-  std::size_t total = 0;
-  loop.run_until([&] {
-    for (; !loop.batches.empty(); loop.batches.erase(loop.batches.begin())) {
-      for (const auto& pair : loop.batches.front()) {
-        seen[pair[0].get<int>()].push_back(pair[1].get<int>());
-        ++total;
-      }
-    }
-    return total == kThreads * kEach && answered == 200;
-  });
-  for (auto& thread : threads) thread.join();
-  EXPECT_EQ(answered, 200);
-  for (int t = 0; t < kThreads; ++t) {
-    ASSERT_EQ(seen[t].size(), static_cast<std::size_t>(kEach)) << t;
-    for (int n = 0; n < kEach; ++n) ASSERT_EQ(seen[t][n], n) << "thread " << t;
-  }
 }
 
 }  // namespace

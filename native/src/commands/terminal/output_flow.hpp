@@ -18,12 +18,12 @@ namespace mireval::terminal {
 
 class OutputFlow {
  public:
-  // Two batches of the page's transport (1 MiB each) in flight, so the drawing does not wait
-  // for the reader; what is on its way after Ctrl-C is no more than that. The reader goes on
-  // as soon as a quarter of a megabyte has been acknowledged: a held session then sends in
-  // small steps, so output of another session never queues behind a burst of it (a hidden
-  // view acknowledges a slice a frame). Chosen with the benchmarks (see README).
-  static constexpr std::uint64_t kHighMark = 2 << 20;
+  // Four batches of the page's transport (1 MiB each) in flight: under load the way from an
+  // acknowledgement to the next batch drawn takes long enough that two cut the drawn rate. The
+  // reader goes on as soon as a quarter of a megabyte has been acknowledged: a held session then
+  // sends in small steps, so output of another session never queues behind a burst of it (a
+  // hidden view acknowledges a slice a frame). Chosen with the benchmarks (see README).
+  static constexpr std::uint64_t kHighMark = 4 << 20;
   static constexpr std::uint64_t kLowMark = kHighMark - (256 << 10);
 
   explicit OutputFlow(std::uint64_t high_mark = kHighMark, std::uint64_t low_mark = kLowMark)

@@ -18,8 +18,7 @@ namespace mireval::terminal {
 // and one "terminal-output-{id}" event, sent while the session's lock is held so that no event
 // follows its removal by kill_terminal. Before each read it waits while the session's attached
 // view is too far behind (output_flow.hpp). At the end the buffer is marked exited, the console
-// released and "terminal-exit-{id}" sent once, on the same bulk stream as the output. Never
-// throws.
+// released and "terminal-exit-{id}" sent once. Never throws.
 void terminal_reader_loop(commands::AppHandle app, std::unique_ptr<platform::PtyReader> reader,
                           std::shared_ptr<TerminalSession> session);
 

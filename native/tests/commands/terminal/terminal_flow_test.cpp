@@ -86,7 +86,7 @@ struct ViewInbox {
       }
       changed.notify_all();
     };
-    return commands::AppHandle(on_event, on_event);
+    return commands::AppHandle(on_event);
   }
 
   // Waits (at most 30 s, against a hang) until `done` holds.
