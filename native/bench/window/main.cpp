@@ -4,6 +4,7 @@
 //   bench-window first-paint      time from process start to the page's first contentful paint
 //   bench-window idle-memory      proportional set size of the idle UI process after the paint
 //   bench-window terminal-output  a session's output drawn by the terminal view, in MB/s
+//   bench-window flood            the workbench under floods: memory, echo, close, Ctrl-C
 // It needs a display: run it through run-bench beside it, which also gives it a sandbox home.
 #include <fmt/format.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "../pair_ratios.hpp"
+#include "flood.hpp"
 #include "painted_window.hpp"
 #include "terminal_output.hpp"
 #include "window_process.hpp"
@@ -161,8 +163,14 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
       fail(error.what());
     }
+  } else if (mode == "flood") {
+    try {
+      flood();
+    } catch (const std::exception& error) {
+      fail(error.what());
+    }
   } else {
-    fail("usage: bench-window first-paint|idle-memory|terminal-output");
+    fail("usage: bench-window first-paint|idle-memory|terminal-output|flood");
   }
   std::fflush(stdout);
   return 0;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -86,8 +87,9 @@ struct WindowRun {
   std::size_t drawn_rows = 0;
 };
 
-WindowRun window_run(const fs::path& folder, const fs::path& tools, std::uintmax_t bytes) {
-  auto window = start_window(Page::App, terminal_output_query(kLines, folder.string()), tools);
+WindowRun window_run(const fs::path& folder, const fs::path& tools, std::uintmax_t bytes,
+                     const fs::path& program = {}) {
+  auto window = start_window(Page::App, terminal_output_query(kLines, folder.string()), tools, program);
   if (!window) throw std::runtime_error(window.error());
   auto report = wait_for_report(*window, kRunTimeout);
   stop_window(*window);
@@ -103,6 +105,12 @@ WindowRun window_run(const fs::path& folder, const fs::path& tools, std::uintmax
 }
 
 double median(const std::vector<double>& values) { return median_of(values); }
+
+std::string listed_rates(const std::vector<double>& values) {
+  std::string text;
+  for (const double value : values) text += fmt::format("{}{:.1f}", text.empty() ? "" : ", ", value);
+  return text;
+}
 
 // Runs in the page once it shows the shell: a listener of its own for the first session's
 // output, then the workbench's start of Claude in the folder; it waits until the view's rows
@@ -181,15 +189,6 @@ constexpr const char* kDriver = R"(async (bench, lines, folder, filler) => {
   }
 })";
 
-std::string js_string(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "'";
-}
-
 std::string terminal_output_query(std::size_t lines, const std::string& folder) {
   return fmt::format(R"((() => {{
   if (location.protocol !== 'app:' || !window.__MIREVAL_INTERNALS__) return '';
@@ -215,17 +214,26 @@ void terminal_output() {
   // Before any window starts: each takes its environment from this process.
   setenv(kFileVariable, file.c_str(), 1);
 
-  std::vector<double> window_rates, received_rates, bare_rates, ratios;
+  // Another build of the application (the code before a change), run in the same pairs.
+  const char* base_app = std::getenv("MIREVAL_BENCH_BASE_APP");
+  std::vector<double> window_rates, received_rates, bare_rates, ratios, base_rates, base_received, base_ratios;
   WindowRun last;
   // One pair first, not counted: it fills the disk cache and the sandbox's data folder.
   for (int pair = -1; pair < kPairs; ++pair) {
     last = window_run(work / "project", tools, bytes);
+    std::optional<WindowRun> base;
+    if (base_app != nullptr && *base_app != '\0') base = window_run(work / "project", tools, bytes, base_app);
     const double bare = bare_seconds(file, bytes);
     if (pair < 0) continue;
     window_rates.push_back(static_cast<double>(bytes) / last.seconds / 1e6);
     received_rates.push_back(static_cast<double>(bytes) / last.received_seconds / 1e6);
     bare_rates.push_back(static_cast<double>(bytes) / bare / 1e6);
     ratios.push_back(window_rates.back() / bare_rates.back());
+    if (base) {
+      base_rates.push_back(static_cast<double>(bytes) / base->seconds / 1e6);
+      base_received.push_back(static_cast<double>(bytes) / base->received_seconds / 1e6);
+      base_ratios.push_back(window_rates.back() / base_rates.back());
+    }
   }
   std::printf("%s", fmt::format("terminal output, {:.1f} MB of numbered lines, median of {} pairs: drawn by the "
                                 "terminal view {:.1f} MB/s; bare console cat {:.1f} MB/s; ratio {:.3f} "
@@ -241,6 +249,16 @@ void terminal_output() {
   std::printf("%s", fmt::format("  checked by a second listener in every run: seqs 1 to {} without a gap, the file's "
                                 "{} bytes exactly, the last {} drawn rows without gap or repeat\n",
                                 last.seqs, bytes, last.drawn_rows)
+                        .c_str());
+  if (base_rates.empty()) return;
+  std::printf("%s", fmt::format("  in the same pairs, the other build {}: drawn {:.1f} MB/s, received {:.1f} MB/s "
+                                "(medians); this build against it: ratio {:.3f} (min {:.3f}, max {:.3f})\n",
+                                base_app, median(base_rates), median(base_received), median(base_ratios),
+                                *std::min_element(base_ratios.begin(), base_ratios.end()),
+                                *std::max_element(base_ratios.begin(), base_ratios.end()))
+                        .c_str());
+  std::printf("%s", fmt::format("  runs, drawn MB/s: this build {}; the other build {}\n", listed_rates(window_rates),
+                                listed_rates(base_rates))
                         .c_str());
 }
 

@@ -42,10 +42,6 @@ std::vector<std::string> window_environment(const std::vector<std::string>& sett
   return env;
 }
 
-double wall_clock_ms() {
-  return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -108,6 +104,19 @@ bool is_gone(pid_t pid) {
 
 }  // namespace
 
+double wall_clock_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string js_string(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "'";
+}
+
 void write_tool(const fs::path& folder, const std::string& name, const std::string& body) {
   fs::create_directories(folder);
   std::ofstream(folder / name) << "#!/bin/sh\n" << body << "\n";
@@ -123,9 +132,11 @@ fs::path write_installed_tools(const fs::path& folder) {
   return folder;
 }
 
-std::expected<WindowProcess, std::string> start_window(Page page, const std::string& query, const fs::path& tools) {
+std::expected<WindowProcess, std::string> start_window(Page page, const std::string& query, const fs::path& tools,
+                                                       const fs::path& other_program) {
   const fs::path bin = platform::current_executable_dir();
-  const std::string program = page == Page::App ? (bin / "mireval-agent").string() : platform::current_executable().string();
+  const fs::path app = other_program.empty() ? bin / "mireval-agent" : other_program;
+  const std::string program = page == Page::App ? app.string() : platform::current_executable().string();
   const std::string module = (bin / kWatchModule).string();
   if (!fs::exists(program) || !fs::exists(module)) return std::unexpected("missing " + program + " or " + module);
   std::vector<std::string> env = window_environment(
@@ -155,15 +166,23 @@ std::expected<WindowProcess, std::string> start_window(Page page, const std::str
   return window;
 }
 
-std::expected<std::string, std::string> wait_for_report(const WindowProcess& window, std::chrono::seconds timeout) {
+std::expected<std::string, std::string> wait_for_report(const WindowProcess& window, std::chrono::seconds timeout,
+                                                        const std::function<void()>& between,
+                                                        std::chrono::milliseconds every) {
   std::string text;
   using std::chrono::steady_clock;
   const auto deadline = steady_clock::now() + timeout;
   while (!text.ends_with('\n')) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+    if (left.count() <= 0) return std::unexpected("the window reported nothing in time");
     pollfd ready{window.report_fd, POLLIN, 0};
-    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
-      return std::unexpected("the window reported nothing in time");
+    const int waited = between ? static_cast<int>(std::min(left, every).count()) : static_cast<int>(left.count());
+    const int polled = poll(&ready, 1, waited);
+    if (polled < 0) return std::unexpected("the window reported nothing in time");
+    if (polled == 0) {
+      if (!between) return std::unexpected("the window reported nothing in time");
+      between();
+      continue;
     }
     char chunk[256];
     const ssize_t got = read(window.report_fd, chunk, sizeof chunk);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,12 @@ struct ProcessMemory {
   double pss_mib = 0;   // proportional set size
 };
 
-// Starts the window showing `page` (the application: bin/mireval-agent beside this program),
-// with PATH set to `tools` alone; the page is asked `query` (see wait_for_report).
+// Starts the window showing `page` (the application: bin/mireval-agent beside this program, or
+// `program` when given), with PATH set to `tools` alone; the page is asked `query` (see
+// wait_for_report).
 std::expected<WindowProcess, std::string> start_window(Page page, const std::string& query,
-                                                       const std::filesystem::path& tools);
+                                                       const std::filesystem::path& tools,
+                                                       const std::filesystem::path& program = {});
 
 // Writes the fake tool `name` into `folder`: a /bin/sh script with `body` after its first line.
 void write_tool(const std::filesystem::path& folder, const std::string& name, const std::string& body);
@@ -40,8 +43,17 @@ void write_tool(const std::filesystem::path& folder, const std::string& name, co
 // Python, Codex), so that no tool of the host runs when the window starts.
 std::filesystem::path write_installed_tools(const std::filesystem::path& folder);
 
-// Waits for the window's report line (without its line end).
-std::expected<std::string, std::string> wait_for_report(const WindowProcess& window, std::chrono::seconds timeout);
+// Waits for the window's report line (without its line end). `between` is called about every
+// `every` while it waits.
+std::expected<std::string, std::string> wait_for_report(const WindowProcess& window, std::chrono::seconds timeout,
+                                                        const std::function<void()>& between = {},
+                                                        std::chrono::milliseconds every = std::chrono::milliseconds(250));
+
+// The wall clock in milliseconds since the epoch (the page's Date.now()).
+double wall_clock_ms();
+
+// `text` as a single-quoted JavaScript string.
+std::string js_string(const std::string& text);
 
 struct PaintReport {
   double wall_ms = 0;  // the paint's wall-clock time

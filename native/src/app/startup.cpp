@@ -16,6 +16,7 @@
 #include "app/page_settings.hpp"
 #include "app/permission_list.hpp"
 #include "app/plugins.hpp"
+#include "commands/terminal/terminal_state.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/path_text.hpp"
 #include "platform/stack_thread.hpp"
@@ -83,6 +84,14 @@ int run(webview::EmbeddedPageTable page, const StartupOptions& options, const Ru
   commands::AppHandle handle(
       [&bridge](const std::string& event, const nlohmann::ordered_json& payload) { bridge.emit(event, payload); });
   auto& surface = keep_forever<CommandSurface>(CommandTable::global(), handle, state);
+  // A page that goes away (a reload) holds no terminal session any more.
+  bridge.set_page_reset_handler([state] {
+    try {
+      terminal::release_view_holds(state->get<terminal::TerminalState>());
+    } catch (const std::exception& e) {
+      report(fmt::format("releasing the terminal views failed: {}", e.what()));
+    }
+  });
   bridge.set_command_handler([&surface](const std::string& name, webview::Json payload, webview::Responder respond) {
     return surface.dispatch_command(name, std::move(payload), std::move(respond));
   });

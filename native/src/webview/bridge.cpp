@@ -218,8 +218,11 @@ void Bridge::open_new_window(const std::string& url) const {
 }
 
 void Bridge::reset_page() {
-  std::lock_guard lock(listeners_mutex_);
-  listeners_.clear();
+  {
+    std::lock_guard lock(listeners_mutex_);
+    listeners_.clear();
+  }
+  if (page_reset_handler_) page_reset_handler_();
 }
 
 }  // namespace mireval::webview

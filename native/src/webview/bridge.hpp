@@ -73,8 +73,10 @@ class Bridge {
   // The channel that an argument names ("__CHANNEL__:{id}"), if it names one.
   std::optional<Channel> channel_from(const Json& argument);
 
-  // Main thread: the page was replaced; its listeners are gone.
+  // Main thread: the page was replaced; its listeners are gone, and the handler set here learns
+  // of it (what the page held natively is let go).
   void reset_page();
+  void set_page_reset_handler(std::function<void()> handler) { page_reset_handler_ = std::move(handler); }
 
   // Main thread: the page asked to open `url` in a new window.
   void open_new_window(const std::string& url) const;
@@ -103,6 +105,7 @@ class Bridge {
   CommandHandler command_handler_;
   PermissionCheck permission_check_;
   NewWindowHandler new_window_handler_;
+  std::function<void()> page_reset_handler_;
   PluginTable core_services_;
   DesktopServices* desktop_ = nullptr;
   ResourceTable resources_;

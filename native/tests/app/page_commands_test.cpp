@@ -73,14 +73,16 @@ std::vector<std::string> sorted(std::vector<std::string> names) {
 }
 
 TEST(PageCommands, EveryWrappedCommandIsARowReadingTheKeysThePageSends) {
-  const auto file = std::filesystem::path(MIREVAL_TESTS_SOURCE_DIR) / ".." / ".." / "web" / "src" / "bridge" /
-                    "commands.ts";
-  const auto commands = page_commands(test::read_file(file));
-  ASSERT_GE(commands.size(), 20u) << "the wrappers of " << file << " were not found";
-  for (const auto& [name, keys] : commands) {
-    const app::CommandRow* row = app::CommandTable::global().find(name);
-    ASSERT_NE(row, nullptr) << name << " is wrapped by the page but is no command";
-    EXPECT_EQ(sorted(keys), sorted(row->argument_names())) << name;
+  // The commands, and the terminal view's internal calls beside them.
+  for (const auto& [name, at_least] : {std::pair{"commands.ts", 20u}, std::pair{"terminalViews.ts", 3u}}) {
+    const auto file = std::filesystem::path(MIREVAL_TESTS_SOURCE_DIR) / ".." / ".." / "web" / "src" / "bridge" / name;
+    const auto commands = page_commands(test::read_file(file));
+    ASSERT_GE(commands.size(), at_least) << "the wrappers of " << file << " were not found";
+    for (const auto& [command, keys] : commands) {
+      const app::CommandRow* row = app::CommandTable::global().find(command);
+      ASSERT_NE(row, nullptr) << command << " is wrapped by the page but is no command";
+      EXPECT_EQ(sorted(keys), sorted(row->argument_names())) << command;
+    }
   }
 }
 

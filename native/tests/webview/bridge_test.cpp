@@ -208,7 +208,10 @@ TEST_F(BridgeFixture, EventsReachTheirListenersUntilUnlistened) {
   EXPECT_EQ(delivered_[0][0], 12);
 
   delivered_.clear();
+  int resets = 0;
+  bridge_.set_page_reset_handler([&] { ++resets; });
   bridge_.reset_page();  // a new page has none of the old listeners
+  EXPECT_EQ(resets, 1);  // and what it held natively is let go
   bridge_.emit("tick", nullptr);
   bridge_.emit("tock", nullptr);
   drain();

@@ -10,4 +10,5 @@ export * as dragDrop from "./dragDrop";
 export * as http from "./http";
 export * as process from "./process";
 export * as shell from "./shell";
+export * as terminalViews from "./terminalViews";
 export * as updater from "./updater";

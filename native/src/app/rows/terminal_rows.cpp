@@ -42,6 +42,19 @@ struct BufferArgs {
   static BufferArgs read(CallArgs& in) { return {in.u64("id"), in.optional_u64("afterSeq")}; }
 };
 
+struct ViewArgs {
+  std::uint64_t id;
+  std::uint64_t view;
+  static ViewArgs read(CallArgs& in) { return {in.u64("id"), in.u64("view")}; }
+};
+
+struct AckArgs {
+  std::uint64_t id;
+  std::uint64_t view;
+  std::uint64_t seq;
+  static AckArgs read(CallArgs& in) { return {in.u64("id"), in.u64("view"), in.u64("seq")}; }
+};
+
 const CommandRegistrar kRows{
     command<SpawnArgs>(
         "spawn_terminal", Mode::Sync,
@@ -85,6 +98,27 @@ const CommandRegistrar kRows{
         "read_terminal_buffer", Mode::Sync,
         [](CommandContext& ctx, const BufferArgs& args) -> CommandResult {
           return terminal::read_terminal_buffer(ctx.state.get<TerminalState>(), args.id, args.after_seq);
+        },
+        Lane::Terminal),
+    // Internal calls of the page's terminal view, beside the commands: its hold on the
+    // session's output.
+    command<ViewArgs>(
+        "attach_terminal_view", Mode::Sync,
+        [](CommandContext& ctx, const ViewArgs& args) -> CommandResult {
+          return answer_of(terminal::attach_terminal_view(ctx.state.get<TerminalState>(), args.id, args.view));
+        },
+        Lane::Terminal),
+    command<ViewArgs>(
+        "detach_terminal_view", Mode::Sync,
+        [](CommandContext& ctx, const ViewArgs& args) -> CommandResult {
+          return answer_of(terminal::detach_terminal_view(ctx.state.get<TerminalState>(), args.id, args.view));
+        },
+        Lane::Terminal),
+    command<AckArgs>(
+        "ack_terminal_output", Mode::Sync,
+        [](CommandContext& ctx, const AckArgs& args) -> CommandResult {
+          return answer_of(
+              terminal::ack_terminal_output(ctx.state.get<TerminalState>(), args.id, args.view, args.seq));
         },
         Lane::Terminal),
 };

@@ -33,4 +33,22 @@ std::expected<nlohmann::ordered_json, std::string> read_terminal_buffer(Terminal
   return session->snapshot(after_seq.value_or(0));
 }
 
+std::expected<void, std::string> attach_terminal_view(TerminalState& state, std::uint64_t id, std::uint64_t view) {
+  auto session = find_session(state, id);
+  if (!session) return std::unexpected(terminal_missing_error(id));
+  session->attach_view(view);
+  return {};
+}
+
+std::expected<void, std::string> detach_terminal_view(TerminalState& state, std::uint64_t id, std::uint64_t view) {
+  if (auto session = find_session(state, id)) session->detach_view(view);
+  return {};
+}
+
+std::expected<void, std::string> ack_terminal_output(TerminalState& state, std::uint64_t id, std::uint64_t view,
+                                                     std::uint64_t seq) {
+  if (auto session = find_session(state, id)) session->acknowledge_output(view, seq);
+  return {};
+}
+
 }  // namespace mireval::terminal

@@ -27,4 +27,13 @@ std::expected<bool, std::string> terminal_has_exited(TerminalState& state, std::
 std::expected<nlohmann::ordered_json, std::string> read_terminal_buffer(TerminalState& state, std::uint64_t id,
                                                                         std::optional<std::uint64_t> after_seq);
 
+// The page's terminal view `view` (a number the page chooses) draws the session's output from
+// now on and acknowledges what its widget has parsed; while it is far behind, the session's
+// reader waits (output_flow.hpp). Detaching, or acknowledging, for a session that is gone is
+// no error.
+std::expected<void, std::string> attach_terminal_view(TerminalState& state, std::uint64_t id, std::uint64_t view);
+std::expected<void, std::string> detach_terminal_view(TerminalState& state, std::uint64_t id, std::uint64_t view);
+std::expected<void, std::string> ack_terminal_output(TerminalState& state, std::uint64_t id, std::uint64_t view,
+                                                     std::uint64_t seq);
+
 }  // namespace mireval::terminal

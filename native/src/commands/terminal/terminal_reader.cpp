@@ -111,6 +111,7 @@ void read_until_end(const commands::AppHandle& app, platform::PtyReader& reader,
     }
   } joined{pieces, sender};
   for (;;) {
+    session.wait_for_room();
     std::string buffer(kReadBufferSize, '\0');
     auto read = reader.read(buffer.data(), buffer.size());
     if (!read || *read == 0) break;

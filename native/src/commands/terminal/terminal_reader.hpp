@@ -16,7 +16,8 @@ namespace mireval::terminal {
 // split between two pieces is carried into the next one, invalid bytes (and a tail left at
 // the end) become U+FFFD. Each piece that decodes to some text becomes one chunk of the buffer
 // and one "terminal-output-{id}" event, sent while the session's lock is held so that no event
-// follows its removal by kill_terminal. At the end the buffer is marked exited, the console
+// follows its removal by kill_terminal. Before each read it waits while the session's attached
+// view is too far behind (output_flow.hpp). At the end the buffer is marked exited, the console
 // released and "terminal-exit-{id}" sent once. Never throws.
 void terminal_reader_loop(commands::AppHandle app, std::unique_ptr<platform::PtyReader> reader,
                           std::shared_ptr<TerminalSession> session);

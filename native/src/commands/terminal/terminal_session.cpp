@@ -69,6 +69,9 @@ void TerminalSession::kill() {
   }
   if (child) (void)child->kill();
   child.reset();
+  // A reader held for its view reads again first: closing a console may wait while its output
+  // is not read.
+  flow_.close();
   console.reset();  // closes the console, unless the reader still releases it
   input_->close();
 }
@@ -95,7 +98,10 @@ void TerminalSession::add_output(std::string text, const ChunkSender& send) {
   std::lock_guard lock(mutex_);
   if (parts_.removed) return;
   push_terminal_output(parts_.buffer, std::move(text));
-  if (!parts_.buffer.chunks.empty()) send(parts_.buffer.chunks.back());  // empty: a piece above the cap
+  if (parts_.buffer.chunks.empty()) return;  // a piece above the cap
+  const TerminalChunk& chunk = parts_.buffer.chunks.back();
+  send(chunk);
+  flow_.sent(chunk.seq, chunk.data.size());
 }
 
 void TerminalSession::end_output() {
@@ -107,6 +113,7 @@ void TerminalSession::end_output() {
     console = std::move(parts_.console);
     child = std::move(parts_.child);
   }
+  flow_.close();
   input_->close();
 }
 

@@ -19,6 +19,7 @@
 
 #include "commands/terminal/terminal_buffer.hpp"
 #include "commands/terminal/terminal_input.hpp"
+#include "commands/terminal/output_flow.hpp"
 #include "platform/pty.hpp"
 
 namespace mireval::terminal {
@@ -56,10 +57,19 @@ class TerminalSession {
   // TerminalBufferSnapshot of the chunks after `after_seq`.
   std::expected<nlohmann::ordered_json, std::string> snapshot(std::uint64_t after_seq);
 
+  // The view that draws the session's output (output_flow.hpp): attaching makes the reader
+  // wait while that view is far behind; detaching, or the end of the page, lets it read freely.
+  void attach_view(std::uint64_t view) { flow_.attach(view); }
+  void detach_view(std::uint64_t view) { flow_.detach(view); }
+  void acknowledge_output(std::uint64_t view, std::uint64_t seq) { flow_.acknowledge(view, seq); }
+  void release_view() { flow_.release(); }
+
   // For the reader thread. Appends a piece of output and hands the new chunk to `send` while
   // the lock is held, so that no chunk is sent after the session was removed; a removed
   // session keeps nothing and sends nothing.
   void add_output(std::string text, const ChunkSender& send);
+  // For the reader thread, before each read: returns once the attached view has room.
+  void wait_for_room() { flow_.wait_for_room(); }
   // The output has ended: marks the buffer exited and releases the console and the program.
   void end_output();
 
@@ -75,6 +85,7 @@ class TerminalSession {
   std::mutex mutex_;  // over parts_
   Parts parts_;
   const std::shared_ptr<TerminalInput> input_;
+  OutputFlow flow_;
 };
 
 }  // namespace mireval::terminal

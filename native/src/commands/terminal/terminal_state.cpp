@@ -1,5 +1,7 @@
 #include "commands/terminal/terminal_state.hpp"
 
+#include <vector>
+
 namespace mireval::terminal {
 
 std::shared_ptr<TerminalState> terminal_state_new() { return std::make_shared<TerminalState>(); }
@@ -20,6 +22,15 @@ std::shared_ptr<TerminalSession> take_session(TerminalState& state, std::uint64_
   std::lock_guard lock(state.mutex);
   auto node = state.sessions.extract(id);
   return node ? std::move(node.mapped()) : nullptr;
+}
+
+void release_view_holds(TerminalState& state) {
+  std::vector<std::shared_ptr<TerminalSession>> sessions;
+  {
+    std::lock_guard lock(state.mutex);
+    for (const auto& [id, session] : state.sessions) sessions.push_back(session);
+  }
+  for (const auto& session : sessions) session->release_view();
 }
 
 }  // namespace mireval::terminal

@@ -28,5 +28,7 @@ std::shared_ptr<TerminalSession> find_session(TerminalState& state, std::uint64_
 void add_session(TerminalState& state, std::shared_ptr<TerminalSession> session);
 // Removes the session of `id` and answers it; null when there was none.
 std::shared_ptr<TerminalSession> take_session(TerminalState& state, std::uint64_t id);
+// The page went away: no view holds any session any more.
+void release_view_holds(TerminalState& state);
 
 }  // namespace mireval::terminal

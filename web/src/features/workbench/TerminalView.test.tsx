@@ -46,7 +46,12 @@ beforeEach(() => {
   vi.useFakeTimers();
   resetFakeWidgets();
   bridge = installFakeBridge();
-  bridge.on("write_terminal", null).on("resize_terminal", null);
+  bridge
+    .on("write_terminal", null)
+    .on("resize_terminal", null)
+    .on("attach_terminal_view", null)
+    .on("detach_terminal_view", null)
+    .on("ack_terminal_output", null);
 });
 
 afterEach(() => {
@@ -169,23 +174,61 @@ describe("output", () => {
     );
     await flush();
     await emit(2);
+    await advance(50); // a hidden view writes in the frames that follow
     expect(registeredEvents()).toEqual([`terminal-exit-${ID}`, `terminal-output-${ID}`]);
-    expect(widget().written).toEqual(drawn(1, 2));
+    expect(widget().written.join("")).toEqual(drawn(1, 2).join(""));
+    // The first mount was taken down before it followed the output: one view holds the session.
+    expect(bridge.callsOf("attach_terminal_view")).toHaveLength(1);
+    expect(bridge.callsOf("detach_terminal_view")).toEqual([]);
+  });
+
+  it("attaches before it listens, acknowledges what the widget parsed, and detaches when taken down", async () => {
+    bridge.on("read_terminal_buffer", { chunks: [chunk(1), chunk(2)], exited: false });
+    const { unmount } = renderView();
+    await flush();
+    const order = bridge.calls
+      .map(({ cmd, args }) => (cmd === "plugin:event|listen" ? `listen ${args.event}` : cmd))
+      .filter((step) => !step.startsWith("listen mireval://"));
+    expect(order).toEqual([
+      "resize_terminal",
+      "attach_terminal_view",
+      `listen terminal-output-${ID}`,
+      `listen terminal-exit-${ID}`,
+      "read_terminal_buffer",
+      "ack_terminal_output",
+      "ack_terminal_output",
+    ]);
+    const [{ view }] = bridge.callsOf("attach_terminal_view");
+    await emit(3);
+    // The fake widget parses each write at once.
+    expect(bridge.callsOf("ack_terminal_output")).toEqual([1, 2, 3].map((seq) => ({ id: ID, view, seq })));
+    unmount();
+    expect(bridge.callsOf("detach_terminal_view")).toEqual([{ id: ID, view }]);
   });
 });
 
 describe("size", () => {
   const resizes = () => bridge.callsOf("resize_terminal");
+  // Those after the one made when the view was created.
+  const laterResizes = () => resizes().slice(1);
 
-  it("fits first after 50 ms without resizing an inactive view's console", async () => {
+  it("fits at once and gives the console that size before asking for the replay, also when hidden", async () => {
+    FakeTerminal.fitSize = { cols: 132, rows: 40 };
+    const answered = deferred<null>();
+    bridge.on("resize_terminal", () => answered.promise);
+    bridge.on("read_terminal_buffer", { chunks: [chunk(1)], exited: false });
     renderView({ isActive: false });
-    await advance(49);
-    expect(widget().fitCount).toBe(0);
-    await advance(1);
     expect(widget().fitCount).toBe(1);
+    expect(resizes()).toEqual([{ id: ID, cols: 132, rows: 40 }]);
+    await flush();
+    expect(bridge.callsOf("read_terminal_buffer")).toEqual([]);
+    answered.resolve(null);
+    await flush();
+    expect(bridge.callsOf("read_terminal_buffer")).toEqual([{ id: ID, afterSeq: 0 }]);
+    // Later size reports of a hidden view do nothing.
     FakeResizeObserver.reportAll();
     await advance(100);
-    expect(resizes()).toEqual([]);
+    expect(resizes()).toHaveLength(1);
   });
 
   it("collapses size reports into one resize 50 ms after the last, even for an unchanged size", async () => {
@@ -195,12 +238,12 @@ describe("size", () => {
       FakeResizeObserver.reportAll();
       await advance(30);
     }
-    expect(resizes()).toEqual([]);
+    expect(laterResizes()).toEqual([]);
     await advance(20);
-    expect(resizes()).toEqual([{ id: ID, cols: 120, rows: 30 }]);
+    expect(laterResizes()).toEqual([{ id: ID, cols: 120, rows: 30 }]);
     FakeResizeObserver.reportAll();
     await advance(50);
-    expect(resizes()).toEqual([
+    expect(laterResizes()).toEqual([
       { id: ID, cols: 120, rows: 30 },
       { id: ID, cols: 120, rows: 30 },
     ]);
@@ -212,10 +255,10 @@ describe("size", () => {
     await advance(30);
     rerender({ isActive: false });
     await advance(100);
-    expect(resizes()).toEqual([]);
+    expect(laterResizes()).toEqual([]);
     rerender({ isActive: true });
     await advance(50);
-    expect(resizes()).toEqual([{ id: ID, cols: 80, rows: 24 }]);
+    expect(laterResizes()).toEqual([{ id: ID, cols: 80, rows: 24 }]);
   });
 
   it("a refused resize is ignored", async () => {
@@ -227,7 +270,20 @@ describe("size", () => {
     await flush();
     FakeResizeObserver.reportAll();
     await advance(50);
-    expect(resizes()).toHaveLength(2);
+    expect(laterResizes()).toHaveLength(2);
+  });
+
+  it("takes the keyboard focus when created shown and each time it is shown again", async () => {
+    const { rerender } = renderView({ isActive: false });
+    expect(widget().focusCount).toBe(0);
+    rerender({ isActive: true });
+    expect(widget().focusCount).toBe(1);
+    rerender({ isActive: false });
+    rerender({ isActive: true });
+    expect(widget().focusCount).toBe(2);
+    cleanup();
+    renderView();
+    expect(widget().focusCount).toBe(1);
   });
 });
 
@@ -267,10 +323,11 @@ describe("input", () => {
   it("dropped files are typed quoted, only into the active view, which then takes the focus", async () => {
     const { rerender } = renderView();
     await flush();
+    const focusBefore = widget().focusCount;
     act(() => bridge.emit("mireval://drag-drop", { paths: ["C:\\a b\\x.txt", "C:\\y.txt"], position: { x: 1, y: 1 } }));
     await flush();
     expect(bridge.callsOf("write_terminal")).toEqual([{ id: ID, data: '"C:\\a b\\x.txt" "C:\\y.txt" ' }]);
-    expect(widget().focusCount).toBe(1);
+    expect(widget().focusCount).toBe(focusBefore + 1);
     act(() => bridge.emit("mireval://drag-drop", { paths: [], position: { x: 1, y: 1 } }));
     rerender({ isActive: false });
     await flush();

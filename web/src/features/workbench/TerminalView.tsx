@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState, type MouseEvent as ReactMouse
 import { Terminal } from "@xterm/xterm";
 import { FitAddon } from "@xterm/addon-fit";
 import { WebLinksAddon } from "@xterm/addon-web-links";
-import { clipboard, resizeTerminal, shell, type dragDrop } from "../../bridge";
+import { clipboard, resizeTerminal, shell, terminalViews, type dragDrop } from "../../bridge";
 import { quoteDroppedPaths } from "../../lib/terminalInput";
 import { useFileDrop } from "../../lib/useFileDrop";
 import { terminalInputQueue } from "./inputQueue";
@@ -11,8 +11,12 @@ import { outputWriter, type OutputWriter } from "./outputWriter";
 import { syncScrollBarOncePerFrame } from "./scrollBarSync";
 import { followTerminalOutput } from "./terminalOutput";
 
-/** Delay of the first fit, and of a resize after a size report or an activation. */
+/** Delay of a resize after a size report or an activation. */
 export const FIT_DELAY_MS = 50;
+
+// Tells this page's views apart in their hold on a session (a new view of the same session,
+// after the workbench was left and entered again, is another view).
+let nextViewNumber = 1;
 
 export interface TerminalViewProps {
   terminalId: number | null;
@@ -74,10 +78,13 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
     }, FIT_DELAY_MS);
   };
 
-  // The widget, its input and the container's size reports.
+  // The widget, its input, the container's size reports and the output. The widget is fitted
+  // and the console given its size before the replay is written, so what a full-screen program
+  // drew is drawn again at the width it was drawn for.
   useEffect(() => {
     const container = containerRef.current;
     if (terminalId === null || !container) return;
+    const view = nextViewNumber++;
     const terminal = new Terminal(terminalOptions(themeRef.current));
     const fit = new FitAddon();
     terminal.loadAddon(fit);
@@ -85,14 +92,35 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
     terminal.open(container);
     const undoScrollBarSync = syncScrollBarOncePerFrame(terminal);
     const send = terminalInputQueue(terminalId);
-    const output = outputWriter({ write: (data, parsed) => terminal.write(data, parsed) });
+    const output = outputWriter({
+      write: (data, parsed) => terminal.write(data, parsed),
+      acknowledge: (seq) => {
+        terminalViews.ackTerminalOutput(terminalId, view, seq).catch(() => {});
+      },
+    });
+    output.setHidden(!activeRef.current);
+    output.awaitReplay();
     widgetRef.current = { terminal, fit, send, output };
-    const firstFit = setTimeout(() => fit.fit(), FIT_DELAY_MS);
     const input = terminal.onData(send);
     const observer = new ResizeObserver(() => scheduleResize());
     observer.observe(container);
+
+    let live = true;
+    let stopOutput: (() => void) | null = null;
+    fit.fit();
+    resizeTerminal(terminalId, terminal.cols, terminal.rows)
+      .catch(() => {})
+      .then(() => {
+        if (!live) return;
+        stopOutput = followTerminalOutput(terminalId, view, {
+          write: (data, seq) => output.push(data, seq),
+          exited: () => onExitRef.current(),
+          replayed: () => output.replayed(),
+        });
+      });
     return () => {
-      clearTimeout(firstFit);
+      live = false;
+      stopOutput?.();
       cancelResize();
       observer.disconnect();
       input.dispose();
@@ -103,18 +131,16 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
     };
   }, [terminalId]);
 
-  // The output: replay and live chunks, and the end of the session.
+  // A hidden view writes its output in slices, one per frame, after the shown one.
   useEffect(() => {
-    if (terminalId === null) return;
-    return followTerminalOutput(terminalId, {
-      write: (data) => widgetRef.current?.output.push(data),
-      exited: () => onExitRef.current(),
-    });
-  }, [terminalId]);
+    widgetRef.current?.output.setHidden(!isActive);
+  }, [isActive]);
 
-  // Becoming the shown view fits and resizes shortly after; hiding it again cancels that.
+  // Becoming the shown view takes the keyboard focus, and fits and resizes shortly after;
+  // hiding it again cancels that.
   useEffect(() => {
     if (!isActive || terminalId === null) return;
+    widgetRef.current?.terminal.focus();
     scheduleResize();
     return cancelResize;
   }, [isActive, terminalId]);

@@ -1,16 +1,19 @@
-import { describe, expect, it } from "vitest";
-import { outputWriter } from "./outputWriter";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { HIDDEN_SLICE_LENGTH, outputWriter, type OutputWriter } from "./outputWriter";
 
 /** A widget whose writes are parsed only when the test says so. */
 function fakeTarget() {
   const writes: string[] = [];
   const parsing: (() => void)[] = [];
+  const acknowledged: number[] = [];
   return {
     writes,
+    acknowledged,
     write: (data: string, parsed: () => void) => {
       writes.push(data);
       parsing.push(parsed);
     },
+    acknowledge: (seq: number) => acknowledged.push(seq),
     /** The widget finishes the oldest write it has. */
     parse: () => parsing.shift()?.(),
   };
@@ -50,5 +53,85 @@ describe("outputWriter", () => {
       else writer.push(step);
     }
     expect(target.writes).toEqual(writes);
+    writer.dispose(); // a writer left writing would hold back the hidden views of later tests
+  });
+});
+
+describe("shown and hidden views", () => {
+  const writers: OutputWriter[] = [];
+  const make = (target: ReturnType<typeof fakeTarget>, hidden = false) => {
+    const writer = outputWriter(target);
+    writer.setHidden(hidden);
+    writers.push(writer);
+    return writer;
+  };
+  const frame = () => vi.advanceTimersByTime(16);
+  const slice = (letter: string) => letter.repeat(HIDDEN_SLICE_LENGTH / 2 + 1);
+
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => {
+    writers.splice(0).forEach((writer) => writer.dispose());
+    vi.useRealTimers();
+  });
+
+  it("acknowledges the last chunk of each parsed write", () => {
+    const target = fakeTarget();
+    const writer = make(target);
+    writer.push("a", 1);
+    writer.push("b", 2);
+    writer.push("c", 3);
+    expect(target.acknowledged).toEqual([]);
+    target.parse();
+    target.parse();
+    expect(target.writes).toEqual(["a", "bc"]);
+    expect(target.acknowledged).toEqual([1, 3]);
+  });
+
+  it("a hidden view writes one slice per frame, and none while a shown view writes", () => {
+    const shown = fakeTarget();
+    const hidden = fakeTarget();
+    const shownWriter = make(shown);
+    const hiddenWriter = make(hidden, true);
+    ["x", "y", "z"].forEach((letter, n) => hiddenWriter.push(slice(letter), n + 1));
+    shownWriter.push("typed", 1);
+    frame();
+    frame();
+    expect(hidden.writes).toEqual([]);
+    shown.parse();
+    frame();
+    expect(hidden.writes).toEqual([slice("x")]);
+    hidden.parse();
+    expect(hidden.acknowledged).toEqual([1]);
+    expect(hidden.writes).toHaveLength(1); // the next slice waits for its frame
+    frame();
+    hidden.parse();
+    frame();
+    expect(hidden.writes).toEqual([slice("x"), slice("y"), slice("z")]);
+  });
+
+  it("a shown view's replay is drawn before any hidden view writes", () => {
+    const shown = fakeTarget();
+    const hidden = fakeTarget();
+    const shownWriter = make(shown);
+    shownWriter.awaitReplay();
+    const hiddenWriter = make(hidden, true);
+    hiddenWriter.push("hidden replay", 4);
+    frame();
+    expect(hidden.writes).toEqual([]);
+    shownWriter.push("shown replay", 9);
+    shownWriter.replayed();
+    shown.parse();
+    frame();
+    expect(shown.writes).toEqual(["shown replay"]);
+    expect(hidden.writes).toEqual(["hidden replay"]);
+  });
+
+  it("a view that is shown again writes what waits at once", () => {
+    const target = fakeTarget();
+    const writer = make(target, true);
+    writer.push("a", 1);
+    writer.push("b", 2);
+    writer.setHidden(false);
+    expect(target.writes).toEqual(["ab"]);
   });
 });
