@@ -85,7 +85,11 @@ class Pages:
         return field
 
     def card(self, title):
-        return self.driver.find_element(By.XPATH, f'//section[@aria-label="{title}"]')
+        """The card `title`, once drawn: a card whose figures load on their own (the usage) may
+        come a moment after the others."""
+        xpath = f'//section[@aria-label="{title}"]'
+        self.wait(lambda: self.driver.find_elements(By.XPATH, xpath), f"no card {title!r}")
+        return self.driver.find_element(By.XPATH, xpath)
 
     def row(self, name):
         return self.driver.find_element(By.XPATH, f'//main//li[@aria-label="{name}"]')
