@@ -15,6 +15,8 @@ export interface RegistrationFields {
   affCode: string;
 }
 
+type SignedIn = () => Promise<unknown> | void;
+
 /** Why a registration cannot be sent as typed, or null when it can. */
 export function registrationProblem(name: string, password: string, confirmation: string): string | null {
   if (!registerNameUsable(name)) return UNLISTED_DOMAIN_HINT;
@@ -25,7 +27,7 @@ export function registrationProblem(name: string, password: string, confirmation
 /**
  * The log-in and the registration of a sign-in form: the request, the busy flag, the alert and
  * the error line of a failure, and the answer stored as the sign-in. `signedIn` runs after the
- * answer is stored, while the form is still busy.
+ * answer is stored; the form stays busy until the promise it may answer has settled.
  */
 export function useSignIn() {
   const token = useAuthStore((state) => state.token);
@@ -35,14 +37,16 @@ export function useSignIn() {
   // token causes must already see it; a state set at the same time could land a render later.
   const storedHere = useRef(false);
 
-  const run = async (failureTitle: string, request: () => Promise<RelaySignIn>, signedIn: () => unknown) => {
+  const run = async (failureTitle: string, request: () => Promise<RelaySignIn>, signedIn: SignedIn) => {
     setSubmitting(true);
     setError(null);
     try {
       const answer = await request();
       storedHere.current = true;
       useAuthStore.getState().setAuth(answer.access_token, answer.refresh_token, answer.user, answer.expires_in);
-      await signedIn();
+      // Only a promise is waited for: a page that moves on ends the form's work in the same turn.
+      const after = signedIn();
+      if (after) await after;
     } catch (failure) {
       showFailureAlert(failureTitle, failure);
       setError(errorText(failure));
@@ -50,10 +54,10 @@ export function useSignIn() {
     setSubmitting(false);
   };
 
-  const login = (email: string, password: string, signedIn: () => unknown) =>
+  const login = (email: string, password: string, signedIn: SignedIn) =>
     run("登录失败", () => RelayApiClient.login(email, password), signedIn);
 
-  const register = async (fields: RegistrationFields, signedIn: () => unknown) => {
+  const register = async (fields: RegistrationFields, signedIn: SignedIn) => {
     const problem = registrationProblem(fields.email.name, fields.password, fields.confirmation);
     if (problem) {
       setError(problem);

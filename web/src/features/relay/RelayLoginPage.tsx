@@ -21,7 +21,7 @@ export function RelayLoginPage() {
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    void signIn.login(email, password, () => navigate(ACCOUNT_PATH));
+    void signIn.login(email, password, () => void navigate(ACCOUNT_PATH));
   };
 
   return (

@@ -25,7 +25,7 @@ export function RelayRegisterPage() {
   const submit = (event: FormEvent) => {
     event.preventDefault();
     const fields = { email, password, confirmation, verifyCode: code.value, affCode };
-    void signIn.register(fields, () => navigate(ACCOUNT_PATH));
+    void signIn.register(fields, () => void navigate(ACCOUNT_PATH));
   };
 
   return (
