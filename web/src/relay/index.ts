@@ -30,5 +30,5 @@ export type * from "./types";
 export { useKeyChanges } from "./useKeyChanges";
 export { useRedeem, type RedeemMessage } from "./useRedeem";
 export { useRegisterEmail, type RegisterEmail } from "./useRegisterEmail";
-export { registrationProblem, useSignIn, type RegistrationFields } from "./useSignIn";
+export { useSignIn, type RegistrationFields } from "./useSignIn";
 export { useVerifyCode, verifyCodeInput } from "./useVerifyCode";

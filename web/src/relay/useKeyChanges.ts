@@ -1,7 +1,7 @@
 import { useRef, useState } from "react";
+import { withId, withoutId } from "../lib/idSet";
 import { RelayApiClient } from "./operations";
 import type { RelayKey } from "./types";
-import { withId, withoutId } from "../lib/idSet";
 
 /**
  * Creating and deleting keys, each followed by `reload` (the reads that show the change). One

@@ -18,7 +18,7 @@ export interface RegistrationFields {
 type SignedIn = () => Promise<unknown> | void;
 
 /** Why a registration cannot be sent as typed, or null when it can. */
-export function registrationProblem(name: string, password: string, confirmation: string): string | null {
+function registrationProblem(name: string, password: string, confirmation: string): string | null {
   if (!registerNameUsable(name)) return UNLISTED_DOMAIN_HINT;
   if (password !== confirmation) return "两次输入的密码不一致";
   return null;

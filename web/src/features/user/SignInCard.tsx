@@ -41,7 +41,8 @@ export function useSignInForm() {
     code.setSentNotice(null);
   };
 
-  // The page stays; what a next sign-in would have to type again is emptied.
+  // The page stays: the password, codes and invitation are emptied, the e-mail kept, and the
+  // account read afresh.
   const signedIn = () => {
     setPassword("");
     setConfirmPassword("");

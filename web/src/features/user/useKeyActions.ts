@@ -1,9 +1,9 @@
 import { useState } from "react";
 import { applyAgentConfig, errorText } from "../../bridge";
 import type { AgentRowId } from "../../config/buildSettings";
+import { withId, withoutId } from "../../lib/idSet";
 import { reloadRelayKeys, useKeyChanges, useRelayAccountStore, type RelayGroup, type RelayKey } from "../../relay";
 import type { AgentRow } from "./agentRows";
-import { withId, withoutId } from "../../lib/idSet";
 
 /** Reads the keys, their models and the usage again, one after another. */
 async function reloadAfterKeyChange() {
