@@ -1,6 +1,6 @@
 // The signed-in user's relay data, in memory only; the user's own record is the sign-in's
-// (`AuthStore.user`), which the profile load keeps up to date. One load of a kind runs at a time and is
-// shared by the callers that come meanwhile. A log-out empties the store, and loads started
+// (`AuthStore.user`), which the profile load keeps up to date. One load of a kind runs at a
+// time and is shared by the callers that come meanwhile. A log-out empties the store, and loads started
 // before it land nowhere, so the next account never sees the previous one's data. Without a
 // sign-in nothing loads at all: such a load could only fail and leave its error behind.
 import { create } from "zustand";
@@ -110,7 +110,7 @@ export const createRelayAccountStore = () =>
       groups: Array.isArray(list) ? list : [],
     }));
     const profile = createLoader("profileChecked", RelayApiClient.profile, (user: RelayUser | undefined) => {
-      // Still the same sign-in: a log-out since the request started would have dropped this answer.
+      // Only an answer of the current sign-in gets here: one from before a log-out lands nowhere.
       if (user) useAuthStore.setState({ user });
       return {};
     });

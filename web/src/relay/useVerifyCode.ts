@@ -11,9 +11,9 @@ const CODE_LENGTH = 6;
 export const verifyCodeInput = (text: string) => text.trim().slice(0, CODE_LENGTH);
 
 /**
- * The e-mail verification code of a registration form: the typed code, the request, the wait before the next
- * one (the relay's countdown, else 60 s; the timer stops with the form), the green line after
- * a sent code, and the send button's caption. A failure goes to `setError` after an alert.
+ * The e-mail verification code of a registration form: the typed code, the request, the wait
+ * before the next one (the relay's countdown, else 60 s; the timer stops with the form), the
+ * green line after a sent code, and the send button's caption. A failure goes to `setError` after an alert.
  */
 export function useVerifyCode(setError: (text: string | null) => void) {
   const [value, setTypedValue] = useState("");

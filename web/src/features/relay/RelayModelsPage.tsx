@@ -1,8 +1,8 @@
 import { Boxes } from "lucide-react";
 import { useEffect } from "react";
-import { keyPrefix, useRelayAccountStore } from "../../relay";
 import { Badge } from "../../components/Badge";
 import { Card } from "../../components/Card";
+import { keyPrefix, useRelayAccountStore } from "../../relay";
 
 /** The models that each active key may use. */
 export function RelayModelsPage() {

@@ -1,10 +1,10 @@
 import { Copy, Download, ServerCog, UserRound } from "lucide-react";
-import { NoticeLine, type Notice } from "../../components/Notice";
-import { formatCount, formatMoney, type RelayAffiliate, type RelayUsage, type RelayUser } from "../../relay";
 import { Badge } from "../../components/Badge";
 import { Button } from "../../components/Button";
 import { Card } from "../../components/Card";
+import { NoticeLine, type Notice } from "../../components/Notice";
 import { Row, Tile } from "../../components/Row";
+import { formatCount, formatMoney, type RelayAffiliate, type RelayUsage, type RelayUser } from "../../relay";
 
 /** An address that, when the line is too short, breaks before its "@" first. */
 function BreakableEmail({ email }: { email: string }) {

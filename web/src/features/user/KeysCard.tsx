@@ -1,11 +1,11 @@
 import { KeyRound } from "lucide-react";
 import type { AgentConfigView } from "../../bridge";
-import { NoticeLine, type Notice } from "../../components/Notice";
-import { effectiveModel, useAppStore, useRelayAccountStore } from "../../relay";
-import { agentRows, availableCount, configBadge, rowGroup, rowKey, type AgentRow } from "./agentRows";
 import { Badge } from "../../components/Badge";
 import { buttonLook } from "../../components/Button";
 import { Card } from "../../components/Card";
+import { NoticeLine, type Notice } from "../../components/Notice";
+import { effectiveModel, useAppStore, useRelayAccountStore } from "../../relay";
+import { agentRows, availableCount, configBadge, rowGroup, rowKey, type AgentRow } from "./agentRows";
 import type { KeyActions } from "./useKeyActions";
 
 interface KeyRowProps {
