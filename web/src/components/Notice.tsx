@@ -44,3 +44,8 @@ export function NoticeLine({ notice }: { notice: Notice | null }) {
     </p>
   );
 }
+
+/** A failure text as a red line; nothing without one. */
+export function ErrorLine({ text }: { text: string | null }) {
+  return <NoticeLine notice={text ? { kind: "error", text } : null} />;
+}

@@ -2,6 +2,7 @@ import { ChevronDown } from "lucide-react";
 import { MAIL_DOMAINS } from "../config/buildSettings";
 import { UNLISTED_DOMAIN_HINT, registerNameUsable, splitEmailInput } from "../relay";
 import { Field, TextInput } from "./FormField";
+import { Hint } from "./Hint";
 
 /**
  * The e-mail of a register form: the name field, which takes a whole typed or pasted address
@@ -45,7 +46,7 @@ export function RegisterEmailField({
           <ChevronDown className="pointer-events-none absolute right-2 top-1/2 size-4 -translate-y-1/2 text-slate-400" aria-hidden="true" />
         </div>
       </div>
-      {holdsDomain && <p className="mt-1 text-sm text-amber-700">{UNLISTED_DOMAIN_HINT}</p>}
+      {holdsDomain && <Hint tone="amber">{UNLISTED_DOMAIN_HINT}</Hint>}
     </Field>
   );
 }

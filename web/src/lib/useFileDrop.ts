@@ -8,6 +8,7 @@ import { dragDrop } from "../bridge";
  */
 export function useFileDrop(handler: (event: dragDrop.FileDropEvent) => void, enabled = true): void {
   const latest = useRef(handler);
+  // eslint-disable-next-line react-hooks/refs -- the latest value for callbacks that outlive this drawing, in place as soon as it is drawn
   latest.current = handler;
 
   useEffect(() => {

@@ -7,6 +7,13 @@ export function emailLocalPart(text: string): string {
   return at < 0 ? trimmed : trimmed.slice(0, at);
 }
 
+/** The trimmed e-mail up to its first "@", or the whole trimmed e-mail when that part is empty. */
+export function userNameFromEmail(email: string): string {
+  const trimmed = email.trim();
+  const local = trimmed.split("@")[0];
+  return local || trimmed;
+}
+
 /** The register address: the name's local part followed by the domain, which carries its "@". */
 export function composeRegisterEmail(name: string, domain: string): string {
   return emailLocalPart(name) + domain;

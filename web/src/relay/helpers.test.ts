@@ -1,6 +1,6 @@
 import { expect, it } from "vitest";
 import { ApiError } from "./apiError";
-import { composeRegisterEmail, emailLocalPart, registerNameUsable, splitEmailInput } from "./email";
+import { composeRegisterEmail, emailLocalPart, registerNameUsable, splitEmailInput, userNameFromEmail } from "./email";
 import { describeFailure } from "./failureAlert";
 import { formatCount, formatMoney } from "./format";
 
@@ -10,6 +10,14 @@ it.each([
   ["@qq.com", ""],
 ])("emailLocalPart(%j) is %j", (text, local) => {
   expect(emailLocalPart(text)).toBe(local);
+});
+
+it.each([
+  [" alice@qq.com ", "alice"],
+  ["@qq.com", "@qq.com"],
+  ["bob", "bob"],
+])("userNameFromEmail(%j) is %j", (email, name) => {
+  expect(userNameFromEmail(email)).toBe(name);
 });
 
 it("composeRegisterEmail joins the local part and the domain", () => {

@@ -49,8 +49,14 @@ it("a failed load keeps the data, sets its flag and error; ensure then waits, re
   expect(store.getState()).toMatchObject({ apiKeys: [key(2)], error: "connection reset" });
 });
 
-it.each<[string, "ensureProfile" | "ensureAffiliate" | "ensureStats" | "ensureGroups", string, unknown, object]>([
-  ["profile", "ensureProfile", "/user/profile", { email: "a@qq.com" }, { profile: { email: "a@qq.com" }, profileChecked: true }],
+it("the profile loader keeps the sign-in's user record up to date, its tokens unchanged", async () => {
+  http.on("GET", `${API}/user/profile`, ok({ email: "a@qq.com", balance: 2 }));
+  await store.getState().ensureProfile();
+  expect(store.getState().profileChecked).toBe(true);
+  expect(useAuthStore.getState()).toMatchObject({ token: "t", refreshToken: "r", user: { email: "a@qq.com", balance: 2 } });
+});
+
+it.each<[string, "ensureAffiliate" | "ensureStats" | "ensureGroups", string, unknown, object]>([
   ["invitation", "ensureAffiliate", "/user/aff", { aff_code: "AFF1" }, { affiliate: { aff_code: "AFF1" }, affiliateChecked: true }],
   ["usage", "ensureStats", "/usage/dashboard/stats", { today_requests: 3 }, { stats: { today_requests: 3 }, statsChecked: true }],
   ["groups", "ensureGroups", "/groups/available", [{ id: 1, name: "claude" }], { groups: [{ id: 1, name: "claude" }], groupsChecked: true }],
@@ -117,7 +123,8 @@ it("a log-out empties the store; loads running or waiting then land nowhere and 
   models.resolve({ body: { data: [{ id: "m" }] } });
   await Promise.all([running, modelsRunning, modelsForced]);
   expect(shared.getState()).toMatchObject({ modelsByKey: {}, modelsByKeyChecked: false });
-  expect(shared.getState()).toMatchObject({ profile: null, profileChecked: false });
+  expect(shared.getState()).toMatchObject({ profileChecked: false });
+  expect(useAuthStore.getState().user).toBeNull();
   expect(http.to(KEYS)).toHaveLength(1);
   // Signed out, a load sends nothing and leaves no error behind.
   await Promise.all([shared.getState().refreshProfile(), shared.getState().refreshModelsByKey()]);
@@ -125,7 +132,7 @@ it("a log-out empties the store; loads running or waiting then land nowhere and 
   expect(shared.getState()).toMatchObject({ error: null, profileChecked: false, modelsByKeyChecked: false });
   // The next account's load starts afresh instead of joining the dropped one.
   useAuthStore.getState().setAuth("t2", "r2", { email: "next@qq.com" });
-  http.on("GET", `${API}/user/profile`, ok({ email: "next@qq.com" }));
+  http.on("GET", `${API}/user/profile`, ok({ email: "next@qq.com", balance: 1 }));
   await shared.getState().ensureProfile();
-  expect(shared.getState().profile).toEqual({ email: "next@qq.com" });
+  expect(useAuthStore.getState().user).toEqual({ email: "next@qq.com", balance: 1 });
 });

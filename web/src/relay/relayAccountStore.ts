@@ -1,5 +1,6 @@
-// The signed-in user's relay data, in memory only. One load of a kind runs at a time and is
-// shared by the callers that come meanwhile. A log-out empties the store, and loads started
+// The signed-in user's relay data, in memory only; the user's own record is the sign-in's
+// (`AuthStore.user`), which the profile load keeps up to date. One load of a kind runs at a
+// time and is shared by the callers that come meanwhile. A log-out empties the store, and loads started
 // before it land nowhere, so the next account never sees the previous one's data. Without a
 // sign-in nothing loads at all: such a load could only fail and leave its error behind.
 import { create } from "zustand";
@@ -15,7 +16,6 @@ export interface RelayAccountData {
   groups: RelayGroup[] | null;
   /** Models of each active key, by the key's id in decimal. */
   modelsByKey: Record<string, ModelEntry[]>;
-  profile: RelayUser | null;
   affiliate: RelayAffiliate | null;
   stats: RelayUsage | null;
   keysChecked: boolean;
@@ -49,7 +49,6 @@ export const initialRelayAccount = (): RelayAccountData => ({
   apiKeyTotal: 0,
   groups: null,
   modelsByKey: {},
-  profile: null,
   affiliate: null,
   stats: null,
   keysChecked: false,
@@ -110,7 +109,11 @@ export const createRelayAccountStore = () =>
     const groups = createLoader("groupsChecked", RelayApiClient.availableGroups, (list) => ({
       groups: Array.isArray(list) ? list : [],
     }));
-    const profile = createLoader("profileChecked", RelayApiClient.profile, (user) => ({ profile: user ?? null }));
+    const profile = createLoader("profileChecked", RelayApiClient.profile, (user: RelayUser | undefined) => {
+      // Only an answer of the current sign-in gets here: one from before a log-out lands nowhere.
+      if (user) useAuthStore.setState({ user });
+      return {};
+    });
     const affiliate = createLoader("affiliateChecked", RelayApiClient.affiliate, (aff) => ({ affiliate: aff ?? null }));
     const stats = createLoader("statsChecked", RelayApiClient.usageStats, (usage) => ({ stats: usage ?? null }));
 

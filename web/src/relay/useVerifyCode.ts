@@ -11,11 +11,12 @@ const CODE_LENGTH = 6;
 export const verifyCodeInput = (text: string) => text.trim().slice(0, CODE_LENGTH);
 
 /**
- * The e-mail verification code of a registration form: the request, the wait before the next
- * one (the relay's countdown, else 60 s; the timer stops with the form), the green line after
- * a sent code, and the send button's caption. A failure goes to `setError` after an alert.
+ * The e-mail verification code of a registration form: the typed code, the request, the wait
+ * before the next one (the relay's countdown, else 60 s; the timer stops with the form), the
+ * green line after a sent code, and the send button's caption. A failure goes to `setError` after an alert.
  */
 export function useVerifyCode(setError: (text: string | null) => void) {
+  const [value, setTypedValue] = useState("");
   const [sending, setSending] = useState(false);
   const [countdown, setCountdown] = useState(0);
   const [sentNotice, setSentNotice] = useState<string | null>(null);
@@ -42,8 +43,10 @@ export function useVerifyCode(setError: (text: string | null) => void) {
     setSending(false);
   };
 
+  const setValue = (text: string) => setTypedValue(verifyCodeInput(text));
+
   const caption = sending ? "发送中..." : countdown > 0 ? `${countdown}s 后重发` : "发送验证码";
   /** Whether a code may be asked for the local part `name`. */
   const canSend = (name: string) => registerNameUsable(name) && !sending && countdown === 0;
-  return { sending, countdown, sentNotice, setSentNotice, send, caption, canSend };
+  return { value, setValue, sending, countdown, sentNotice, setSentNotice, send, caption, canSend };
 }

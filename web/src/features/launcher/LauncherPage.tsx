@@ -11,7 +11,7 @@ import { useEnvStore } from "../../stores/envStore";
 import { useProjectPathStore } from "../../stores/projectPathStore";
 import { agentName, agentPreconditions, launchPath, type Precondition } from "./preconditions";
 
-const buttonLook =
+const startButtonLook =
   "w-full rounded-lg bg-slate-950 px-4 py-2 text-sm font-medium text-white disabled:cursor-not-allowed disabled:opacity-50";
 
 /**
@@ -143,7 +143,7 @@ function AgentCard({
       {unmet.map((condition) => (
         <Hint key={condition.hint} text={condition.hint} />
       ))}
-      <button type="button" disabled={unmet.length > 0 || starting || blocked} onClick={onStart} className={`mt-auto ${buttonLook}`}>
+      <button type="button" disabled={unmet.length > 0 || starting || blocked} onClick={onStart} className={`mt-auto ${startButtonLook}`}>
         {starting ? "启动中..." : "启动"}
       </button>
     </article>
@@ -173,7 +173,7 @@ function DesktopCard({
         <ConditionLine met={installed === true} text={status} />
       </ul>
       {installed === false && <Hint text="请先到「Agent一键安装」页安装 Codex 桌面版" />}
-      <button type="button" disabled={installed !== true || launching} onClick={onLaunch} className={`mt-auto ${buttonLook}`}>
+      <button type="button" disabled={installed !== true || launching} onClick={onLaunch} className={`mt-auto ${startButtonLook}`}>
         {launching ? "启动中..." : "启动"}
       </button>
     </article>

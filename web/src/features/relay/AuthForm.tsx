@@ -1,9 +1,5 @@
 import type { FormEvent, ReactNode } from "react";
 
-export { Field, TextInput } from "../../components/FormField";
-export const submitLook =
-  "w-full rounded-lg bg-slate-950 px-4 py-2.5 text-sm font-medium text-white disabled:cursor-not-allowed disabled:opacity-60";
-
 /** The card of the log-in and the registration form; Enter in a field submits it. */
 export function AuthForm({
   title,
@@ -24,14 +20,5 @@ export function AuthForm({
       </div>
       {children}
     </form>
-  );
-}
-
-export function ErrorLine({ text }: { text: string | null }) {
-  if (!text) return null;
-  return (
-    <p role="alert" className="text-sm text-red-600">
-      {text}
-    </p>
   );
 }

@@ -1,26 +1,21 @@
 import { ChartColumn, Copy, CreditCard, Wallet } from "lucide-react";
-import { useEffect, useState } from "react";
-import { errorText, shell } from "../../bridge";
+import { useEffect } from "react";
+import { shell } from "../../bridge";
+import { Button } from "../../components/Button";
+import { Card } from "../../components/Card";
+import { NoticeLine } from "../../components/Notice";
+import { Row, Tile } from "../../components/Row";
 import { useCopyFeedback } from "../../components/useCopyFeedback";
 import { SHOP_URL } from "../../config/buildSettings";
-import { RelayApiClient, formatCount, formatMoney, useAuthStore, useRelayAccountStore } from "../../relay";
-import { Card, Row, Tile, buttonLook, primaryButtonLook } from "../user/Card";
-
-interface RedeemResult {
-  ok: boolean;
-  text: string;
-}
+import { formatCount, formatMoney, useAuthStore, useRedeem, useRelayAccountStore } from "../../relay";
 
 /** E-mail, balance and invitation code, today's usage, and redeem codes and the shop. */
 export function RelayAccountPage() {
   const user = useAuthStore((state) => state.user);
-  const profile = useRelayAccountStore((state) => state.profile);
   const affiliate = useRelayAccountStore((state) => state.affiliate);
   const stats = useRelayAccountStore((state) => state.stats);
   const { copy, caption } = useCopyFeedback();
-  const [code, setCode] = useState("");
-  const [redeeming, setRedeeming] = useState(false);
-  const [result, setResult] = useState<RedeemResult | null>(null);
+  const redeem = useRedeem({ withUsage: false });
 
   useEffect(() => {
     const account = useRelayAccountStore.getState();
@@ -29,29 +24,6 @@ export function RelayAccountPage() {
     void account.ensureStats();
   }, []);
 
-  const redeem = async () => {
-    const trimmed = code.trim();
-    if (!trimmed) return;
-    setRedeeming(true);
-    setResult(null);
-    try {
-      const answer = await RelayApiClient.redeem(trimmed);
-      setResult({ ok: true, text: typeof answer?.message === "string" && answer.message ? answer.message : "兑换成功" });
-      setCode("");
-      const account = useRelayAccountStore.getState();
-      await account.refreshProfile();
-      await account.refreshAffiliate();
-      // The stored user follows the new balance; the tokens and their lifetime stay.
-      const loaded = useRelayAccountStore.getState().profile;
-      const auth = useAuthStore.getState();
-      if (loaded && auth.token) auth.setAuth(auth.token, auth.refreshToken, loaded);
-    } catch (failure) {
-      setResult({ ok: false, text: errorText(failure) });
-    }
-    setRedeeming(false);
-  };
-
-  const shown = profile ?? user;
   const affCode = affiliate?.aff_code;
   return (
     <div className="flex flex-col gap-4">
@@ -59,15 +31,15 @@ export function RelayAccountPage() {
         <p className="-mt-2 text-sm text-slate-500">登录后默认进入这里查看余额和用量。</p>
         <div>
           <Row label="邮箱">
-            <span className="truncate">{shown?.email || "-"}</span>
+            <span className="truncate">{user?.email || "-"}</span>
           </Row>
-          <Row label="余额">{formatMoney(shown?.balance)}</Row>
+          <Row label="余额">{formatMoney(user?.balance)}</Row>
           <Row label="我的邀请码">
             <span className="font-mono">{affCode || "-"}</span>
-            <button type="button" disabled={!affCode} onClick={() => affCode && void copy("invite", affCode)} className={buttonLook}>
+            <Button disabled={!affCode} onClick={() => affCode && void copy("invite", affCode)}>
               <Copy className="size-3.5" aria-hidden="true" />
               {caption("invite")}
-            </button>
+            </Button>
           </Row>
         </div>
       </Card>
@@ -86,22 +58,16 @@ export function RelayAccountPage() {
           <input
             aria-label="兑换码"
             placeholder="输入兑换码"
-            value={code}
-            onChange={(event) => setCode(event.target.value)}
+            value={redeem.code}
+            onChange={(event) => redeem.setCode(event.target.value)}
             className="min-w-[12rem] flex-1 rounded-lg border border-slate-200 bg-white px-3 py-2 text-sm outline-none"
           />
-          <button type="button" disabled={redeeming || !code.trim()} onClick={() => void redeem()} className={primaryButtonLook}>
-            {redeeming ? "兑换中..." : "兑换"}
-          </button>
-          <button type="button" onClick={() => void shell.openUrl(SHOP_URL).catch(() => {})} className={buttonLook}>
-            购买
-          </button>
+          <Button look="primary" disabled={redeem.redeeming || !redeem.code.trim()} onClick={() => void redeem.redeem()}>
+            {redeem.redeeming ? "兑换中..." : "兑换"}
+          </Button>
+          <Button onClick={() => void shell.openUrl(SHOP_URL).catch(() => {})}>购买</Button>
         </div>
-        {result && (
-          <p role={result.ok ? "status" : "alert"} className={`text-sm ${result.ok ? "text-emerald-600" : "text-red-600"}`}>
-            {result.text}
-          </p>
-        )}
+        <NoticeLine notice={redeem.message} />
       </Card>
     </div>
   );

@@ -1,18 +1,21 @@
 import { ChevronDown, KeyRound, Plus } from "lucide-react";
-import { useEffect, useReducer, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { errorText } from "../../bridge";
+import { Badge } from "../../components/Badge";
+import { Button } from "../../components/Button";
+import { Card } from "../../components/Card";
+import { ErrorLine } from "../../components/Notice";
 import { useCopyFeedback } from "../../components/useCopyFeedback";
-import { RelayApiClient, maskKey, useRelayAccountStore, type RelayGroup, type RelayKey } from "../../relay";
-import { Badge, Card, buttonLook, primaryButtonLook } from "../user/Card";
+import { maskKey, reloadRelayKeys, useKeyChanges, useRelayAccountStore, type RelayGroup, type RelayKey } from "../../relay";
 
 const dangerLook =
   "inline-flex items-center justify-center whitespace-nowrap rounded-lg border border-red-200 bg-white px-3 py-1.5 text-sm font-medium text-red-600 disabled:cursor-not-allowed disabled:opacity-60";
 
-/** After a change of keys: the list, then each active key's models. */
-async function reloadKeys() {
+/** After a deletion: the list, then, without waiting, each active key's models. */
+async function reloadAfterDeletion() {
   const account = useRelayAccountStore.getState();
   await account.refreshKeys();
-  await account.refreshModelsByKey();
+  void account.refreshModelsByKey();
 }
 
 /** The group badge's text: the loaded group's name, else its id. */
@@ -28,12 +31,9 @@ export function RelayKeysPage() {
   const { copy, caption } = useCopyFeedback();
   const [name, setName] = useState("");
   const [groupId, setGroupId] = useState<number | null>(null);
-  const [creating, setCreating] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  // Keys whose deletion runs: their "删除" waits, so one click sends one DELETE. Kept outside
-  // the state, so that a second click before the next drawing is refused as well.
-  const deleting = useRef(new Set<number>());
-  const [, redraw] = useReducer((count: number) => count + 1, 0);
+  const changes = useKeyChanges<"new">();
+  const creating = changes.creating !== null;
 
   useEffect(() => {
     const account = useRelayAccountStore.getState();
@@ -48,37 +48,24 @@ export function RelayKeysPage() {
       setError("请选择分组");
       return;
     }
-    setCreating(true);
     setError(null);
-    try {
-      await RelayApiClient.createKey(trimmed, groupId);
+    // Once the relay has the key, the form is emptied before the list is read again.
+    const created = () => {
       setName("");
       setGroupId(null);
-      await reloadKeys();
+      return reloadRelayKeys();
+    };
+    try {
+      await changes.create("new", trimmed, groupId, created);
     } catch (failure) {
       setError(errorText(failure));
     }
-    setCreating(false);
   };
 
-  const markDeleting = (id: number, on: boolean) => {
-    if (on) deleting.current.add(id);
-    else deleting.current.delete(id);
-    redraw();
-  };
-
-  const remove = async (key: RelayKey) => {
-    if (deleting.current.has(key.id)) return;
-    markDeleting(key.id, true);
-    try {
-      await RelayApiClient.deleteKey(key.id);
-      await useRelayAccountStore.getState().refreshKeys();
-      void useRelayAccountStore.getState().refreshModelsByKey();
-    } catch {
+  const remove = (key: RelayKey) =>
+    changes.remove(key, reloadAfterDeletion).catch(() => {
       // A refused deletion leaves the list as it was.
-    }
-    markDeleting(key.id, false);
-  };
+    });
 
   return (
     <div className="flex flex-col gap-4">
@@ -108,15 +95,11 @@ export function RelayKeysPage() {
             </select>
             <ChevronDown className="pointer-events-none absolute right-2 top-1/2 size-4 -translate-y-1/2 text-slate-400" aria-hidden="true" />
           </span>
-          <button type="button" disabled={creating || !name.trim()} onClick={() => void create()} className={primaryButtonLook}>
+          <Button look="primary" disabled={creating || !name.trim()} onClick={() => void create()}>
             {creating ? "创建中..." : "创建"}
-          </button>
+          </Button>
         </div>
-        {error && (
-          <p role="alert" className="text-sm text-red-600">
-            {error}
-          </p>
-        )}
+        <ErrorLine text={error} />
       </Card>
       <Card icon={KeyRound} title={`Key 列表（${apiKeyTotal}）`} className="sub2api-card">
         {apiKeys === null ? (
@@ -133,10 +116,8 @@ export function RelayKeysPage() {
                 )}
                 <code className="min-w-0 flex-1 truncate text-sm text-slate-500">{maskKey(key.key)}</code>
                 <span className="flex gap-2">
-                  <button type="button" onClick={() => void copy(String(key.id), key.key)} className={buttonLook}>
-                    {caption(String(key.id))}
-                  </button>
-                  <button type="button" disabled={deleting.current.has(key.id)} onClick={() => void remove(key)} className={dangerLook}>
+                  <Button onClick={() => void copy(String(key.id), key.key)}>{caption(String(key.id))}</Button>
+                  <button type="button" disabled={changes.deleting.has(key.id)} onClick={() => void remove(key)} className={dangerLook}>
                     删除
                   </button>
                 </span>

@@ -1,5 +1,6 @@
 import { LogOut, UserRound } from "lucide-react";
 import { NavLink, Outlet, useNavigate } from "react-router";
+import { PageHeading } from "../../components/PageHeading";
 import { useAuthStore } from "../../relay";
 
 const linkLook = ({ isActive }: { isActive: boolean }) =>
@@ -21,10 +22,7 @@ export function RelayLayout() {
       <header className="flex flex-wrap items-center justify-between gap-4 rounded-xl border border-slate-200 bg-white p-5">
         <div className="min-w-0">
           <p className="text-xs font-semibold tracking-wider text-emerald-600">Account Gateway</p>
-          <h1 className="mt-1 flex items-center gap-2 text-xl font-semibold">
-            <UserRound className="size-5 text-emerald-600" aria-hidden="true" />
-            用户信息
-          </h1>
+          <PageHeading icon={UserRound} title="用户信息" className="mt-1" />
         </div>
         <nav aria-label="用户信息导航" className="flex flex-wrap items-center gap-2">
           {token ? (

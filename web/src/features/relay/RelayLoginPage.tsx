@@ -1,45 +1,32 @@
-import { useRef, useState, type FormEvent } from "react";
+import { useState, type FormEvent } from "react";
 import { Navigate, useNavigate } from "react-router";
-import { errorText } from "../../bridge";
-import { RelayApiClient, showFailureAlert, useAuthStore } from "../../relay";
-import { AuthForm, ErrorLine, Field, TextInput, submitLook } from "./AuthForm";
+import { submitButtonLook } from "../../components/Button";
+import { EmailField } from "../../components/EmailField";
+import { Field, TextInput } from "../../components/FormField";
+import { ErrorLine } from "../../components/Notice";
+import { useSignIn } from "../../relay";
+import { AuthForm } from "./AuthForm";
 
 export const ACCOUNT_PATH = "/sub2api/account";
 
 /** Log-in with e-mail and password; signed in already, it hands over to the account page. */
 export function RelayLoginPage() {
-  const token = useAuthStore((state) => state.token);
   const navigate = useNavigate();
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  // Set by its own log-in, which moves on by itself as a new history entry.
-  const signedInHere = useRef(false);
+  const signIn = useSignIn();
 
-  if (token && !signedInHere.current) return <Navigate to={ACCOUNT_PATH} replace />;
+  // Its own log-in moves on by itself, as a new history entry.
+  if (signIn.signedInElsewhere) return <Navigate to={ACCOUNT_PATH} replace />;
 
-  const submit = async (event: FormEvent) => {
+  const submit = (event: FormEvent) => {
     event.preventDefault();
-    setBusy(true);
-    setError(null);
-    try {
-      const answer = await RelayApiClient.login(email, password);
-      signedInHere.current = true;
-      useAuthStore.getState().setAuth(answer.access_token, answer.refresh_token, answer.user, answer.expires_in);
-      navigate(ACCOUNT_PATH);
-    } catch (failure) {
-      showFailureAlert("登录失败", failure);
-      setError(errorText(failure));
-    }
-    setBusy(false);
+    void signIn.login(email, password, () => void navigate(ACCOUNT_PATH));
   };
 
   return (
-    <AuthForm title="登录账户" line="使用邮箱和密码进入用户信息页面。" onSubmit={(event) => void submit(event)}>
-      <Field id="relay-login-email" label="邮箱：">
-        <TextInput id="relay-login-email" type="email" required autoComplete="username" value={email} onText={setEmail} />
-      </Field>
+    <AuthForm title="登录账户" line="使用邮箱和密码进入用户信息页面。" onSubmit={submit}>
+      <EmailField id="relay-login-email" label="邮箱：" value={email} onText={setEmail} />
       <Field id="relay-login-password" label="密码：">
         <TextInput
           id="relay-login-password"
@@ -50,10 +37,10 @@ export function RelayLoginPage() {
           onText={setPassword}
         />
       </Field>
-      <button type="submit" disabled={busy} className={submitLook}>
-        {busy ? "登录中..." : "登录"}
+      <button type="submit" disabled={signIn.submitting} className={submitButtonLook}>
+        {signIn.submitting ? "登录中..." : "登录"}
       </button>
-      <ErrorLine text={error} />
+      <ErrorLine text={signIn.error} />
     </AuthForm>
   );
 }

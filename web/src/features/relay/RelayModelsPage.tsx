@@ -1,7 +1,8 @@
 import { Boxes } from "lucide-react";
 import { useEffect } from "react";
+import { Badge } from "../../components/Badge";
+import { Card } from "../../components/Card";
 import { keyPrefix, useRelayAccountStore } from "../../relay";
-import { Badge, Card } from "../user/Card";
 
 /** The models that each active key may use. */
 export function RelayModelsPage() {

@@ -25,6 +25,7 @@ let where = { path: "", type: "" };
 function Probe() {
   const location = useLocation();
   const type = useNavigationType();
+  // eslint-disable-next-line react-hooks/globals -- a test probe: it records what the router holds at each drawing
   where = { path: location.pathname, type };
   return null;
 }

@@ -11,6 +11,7 @@ let bridge: FakeBridge;
 let terminalState: unknown;
 
 function TerminalProbe() {
+  // eslint-disable-next-line react-hooks/globals -- a test probe: it records what the router holds at each drawing
   terminalState = useLocation().state;
   return <p>workbench</p>;
 }

@@ -34,6 +34,7 @@ export function SkillsPage() {
   }, []);
 
   useEffect(() => {
+    // eslint-disable-next-line react-hooks/set-state-in-effect -- the load marks itself as running as it starts, as it does when the user reloads
     void load();
   }, [load]);
 

@@ -1,7 +1,10 @@
 import { Copy, Download, ServerCog, UserRound } from "lucide-react";
+import { Badge } from "../../components/Badge";
+import { Button } from "../../components/Button";
+import { Card } from "../../components/Card";
 import { NoticeLine, type Notice } from "../../components/Notice";
+import { Row, Tile } from "../../components/Row";
 import { formatCount, formatMoney, type RelayAffiliate, type RelayUsage, type RelayUser } from "../../relay";
-import { Badge, buttonLook, Card, primaryButtonLook, Row, Tile } from "./Card";
 
 /** An address that, when the line is too short, breaks before its "@" first. */
 function BreakableEmail({ email }: { email: string }) {
@@ -37,9 +40,7 @@ export function AccountCard({
       aside={
         <div className="flex items-center gap-2">
           <Badge tone="green">{account?.status || "active"}</Badge>
-          <button type="button" onClick={onLogout} className={buttonLook}>
-            退出登录
-          </button>
+          <Button onClick={onLogout}>退出登录</Button>
         </div>
       }
     >
@@ -52,10 +53,10 @@ export function AccountCard({
         <Row label="累计充值">{formatMoney(account?.total_recharged)}</Row>
         <Row label="我的邀请码">
           <span className="font-mono">{affiliate?.aff_code || "-"}</span>
-          <button type="button" disabled={!affiliate?.aff_code} onClick={onCopyInvite} className={buttonLook}>
+          <Button disabled={!affiliate?.aff_code} onClick={onCopyInvite}>
             <Copy className="size-3.5" aria-hidden="true" />
             {copyCaption}
-          </button>
+          </Button>
         </Row>
       </div>
     </Card>
@@ -76,9 +77,9 @@ export function UsageCard({
       icon={ServerCog}
       title="今日用量"
       aside={
-        <button type="button" disabled={refreshing} onClick={onRefresh} className={buttonLook}>
+        <Button disabled={refreshing} onClick={onRefresh}>
           {refreshing ? "刷新中" : "刷新"}
-        </button>
+        </Button>
       }
     >
       {/* Two tiles a line where the card has room for both, else one. */}
@@ -128,12 +129,12 @@ export function RedeemCard({
         className="w-full rounded-lg border border-slate-200 bg-white px-3 py-2 text-sm outline-none"
       />
       <div className="flex gap-2">
-        <button type="button" disabled={!code.trim() || redeeming} onClick={onRedeem} className={`${primaryButtonLook} flex-1`}>
+        <Button look="primary" disabled={!code.trim() || redeeming} onClick={onRedeem} className="flex-1">
           {redeeming ? "兑换中..." : "兑换"}
-        </button>
-        <button type="button" onClick={onBuy} className={`${buttonLook} flex-1`}>
+        </Button>
+        <Button onClick={onBuy} className="flex-1">
           购买
-        </button>
+        </Button>
       </div>
       <NoticeLine notice={message} />
     </Card>

@@ -1,9 +1,11 @@
 import { KeyRound } from "lucide-react";
 import type { AgentConfigView } from "../../bridge";
+import { Badge } from "../../components/Badge";
+import { buttonLook } from "../../components/Button";
+import { Card } from "../../components/Card";
 import { NoticeLine, type Notice } from "../../components/Notice";
 import { effectiveModel, useAppStore, useRelayAccountStore } from "../../relay";
 import { agentRows, availableCount, configBadge, rowGroup, rowKey, type AgentRow } from "./agentRows";
-import { Badge, buttonLook, Card } from "./Card";
 import type { KeyActions } from "./useKeyActions";
 
 interface KeyRowProps {
@@ -25,6 +27,7 @@ function KeyRowView({ row, actions, configs, reading, copyCaption, onCopy }: Key
   const applying = key ? actions.applying.has(key.id) : false;
   const applied = key !== undefined && actions.lastApplied === key.id;
   const copied = key !== undefined && copyCaption(copyId) === "已复制";
+  const deleting = key ? actions.deleting.has(key.id) : false;
 
   return (
     <div className="flex flex-wrap items-center justify-between gap-3 rounded-lg border border-slate-100 bg-slate-50 px-4 py-3">
@@ -57,11 +60,11 @@ function KeyRowView({ row, actions, configs, reading, copyCaption, onCopy }: Key
             </button>
             <button
               type="button"
-              disabled={actions.deleting.has(key.id)}
+              disabled={deleting}
               onClick={() => void actions.remove(key)}
               className="inline-flex items-center rounded-lg border border-red-200 bg-red-50 px-3 py-1.5 text-sm font-medium text-red-700 disabled:opacity-60"
             >
-              {actions.deleting.has(key.id) ? "..." : "删除"}
+              {deleting ? "..." : "删除"}
             </button>
           </>
         ) : (

@@ -1,23 +1,25 @@
 import { useState, type FormEvent } from "react";
-import { errorText } from "../../bridge";
+import { submitButtonLook } from "../../components/Button";
+import { EmailField } from "../../components/EmailField";
 import { Field, TextInput } from "../../components/FormField";
-import { MAIL_DOMAINS } from "../../config/buildSettings";
-import {
-  RelayApiClient,
-  composeRegisterEmail,
-  showFailureAlert,
-  UNLISTED_DOMAIN_HINT,
-  registerNameUsable,
-  useAuthStore,
-  useRelayAccountStore,
-  useVerifyCode,
-  verifyCodeInput,
-  type RelaySignIn,
-} from "../../relay";
+import { ErrorLine } from "../../components/Notice";
 import { RegisterEmailField } from "../../components/RegisterEmailField";
-import { userNameFromEmail } from "./agentRows";
+import { VerifyCodeField } from "../../components/VerifyCodeField";
+import { useRegisterEmail, useRelayAccountStore, useSignIn, useVerifyCode } from "../../relay";
 
 export type FormMode = "login" | "register";
+
+/** Every load of the account page, started together after its own sign-in. */
+const reloadAccount = () => {
+  const account = useRelayAccountStore.getState();
+  return Promise.all([
+    account.refreshProfile(),
+    account.refreshAffiliate(),
+    account.refreshStats(),
+    account.refreshKeys(),
+    account.refreshModelsByKey(),
+  ]);
+};
 
 /**
  * The sign-in form's state. It lives in the page rather than in the card, so the e-mail fields
@@ -26,76 +28,35 @@ export type FormMode = "login" | "register";
 export function useSignInForm() {
   const [mode, setModeValue] = useState<FormMode>("login");
   const [loginEmail, setLoginEmail] = useState("");
-  const [registerName, setRegisterName] = useState("");
-  const [registerDomain, setRegisterDomain] = useState(MAIL_DOMAINS[0]);
+  const registerEmail = useRegisterEmail();
   const [password, setPassword] = useState("");
   const [confirmPassword, setConfirmPassword] = useState("");
-  const [verifyCode, setVerifyCodeValue] = useState("");
   const [affCode, setAffCode] = useState("");
-  const [submitting, setSubmitting] = useState(false);
-  const [formError, setFormError] = useState<string | null>(null);
-  const code = useVerifyCode(setFormError);
-  const hint = code.sentNotice;
-  const setHint = code.setSentNotice;
+  const signIn = useSignIn();
+  const code = useVerifyCode(signIn.setError);
 
   const setMode = (next: FormMode) => {
     setModeValue(next);
-    setFormError(null);
-    setHint(null);
+    signIn.setError(null);
+    code.setSentNotice(null);
   };
 
-  const setRegisterEmail = (name: string, domain: string) => {
-    setRegisterName(name);
-    setRegisterDomain(domain);
+  // The page stays: the password, codes and invitation are emptied, the e-mail kept, and the
+  // account read afresh.
+  const signedIn = () => {
+    setPassword("");
+    setConfirmPassword("");
+    code.setValue("");
+    setAffCode("");
+    code.setSentNotice(null);
+    return reloadAccount();
   };
 
-  const setVerifyCode = (text: string) => setVerifyCodeValue(verifyCodeInput(text));
-
-  const canSendCode = code.canSend(registerName);
-
-  const sendCode = () => code.send(composeRegisterEmail(registerName, registerDomain));
-
-  const signIn = (): Promise<RelaySignIn> => {
-    if (mode === "login") return RelayApiClient.login(loginEmail, password);
-    const email = composeRegisterEmail(registerName, registerDomain);
-    return RelayApiClient.register({ email, password, username: userNameFromEmail(email), verifyCode, affCode });
-  };
-
-  const submit = async (event: FormEvent) => {
+  const submit = (event: FormEvent) => {
     event.preventDefault();
-    setSubmitting(true);
-    setFormError(null);
-    const registerProblem = !registerNameUsable(registerName)
-      ? UNLISTED_DOMAIN_HINT
-      : password !== confirmPassword
-        ? "两次输入的密码不一致"
-        : null;
-    if (mode === "register" && registerProblem) {
-      setFormError(registerProblem);
-      setSubmitting(false);
-      return;
-    }
-    try {
-      const answer = await signIn();
-      useAuthStore.getState().setAuth(answer.access_token, answer.refresh_token, answer.user, answer.expires_in);
-      setPassword("");
-      setConfirmPassword("");
-      setVerifyCodeValue("");
-      setAffCode("");
-      setHint(null);
-      const account = useRelayAccountStore.getState();
-      await Promise.all([
-        account.refreshProfile(),
-        account.refreshAffiliate(),
-        account.refreshStats(),
-        account.refreshKeys(),
-        account.refreshModelsByKey(),
-      ]);
-    } catch (failure) {
-      showFailureAlert(mode === "login" ? "登录失败" : "注册失败", failure);
-      setFormError(errorText(failure));
-    }
-    setSubmitting(false);
+    if (mode === "login") return signIn.login(loginEmail, password, signedIn);
+    const fields = { email: registerEmail, password, confirmation: confirmPassword, verifyCode: code.value, affCode };
+    return signIn.register(fields, signedIn);
   };
 
   return {
@@ -103,23 +64,16 @@ export function useSignInForm() {
     setMode,
     loginEmail,
     setLoginEmail,
-    registerName,
-    registerDomain,
-    setRegisterEmail,
+    registerEmail,
     password,
     setPassword,
     confirmPassword,
     setConfirmPassword,
-    verifyCode,
-    setVerifyCode,
+    code,
     affCode,
     setAffCode,
-    submitting,
-    sendCaption: code.caption,
-    canSendCode,
-    hint,
-    formError,
-    sendCode,
+    submitting: signIn.submitting,
+    formError: signIn.error,
     submit,
   };
 }
@@ -144,7 +98,7 @@ function submitCaption(form: SignInForm): string {
 export function SignInCard({ form }: { form: SignInForm }) {
   const register = form.mode === "register";
   return (
-    <form onSubmit={form.submit} className="auth-panel mx-auto w-full max-w-md space-y-4 rounded-xl border border-slate-200 bg-white p-6">
+    <form onSubmit={(event) => void form.submit(event)} className="auth-panel mx-auto w-full max-w-md space-y-4 rounded-xl border border-slate-200 bg-white p-6">
       <div role="tablist" className="flex gap-1 rounded-lg bg-slate-100 p-1">
         <Tab active={!register} onClick={() => form.setMode("login")}>
           登录
@@ -156,34 +110,25 @@ export function SignInCard({ form }: { form: SignInForm }) {
 
       {register ? (
         <>
-          <RegisterEmailField id="register-name" label="邮箱" name={form.registerName} domain={form.registerDomain} onChange={form.setRegisterEmail} />
-          <Field id="verify-code" label="邮箱验证码">
-            <div className="flex gap-2">
-              <TextInput
-                id="verify-code"
-                required
-                inputMode="numeric"
-                autoComplete="one-time-code"
-                value={form.verifyCode}
-                onText={form.setVerifyCode}
-                className="flex-1"
-              />
-              <button
-                type="button"
-                disabled={!form.canSendCode}
-                onClick={() => void form.sendCode()}
-                className="shrink-0 rounded-lg border border-slate-200 bg-white px-3 py-2 text-sm font-medium disabled:opacity-60"
-              >
-                {form.sendCaption}
-              </button>
-            </div>
-            {form.hint && <p className="mt-1 text-sm text-emerald-600">{form.hint}</p>}
-          </Field>
+          <RegisterEmailField
+            id="register-name"
+            label="邮箱"
+            name={form.registerEmail.name}
+            domain={form.registerEmail.domain}
+            onChange={form.registerEmail.change}
+          />
+          <VerifyCodeField
+            id="verify-code"
+            value={form.code.value}
+            onText={form.code.setValue}
+            sendCaption={form.code.caption}
+            canSend={form.code.canSend(form.registerEmail.name)}
+            onSend={() => void form.code.send(form.registerEmail.address())}
+            sentNotice={form.code.sentNotice}
+          />
         </>
       ) : (
-        <Field id="login-email" label="邮箱">
-          <TextInput id="login-email" type="email" required autoComplete="username" value={form.loginEmail} onText={form.setLoginEmail} />
-        </Field>
+        <EmailField id="login-email" label="邮箱" value={form.loginEmail} onText={form.setLoginEmail} />
       )}
 
       <Field id="password" label="密码">
@@ -208,18 +153,10 @@ export function SignInCard({ form }: { form: SignInForm }) {
         </>
       )}
 
-      <button
-        type="submit"
-        disabled={form.submitting}
-        className="w-full rounded-lg bg-slate-950 px-4 py-2.5 text-sm font-medium text-white disabled:opacity-60"
-      >
+      <button type="submit" disabled={form.submitting} className={submitButtonLook}>
         {submitCaption(form)}
       </button>
-      {form.formError && (
-        <p role="alert" className="text-sm text-red-600">
-          {form.formError}
-        </p>
-      )}
+      <ErrorLine text={form.formError} />
     </form>
   );
 }

@@ -167,7 +167,7 @@ it("sign-out empties the redeem field and its message and keeps the sign-in e-ma
 
   fireEvent.click(button("退出登录"));
   expect(field("邮箱").value).toBe("a@qq.com");
-  expect(useRelayAccountStore.getState().profile).toBeNull();
+  expect(useAuthStore.getState().user).toBeNull();
   act(signIn);
   await settle();
   expect(field("兑换码").value).toBe("");

@@ -2,28 +2,16 @@ import { UserRound } from "lucide-react";
 import { useEffect, useState } from "react";
 import { errorText, shell } from "../../bridge";
 import { NOTICE_MS, type Notice } from "../../components/Notice";
+import { PageHeading } from "../../components/PageHeading";
 import { useCopyFeedback } from "../../components/useCopyFeedback";
 import { SHOP_URL } from "../../config/buildSettings";
 import { useAgentConfigs } from "../../lib/useAgentConfigs";
 import { useTransient } from "../../lib/useTransient";
-import {
-  RelayApiClient,
-  fetchDefaultModels,
-  onSignOut,
-  useAppStore,
-  useAuthStore,
-  useRelayAccountStore,
-} from "../../relay";
+import { fetchDefaultModels, onSignOut, useAppStore, useAuthStore, useRedeem, useRelayAccountStore } from "../../relay";
 import { AccountCard, RedeemCard, UsageCard } from "./AccountCards";
 import { KeysCard } from "./KeysCard";
 import { SignInCard, useSignInForm } from "./SignInCard";
 import { useKeyActions } from "./useKeyActions";
-
-/** Takes the loaded profile as the signed-in user, keeping the tokens, while still signed in. */
-function adoptProfile() {
-  const { profile } = useRelayAccountStore.getState();
-  if (profile && useAuthStore.getState().token) useAuthStore.setState({ user: profile });
-}
 
 const success = (text: string): Notice => ({ kind: "success", text });
 const failure = (text: string): Notice => ({ kind: "error", text });
@@ -40,9 +28,7 @@ export function UserPage() {
 
   const [keysMessage, showKeysMessage, hideKeysMessage, putKeysMessage] = useTransient<Notice>(NOTICE_MS);
   const [refreshing, setRefreshing] = useState(false);
-  const [redeemCode, setRedeemCode] = useState("");
-  const [redeeming, setRedeeming] = useState(false);
-  const [redeemMessage, setRedeemMessage] = useState<Notice | null>(null);
+  const redeem = useRedeem({ withUsage: true });
 
   const keyActions = useKeyActions(
     (ok, text) => showKeysMessage(ok ? success(text) : failure(text)),
@@ -68,14 +54,14 @@ export function UserPage() {
 
   // Every sign-out, also one forced by a refused renewal, takes the account's messages and
   // redeem code with it, so the next account finds none of them.
+  const clearRedeem = redeem.clear;
   useEffect(
     () =>
       onSignOut(() => {
         hideKeysMessage();
-        setRedeemCode("");
-        setRedeemMessage(null);
+        clearRedeem();
       }),
-    [hideKeysMessage],
+    [hideKeysMessage, clearRedeem],
   );
 
   const logout = () => useAuthStore.getState().logout();
@@ -88,40 +74,15 @@ export function UserPage() {
       const store = useRelayAccountStore.getState();
       await store.refreshKeys();
       await Promise.all([store.refreshProfile(), store.refreshAffiliate(), store.refreshStats(), store.refreshModelsByKey()]);
-      adoptProfile();
     } catch (error) {
       putKeysMessage(failure(errorText(error)));
     }
     setRefreshing(false);
   };
 
-  const redeem = async () => {
-    setRedeeming(true);
-    setRedeemMessage(null);
-    try {
-      const answer = await RelayApiClient.redeem(redeemCode.trim());
-      const text = typeof answer?.message === "string" && answer.message ? answer.message : "兑换成功";
-      setRedeemMessage(success(text));
-      setRedeemCode("");
-      const store = useRelayAccountStore.getState();
-      await store.refreshProfile();
-      await store.refreshAffiliate();
-      await store.refreshStats();
-      adoptProfile();
-    } catch (error) {
-      setRedeemMessage(failure(errorText(error)));
-    }
-    setRedeeming(false);
-  };
-
-  const shown = account.profile ?? user;
-
   return (
     <div className="flex flex-col gap-6">
-      <h1 className="flex items-center gap-2 text-xl font-semibold">
-        <UserRound className="size-5 text-emerald-600" aria-hidden="true" />
-        用户信息
-      </h1>
+      <PageHeading icon={UserRound} title="用户信息" />
       {!signedIn ? (
         <SignInCard form={form} />
       ) : (
@@ -136,7 +97,7 @@ export function UserPage() {
           <div className="@container">
             <div className="grid gap-4 @xl:grid-cols-2 @4xl:grid-cols-[4fr_4fr_5fr]">
               <AccountCard
-                account={shown}
+                account={user}
                 affiliate={account.affiliate}
                 copyCaption={caption("invite")}
                 onCopyInvite={() => account.affiliate?.aff_code && void copy("invite", account.affiliate.aff_code)}
@@ -144,12 +105,12 @@ export function UserPage() {
               />
               <UsageCard stats={account.stats} refreshing={refreshing} onRefresh={() => void refresh()} />
               <RedeemCard
-                balance={shown?.balance}
-                code={redeemCode}
-                onCodeChange={setRedeemCode}
-                redeeming={redeeming}
-                message={redeemMessage}
-                onRedeem={() => void redeem()}
+                balance={user?.balance}
+                code={redeem.code}
+                onCodeChange={redeem.setCode}
+                redeeming={redeem.redeeming}
+                message={redeem.message}
+                onRedeem={() => void redeem.redeem()}
                 onBuy={() => void shell.openUrl(SHOP_URL).catch(() => {})}
                 className="@xl:col-span-2 @4xl:col-span-1"
               />

@@ -1,5 +1,5 @@
 import { expect, it } from "vitest";
-import { availableCount, configBadge, rowGroup, rowKey, userNameFromEmail } from "./agentRows";
+import { availableCount, configBadge, rowGroup, rowKey } from "./agentRows";
 
 const groups = [
   { id: 1, name: " Claude" },
@@ -44,12 +44,4 @@ it.each([
   ["without either, 0", null, null, 0],
 ])("available count: %s", (_name, keys, stats, count) => {
   expect(availableCount(keys, stats)).toBe(count);
-});
-
-it.each([
-  [" alice@qq.com ", "alice"],
-  ["@qq.com", "@qq.com"],
-  ["bob", "bob"],
-])("userNameFromEmail(%j) is %j", (email, name) => {
-  expect(userNameFromEmail(email)).toBe(name);
 });

@@ -1,6 +1,7 @@
 // The three key rows of the account page and how each finds its group, its key and whether the
 // agent's configuration uses that key.
 import type { AgentConfigView } from "../../bridge";
+import type { BadgeTone } from "../../components/Badge";
 import type { AgentRowId } from "../../config/buildSettings";
 import type { RelayGroup, RelayKey, RelayUsage } from "../../relay";
 
@@ -21,13 +22,6 @@ export function normalizeName(text: string | null | undefined): string {
   return (text ?? "").trim().toLowerCase();
 }
 
-/** The trimmed e-mail up to its first "@", or the whole trimmed e-mail when that part is empty. */
-export function userNameFromEmail(email: string): string {
-  const trimmed = email.trim();
-  const local = trimmed.split("@")[0];
-  return local || trimmed;
-}
-
 export function rowGroup(row: AgentRowId, groups: RelayGroup[] | null): RelayGroup | undefined {
   return groups?.find((group) => normalizeName(group.name) === row);
 }
@@ -43,8 +37,6 @@ export function availableCount(keys: RelayKey[] | null, stats: RelayUsage | null
   if (keys) return keys.filter((key) => key.status === "active").length;
   return typeof stats?.active_api_keys === "number" ? stats.active_api_keys : 0;
 }
-
-export type BadgeTone = "green" | "grey" | "amber" | "red";
 
 export interface Badge {
   text: string;

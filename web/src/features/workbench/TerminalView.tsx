@@ -53,12 +53,14 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
   const containerRef = useRef<HTMLDivElement>(null);
   const widgetRef = useRef<Widget | null>(null);
   const resizeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  /* eslint-disable react-hooks/refs -- the latest value for callbacks that outlive this drawing, in place as soon as it is drawn */
   const activeRef = useRef(isActive);
   activeRef.current = isActive;
   const onExitRef = useRef(onExit);
   onExitRef.current = onExit;
   const themeRef = useRef(themeMode);
   themeRef.current = themeMode;
+  /* eslint-enable react-hooks/refs */
   const [menu, setMenu] = useState<OpenMenu | null>(null);
 
   const cancelResize = () => {
@@ -129,6 +131,7 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
       terminal.dispose();
       widgetRef.current = null;
     };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- one widget per terminal: the resize it schedules reads the refs
   }, [terminalId]);
 
   // A hidden view writes its output in slices, one per frame, after the shown one.
@@ -143,6 +146,7 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
     widgetRef.current?.terminal.focus();
     scheduleResize();
     return cancelResize;
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- runs on a change of view, not on each drawing
   }, [isActive, terminalId]);
 
   useEffect(() => {

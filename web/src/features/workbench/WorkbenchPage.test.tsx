@@ -26,11 +26,13 @@ function statusWith(...installed: string[]): EnvironmentStatus {
   ) as EnvironmentStatus;
 }
 
+/* eslint-disable react-hooks/globals -- a test probe: it records what the router holds at each drawing */
 function Probe() {
   navigate = useNavigate();
   location = useLocation();
   return null;
 }
+/* eslint-enable react-hooks/globals */
 
 function renderPage(entries: (string | { pathname: string; state: unknown })[] = ["/terminal"], strict = false) {
   const tree = (

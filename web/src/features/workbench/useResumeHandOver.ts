@@ -17,6 +17,7 @@ export function useResumeHandOver(resume: (request: ResumeRequest) => void) {
   const ensureChecked = useEnvStore((state) => state.ensureChecked);
   const lastHandled = useRef<string | null>(null);
   const latestResume = useRef(resume);
+  // eslint-disable-next-line react-hooks/refs -- the latest value for callbacks that outlive this drawing, in place as soon as it is drawn
   latestResume.current = resume;
 
   const request = (location.state as { resumeSession?: ResumeRequest } | null)?.resumeSession;
