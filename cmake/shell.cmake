@@ -102,36 +102,36 @@ set(page_icon_files ${PROJECT_SOURCE_DIR}/icons/512x512.png ${PROJECT_SOURCE_DIR
 mireval_embed_page(mireval_test_page test_page ${test_page_dir}
   EXTRA ${page_icons} DEPENDS ${test_page_files} ${page_icon_files})
 
-# The application's page: web/ built with its build settings when it exists, else the test page.
+# The application's page: web/ built with its build settings. Its packages come from
+# scripts/setup (npm ci); without them the build would stop at the page's compiler.
 set(web_dir ${PROJECT_SOURCE_DIR}/web)
-if(EXISTS ${web_dir}/package.json)
-  find_program(MIREVAL_NPM npm REQUIRED)
-  set(page_out ${CMAKE_BINARY_DIR}/page)
-  set(page_env "")
-  foreach(name IN ITEMS RELAY_BASE_URL AGENT_SERVICE_URL SHOP_URL DEFAULT_AGENT_MODELS MAIL_DOMAINS
-                        NPM_REGISTRY_MIRRORS PYPI_INDEX_MIRRORS PYPI_OFFICIAL_INDEX)
-    if(DEFINED ${name})
-      # Lists are ";"-separated: keep each value one argument of the command.
-      string(REPLACE ";" "$<SEMICOLON>" value "${${name}}")
-      list(APPEND page_env "VITE_${name}=${value}")
-    endif()
-  endforeach()
-  file(GLOB_RECURSE page_inputs CONFIGURE_DEPENDS ${web_dir}/src/* ${web_dir}/public/* ${web_dir}/*.json
-       ${web_dir}/*.ts ${web_dir}/*.js ${web_dir}/*.html)
-  list(FILTER page_inputs EXCLUDE REGEX "/node_modules/")
-  add_custom_command(
-    OUTPUT ${page_out}/index.html
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${page_out}
-    COMMAND ${CMAKE_COMMAND} -E env ${page_env} ${MIREVAL_NPM} run build -- --outDir ${page_out} --emptyOutDir
-    WORKING_DIRECTORY ${web_dir}
-    DEPENDS ${page_inputs}
-    COMMENT "Building the page"
-    VERBATIM)
-  mireval_embed_page(mireval_page embedded_page ${page_out} DEPENDS ${page_out}/index.html)
-else()
-  mireval_embed_page(mireval_page embedded_page ${test_page_dir}
-    EXTRA ${page_icons} DEPENDS ${test_page_files} ${page_icon_files})
+if(NOT EXISTS ${web_dir}/node_modules/.package-lock.json)
+  message(FATAL_ERROR "The page's packages are not installed (web/node_modules): run scripts/setup first, "
+                      "then configure again.")
 endif()
+find_program(MIREVAL_NPM npm REQUIRED)
+set(page_out ${CMAKE_BINARY_DIR}/page)
+set(page_env "")
+foreach(name IN ITEMS RELAY_BASE_URL AGENT_SERVICE_URL SHOP_URL DEFAULT_AGENT_MODELS MAIL_DOMAINS
+                      NPM_REGISTRY_MIRRORS PYPI_INDEX_MIRRORS PYPI_OFFICIAL_INDEX)
+  if(DEFINED ${name})
+    # Lists are ";"-separated: keep each value one argument of the command.
+    string(REPLACE ";" "$<SEMICOLON>" value "${${name}}")
+    list(APPEND page_env "VITE_${name}=${value}")
+  endif()
+endforeach()
+file(GLOB_RECURSE page_inputs CONFIGURE_DEPENDS ${web_dir}/src/* ${web_dir}/public/* ${web_dir}/*.json
+     ${web_dir}/*.ts ${web_dir}/*.js ${web_dir}/*.html)
+list(FILTER page_inputs EXCLUDE REGEX "/node_modules/")
+add_custom_command(
+  OUTPUT ${page_out}/index.html
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${page_out}
+  COMMAND ${CMAKE_COMMAND} -E env ${page_env} ${MIREVAL_NPM} run build -- --outDir ${page_out} --emptyOutDir
+  WORKING_DIRECTORY ${web_dir}
+  DEPENDS ${page_inputs}
+  COMMENT "Building the page"
+  VERBATIM)
+mireval_embed_page(mireval_page embedded_page ${page_out} DEPENDS ${page_out}/index.html)
 
 # --- the Win32 + WebView2 backend and the Windows program (bin/mireval-agent.exe) ---
 # The SDK's header and loader come from scripts/windows-deps, into the mingw prefix.
@@ -207,29 +207,27 @@ if(MIREVAL_BUILD_TESTS)
   set_tests_properties(e2e.window PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
                        ENVIRONMENT "${e2e_environment}")
   # The application's own page in the window: shell, routes, layouts, the environment check.
-  if(EXISTS ${web_dir}/package.json)
-    add_test(NAME e2e.page
-             COMMAND xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/python3
-                     ${PROJECT_SOURCE_DIR}/native/tests/e2e/run_page_e2e.py
+  add_test(NAME e2e.page
+           COMMAND xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/python3
+                   ${PROJECT_SOURCE_DIR}/native/tests/e2e/run_page_e2e.py
+                   --agent $<TARGET_FILE:mireval-agent> --shots ${CMAKE_BINARY_DIR}/e2e-shots)
+  set_tests_properties(e2e.page PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
+                       ENVIRONMENT "${e2e_environment}")
+  # Each e2e_<name>.py is the entry e2e.<name>. Their services listen on free loopback ports
+  # and reach the page through the test build's page settings, so they run side by side; a
+  # window with its engine's processes is weighed as two processors.
+  # Each starts looking for a free display at a number of its own: xvfb-run -a alone can hand
+  # two runs started at once the same display.
+  file(GLOB page_e2e_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/native/tests/e2e/e2e_*.py)
+  set(display 200)
+  foreach(file IN LISTS page_e2e_files)
+    get_filename_component(stem ${file} NAME_WE)
+    string(REGEX REPLACE "^e2e_" "" name ${stem})
+    math(EXPR display "${display} + 20")
+    add_test(NAME e2e.${name}
+             COMMAND xvfb-run -a -n ${display} -s "-screen 0 1600x1000x24" /usr/bin/python3 ${file}
                      --agent $<TARGET_FILE:mireval-agent> --shots ${CMAKE_BINARY_DIR}/e2e-shots)
-    set_tests_properties(e2e.page PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
+    set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 900 PROCESSORS 2
                          ENVIRONMENT "${e2e_environment}")
-    # Each e2e_<name>.py is the entry e2e.<name>. Their services listen on free loopback ports
-    # and reach the page through the test build's page settings, so they run side by side; a
-    # window with its engine's processes is weighed as two processors.
-    # Each starts looking for a free display at a number of its own: xvfb-run -a alone can hand
-    # two runs started at once the same display.
-    file(GLOB page_e2e_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/native/tests/e2e/e2e_*.py)
-    set(display 200)
-    foreach(file IN LISTS page_e2e_files)
-      get_filename_component(stem ${file} NAME_WE)
-      string(REGEX REPLACE "^e2e_" "" name ${stem})
-      math(EXPR display "${display} + 20")
-      add_test(NAME e2e.${name}
-               COMMAND xvfb-run -a -n ${display} -s "-screen 0 1600x1000x24" /usr/bin/python3 ${file}
-                       --agent $<TARGET_FILE:mireval-agent> --shots ${CMAKE_BINARY_DIR}/e2e-shots)
-      set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 900 PROCESSORS 2
-                           ENVIRONMENT "${e2e_environment}")
-    endforeach()
-  endif()
+  endforeach()
 endif()

@@ -160,10 +160,8 @@ std::optional<std::uint64_t> CallArgs::unsigned_of(std::string_view key, const J
   return std::nullopt;
 }
 
-std::string CallArgs::text(std::string_view key) { return string_of(key, required(key), "a string").value_or(""); }
-
-std::string CallArgs::borrowed_text(std::string_view key) {
-  return string_of(key, required(key), "a borrowed string").value_or("");
+std::string CallArgs::text(std::string_view key, std::string_view wanted) {
+  return string_of(key, required(key), wanted).value_or("");
 }
 
 bool CallArgs::boolean(std::string_view key) { return boolean_of(key, required(key)).value_or(false); }

@@ -45,9 +45,8 @@ class CallArgs {
   // "command {command} missing required key {key}".
   void reject_missing(std::string_view key);
 
-  std::string text(std::string_view key);
-  // A text whose type error names "a borrowed string".
-  std::string borrowed_text(std::string_view key);
+  // A text; a value of another type is refused with `wanted` as what was expected.
+  std::string text(std::string_view key, std::string_view wanted = "a string");
   bool boolean(std::string_view key);
   std::uint16_t u16(std::string_view key);
   std::uint64_t u64(std::string_view key);

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "base/base64.hpp"
@@ -78,7 +79,8 @@ TEST_F(Minisign, RefusesEveryAlteration) {
   };
   const Case cases[] = {
       {"tampered file", data + "x", prehashed, key_of(*keys), "the signature does not match the data"},
-      {"tampered file, legacy", "q" + data.substr(1), legacy, key_of(*keys), "the signature does not match the data"},
+      {"tampered file, legacy", fmt::format("q{}", data.substr(1)), legacy, key_of(*keys),
+       "the signature does not match the data"},
       {"another key pair", data, prehashed, key_of(*other), "the signature was made with another key (key id mismatch)"},
       {"wrong key under the same id", data, prehashed, same_id_other_key, "the signature does not match the data"},
       {"edited trusted comment", data, join(comment_edited), key_of(*keys),

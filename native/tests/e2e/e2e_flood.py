@@ -10,9 +10,9 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
-from page_support import page_env, page_main, path_of, wait_for_shell
-from run_e2e import Session
-from terminal_support import agent_tools, button, go, shown_rows, type_line, wait_for_row
+from page_support import button, page_env, page_main, path_of, wait_for_shell
+from terminal_support import agent_tools, go, shown_rows, type_line, wait_for_row
+from window_support import Session
 
 WIDE = (1366, 768)
 

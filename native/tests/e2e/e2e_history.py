@@ -11,9 +11,9 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import WebDriverWait
 
-from page_support import page_env, page_main, path_of, wait_for_shell
-from run_e2e import Session
-from terminal_support import agent_tools, button, go, read_lines, wait_for_row, wait_until
+from page_support import button, page_env, page_main, path_of, wait_for_shell
+from terminal_support import agent_tools, go, read_lines, wait_for_row, wait_until
+from window_support import Session
 
 DAY = 86400
 BASE = 1_736_000_000  # 2025-01-04, seconds
@@ -68,7 +68,7 @@ def group(driver, label):
 
 
 def in_group(driver, label, text):
-    return WebDriverWait(driver, 10).until(lambda d: button(d, text, group(d, label)))
+    return WebDriverWait(driver, 10).until(lambda d: button(group(d, label), text))
 
 
 def expand(driver, label):

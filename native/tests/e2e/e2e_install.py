@@ -11,7 +11,7 @@ from agent_service import AgentService
 from fake_service import Reply, TestCA
 from page_support import (button, lines_of, page_env, page_main, recorded_texts, set_viewport_width, wait_for_lines,
                           wait_for_text)
-from run_e2e import Session
+from window_support import Session
 
 # npm without Node.js: it answers its version and "installs" Claude Code by writing a `claude`
 # beside itself; each install's arguments go to a log in the home folder.

@@ -12,9 +12,10 @@ from selenium.webdriver.support.select import Select
 from selenium.webdriver.support.ui import WebDriverWait
 
 from e2e_user import INVOKE, Relay
-from page_support import ORIGIN, has_shown, page_main, record_from_now, set_viewport_width, wait_for_shell, write_tool
-from run_e2e import Session
+from page_support import (ORIGIN, button, has_shown, page_main, record_from_now, set_viewport_width, wait_for_shell,
+                          write_tool)
 from terminal_support import agent_tools, go
+from window_support import Session
 
 WAIT_S = 60
 
@@ -58,7 +59,7 @@ class Window:
         return self.driver.find_element(By.XPATH, f'//main//article[@aria-label="{label}"]')
 
     def button(self, caption, within):
-        return within.find_element(By.XPATH, f'.//button[normalize-space(.)="{caption}"]')
+        return button(within, caption)
 
     def click(self, caption, within):
         self.wait(lambda: self.button(caption, within).is_enabled(), f"{caption} stays disabled")

@@ -11,7 +11,7 @@ import time
 from selenium.webdriver.support.ui import WebDriverWait
 
 from page_support import ORIGIN, page_env, page_main, wait_for_shell, write_tool
-from run_e2e import Session, retry_transient
+from window_support import Session, retry_transient
 
 # One call through the bridge, as the page makes them.
 PLATFORM = """const done = arguments[arguments.length - 1];

@@ -14,8 +14,8 @@ from selenium.webdriver.support.select import Select
 from selenium.webdriver.support.ui import WebDriverWait
 
 from e2e_user import PASTE, RECORD, SHOP_URL, Relay, api
-from page_support import ORIGIN, page_main, path_of, set_viewport_width, wait_for_shell
-from run_e2e import Session
+from page_support import ORIGIN, button, page_main, path_of, set_viewport_width, wait_for_shell
+from window_support import Session
 
 WAIT_S = 30
 FRAME_NAV = 'nav[aria-label="用户信息导航"]'
@@ -66,9 +66,7 @@ class Pages:
         nav.find_element(By.XPATH, f'.//*[normalize-space(.)="{caption}"]').click()
 
     def button(self, caption, within=None):
-        if within is None:
-            return self.driver.find_element(By.XPATH, f'//main//button[normalize-space(.)="{caption}"]')
-        return within.find_element(By.XPATH, f'.//button[normalize-space(.)="{caption}"]')
+        return button(within if within is not None else self.driver.find_element(By.TAG_NAME, "main"), caption)
 
     def click(self, caption, within=None):
         self.wait(lambda: self.button(caption, within).is_enabled(), f"{caption} stays disabled")

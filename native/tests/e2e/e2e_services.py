@@ -7,7 +7,7 @@ import sys
 
 from fake_service import FakeService, Reply, TestCA
 from page_support import ORIGIN, page_env, page_main, wait_for_shell
-from run_e2e import Session
+from window_support import Session
 
 # Runs `fetch` of the page's HTTP plug-in client, or the web view's own, and answers the status
 # or the rejection's text.

@@ -12,7 +12,7 @@ from selenium.webdriver.common.by import By
 from agent_service import AgentService, sha256_hex, skill_zip
 from fake_service import Reply, TestCA
 from page_support import button, lines_of, page_env, page_main, set_viewport_width, wait_for_lines
-from run_e2e import Session
+from window_support import Session
 
 PANEL = 'main > div > [role="alert"]'
 CARDS = '[data-testid="skill-card"]'

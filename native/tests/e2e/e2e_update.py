@@ -13,7 +13,7 @@ from selenium.webdriver.common.by import By
 from agent_service import AgentService, skill_zip
 from fake_service import TestCA
 from page_support import button, lines_of, page_env, page_main, recorded_texts, set_viewport_width, wait_for_lines
-from run_e2e import Session
+from window_support import Session
 
 BANNER = '[data-testid="update-banner"]'
 CARD = '[data-testid="update-card"]'

@@ -15,9 +15,9 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 from fake_relay import FakeRelay, dropped, refusal, unauthorized
 from fake_service import FakeService, Reply, TestCA
-from page_support import (has_shown, page_env, page_main, record_from_now, script_with_retry, set_viewport_width,
-                          wait_for_shell)
-from run_e2e import Session
+from page_support import (button, has_shown, page_env, page_main, record_from_now, script_with_retry,
+                          set_viewport_width, wait_for_shell)
+from window_support import Session
 
 SHOP_URL = "https://shop.test/buy"
 AGENT_MODELS = {"claude": "claude-sonnet-5", "codex": "gpt-5.6-sol", "image": "gpt-image-2"}
@@ -102,8 +102,7 @@ class Page:
                   timeout, f"no {text!r} on the page")
 
     def button(self, caption, within=None):
-        scope = within if within is not None else self.driver
-        return scope.find_element(By.XPATH, f'.//button[normalize-space(.)="{caption}"]')
+        return button(within if within is not None else self.driver, caption)
 
     def buttons(self, caption):
         return self.driver.find_elements(By.XPATH, f'//button[normalize-space(.)="{caption}"]')

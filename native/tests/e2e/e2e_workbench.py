@@ -11,11 +11,9 @@ from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-from page_support import page_env, page_main, path_of, wait_for_shell
-from run_e2e import HERE, Session
+from page_support import button, page_env, page_main, path_of, wait_for_shell
 from terminal_support import (
     agent_tools,
-    button,
     go,
     process_is_gone,
     read_lines,
@@ -24,6 +22,7 @@ from terminal_support import (
     wait_for_row,
     wait_until,
 )
+from window_support import HERE, Session
 
 WIDE = (1366, 768)
 NARROW = (900, 768)

@@ -11,11 +11,11 @@ import shutil
 import stat
 import time
 
-from selenium.common.exceptions import WebDriverException
+from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException, WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-from run_e2e import retry_transient, run_tests, sandbox_env
+from window_support import retry_transient, run_tests, sandbox_env
 
 ORIGIN = "app://localhost"
 NAV = 'nav[aria-label="Primary navigation"]'
@@ -32,7 +32,7 @@ def write_tool(bin_dir, name, body):
 
 
 def page_env(root, tools):
-    """The sandbox of run_e2e (home, registry store, temporary folder under `root`) with PATH
+    """The sandbox of window_support (home, registry store, temporary folder under `root`) with PATH
     holding only the fake tools `tools` (name -> script body) and the driver to start."""
     env = sandbox_env(root)
     bin_dir = os.path.join(root, "bin")
@@ -85,8 +85,16 @@ def set_viewport_width(driver, width):
 
 
 def button(scope, text):
-    """The button of `scope` (the driver or an element) whose text is `text`."""
-    return scope.find_element(By.XPATH, f'.//button[normalize-space()="{text}"]')
+    """The first shown button of `scope` (the driver or an element) whose text is `text`, blanks
+    around it aside. One that the page redraws while it is looked at counts as not found, so that
+    waits try again."""
+    try:
+        for element in scope.find_elements(By.XPATH, f'.//button[normalize-space()="{text}"]'):
+            if element.is_displayed():
+                return element
+    except StaleElementReferenceException:
+        pass
+    raise NoSuchElementException(f"no button {text}")
 
 
 # The driver's element text runs block boxes together; the page's own innerText keeps them apart.

@@ -16,7 +16,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 from page_support import (NAV, ORIGIN, lines_of, page_env, page_main, path_of, script_with_retry,
                           set_viewport_width, wait_for_shell)
-from run_e2e import Session
+from window_support import Session
 
 # The navigation entries in the order the shell draws them: path, label, hint.
 ENTRIES = [

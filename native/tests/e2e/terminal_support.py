@@ -2,13 +2,12 @@
 on PATH and the terminal view as the page draws it."""
 import os
 
-from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 from page_support import NAV
-from run_e2e import retry_transient
+from window_support import retry_transient
 
 # A fake agent: answers the probe's version question; otherwise prints a known line with its
 # arguments and a link, notes its process id, and echoes each input line until the word "bye".
@@ -82,18 +81,6 @@ def go(driver, label):
     if link is None:
         raise AssertionError(f"no navigation entry {label}")
     link.click()
-
-
-def button(driver, text, within=None):
-    """The visible button whose text is exactly `text` (in `within`, else anywhere). One that
-    the page redraws while it is looked at counts as not found, so that waits try again."""
-    try:
-        for element in (within or driver).find_elements(By.TAG_NAME, "button"):
-            if element.is_displayed() and element.text.strip() == text:
-                return element
-    except StaleElementReferenceException:
-        pass
-    raise NoSuchElementException(f"no button {text}")
 
 
 def wait_until(predicate, timeout=20, message="condition"):

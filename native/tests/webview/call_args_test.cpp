@@ -34,7 +34,7 @@ TEST(CallArgs, RejectionTexts) {
                        in.u16("rows");
                      }};
   const Reader kill{"kill_terminal", [](CallArgs& in) { in.u64("id"); }};
-  const Reader node{"check_node_version", [](CallArgs& in) { in.borrowed_text("versionStr"); }};
+  const Reader node{"check_node_version", [](CallArgs& in) { in.text("versionStr", "a borrowed string"); }};
   const Reader batch{"install_all_software", [](CallArgs& in) { in.optional_boolean("force"); }};
   const Reader skills{"install_skill_package", [](CallArgs& in) {
                         in.text("projectPath");

@@ -32,7 +32,7 @@ env::EnvironmentStatus checked_environment(ThreadPool& blocking) {
 
 struct NodeVersionArgs {
   std::string version;
-  static NodeVersionArgs read(CallArgs& in) { return {in.borrowed_text("versionStr")}; }
+  static NodeVersionArgs read(CallArgs& in) { return {in.text("versionStr", "a borrowed string")}; }
 };
 
 const CommandRegistrar kRows{

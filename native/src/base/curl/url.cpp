@@ -41,7 +41,7 @@ std::expected<UrlParts, std::string> parse_url(std::string_view text) {
   parts.host = ascii_lower(part(url.get(), CURLUPART_HOST));
   parts.port = part(url.get(), CURLUPART_PORT, CURLU_NO_DEFAULT_PORT);
   parts.path = part(url.get(), CURLUPART_PATH);
-  if (parts.path.empty()) parts.path = "/";
+  if (parts.path.empty()) parts.path.push_back('/');
   parts.query = part(url.get(), CURLUPART_QUERY);
   parts.fragment = part(url.get(), CURLUPART_FRAGMENT);
   parts.text = part(url.get(), CURLUPART_URL);

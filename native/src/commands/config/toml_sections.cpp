@@ -1,5 +1,7 @@
 #include "commands/config/toml_sections.hpp"
 
+#include <fmt/format.h>
+
 #include "base/text.hpp"
 #include "commands/config/text_lines.hpp"
 #include "commands/config/toml_lines.hpp"
@@ -49,7 +51,7 @@ void set_toml_key(std::vector<std::string>& lines, std::optional<std::string_vie
   if (!done) {
     if (!inside) {
       out.emplace_back();
-      out.push_back("[" + std::string(*section) + "]");
+      out.push_back(fmt::format("[{}]", *section));
     }
     out.emplace_back(line);
   }

@@ -57,7 +57,7 @@ class Staging {
     const fs::path parent = canonical_target.parent_path();
     std::error_code ec;
     for (int attempt = 0; attempt < 16; ++attempt) {
-      const std::string name = "." + path_text(canonical_target.filename()) + ".staging-" + random_characters(6);
+      const std::string name = fmt::format(".{}.staging-{}", path_text(canonical_target.filename()), random_characters(6));
       fs::path path = parent / platform::path_from_text(name);
       if (fs::create_directory(path, ec)) {
         Staging staging(std::move(path));

@@ -22,7 +22,7 @@ class OutputFlow {
   // acknowledgement to the next batch drawn takes long enough that two cut the drawn rate. The
   // reader goes on as soon as a quarter of a megabyte has been acknowledged: a held session then
   // sends in small steps, so output of another session never queues behind a burst of it (a
-  // hidden view acknowledges a slice a frame). Chosen with the benchmarks (see README).
+  // hidden view acknowledges a slice a frame). Chosen with the benchmarks (see docs/benchmarks.md).
   static constexpr std::uint64_t kHighMark = 4 << 20;
   static constexpr std::uint64_t kLowMark = kHighMark - (256 << 10);
 

@@ -137,19 +137,23 @@ DWORD millis_until(Clock::time_point when) {
 }
 
 // Reads both streams until they end or the grace after the child's exit is over; ends the
-// child (its job) when it outlives `deadline`. Answers whether it had to.
-bool drain_and_wait(const Started& child, Stream& out, Stream& err, std::optional<Clock::time_point> deadline) {
+// child (its job) when it outlives `deadline` (kNoDeadline: never). Answers whether it had to.
+// Plain time points rather than optionals: g++ 12 at -O3 takes an optional's value read after
+// its check for one read before it and warns of an uninitialised value.
+constexpr Clock::time_point kNoDeadline = Clock::time_point::max();
+
+bool drain_and_wait(const Started& child, Stream& out, Stream& err, Clock::time_point deadline) {
   bool exited = false;
   bool timed_out = false;
-  std::optional<Clock::time_point> grace_end;
+  Clock::time_point grace_end{};  // set when the child has exited
   for (;;) {
     const bool got = out.pump() | err.pump();
     const bool streams_open = out.open || err.open;
-    if (exited && (!streams_open || Clock::now() >= *grace_end)) break;
-    if (!exited && deadline && Clock::now() >= *deadline) {
+    if (exited && (!streams_open || Clock::now() >= grace_end)) break;
+    if (!exited && Clock::now() >= deadline) {
       TerminateJobObject(child.job.get(), 1);
       timed_out = true;
-      deadline.reset();
+      deadline = kNoDeadline;
     }
     if (got) continue;
     if (exited) {
@@ -157,7 +161,7 @@ bool drain_and_wait(const Started& child, Stream& out, Stream& err, std::optiona
       continue;
     }
     // Open streams are looked at every few milliseconds; closed ones leave only the exit to wait for.
-    DWORD wait = deadline ? millis_until(*deadline) : INFINITE;
+    DWORD wait = deadline != kNoDeadline ? millis_until(deadline) : INFINITE;
     if (streams_open) wait = std::min<DWORD>(wait, 5);
     if (WaitForSingleObject(child.process.get(), wait) == WAIT_OBJECT_0) {
       exited = true;
@@ -209,8 +213,7 @@ std::expected<ProcessOutput, OsError> run_process(const ProcessRequest& request)
   }
 
   ProcessOutput output;
-  std::optional<Clock::time_point> deadline;
-  if (request.timeout) deadline = started_at + *request.timeout;
+  const Clock::time_point deadline = request.timeout ? started_at + *request.timeout : kNoDeadline;
   Stream out_stream{out->first.get(), &output.stdout_bytes};
   Stream err_stream{err->first.get(), &output.stderr_bytes};
   const bool timed_out = drain_and_wait(*started, out_stream, err_stream, deadline);

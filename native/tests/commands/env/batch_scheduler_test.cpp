@@ -269,7 +269,7 @@ TEST(BatchScheduler, KindsOverlapWhileOneKindInstallsOneAtATime) {
   EXPECT_EQ(npm2, (Lines{"queued: Waiting to install", "installing: Installing", "done: ok"}));
 }
 
-TEST(BatchScheduler, AStepThatThrowsEndsOnlyItsOwnTaskAndPoisonsItsKindLock) {
+TEST(BatchScheduler, AStepThatThrowsEndsOnlyItsOwnTaskAndFailsTheRestOfItsKind) {
   EventLog events;
   FakeSteps fake;
   Signals signals;

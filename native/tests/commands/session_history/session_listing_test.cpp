@@ -1,5 +1,6 @@
 #include "commands/session_history/session_listing.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "commands/session_history/session_fixtures.hpp"
@@ -183,13 +184,13 @@ TEST_F(SessionListing, ManyLogsAreAllListedInOrder) {
   const fs::path sessions = home / ".codex" / "sessions";
   constexpr int kLogs = 300;
   for (int i = 0; i < kLogs; ++i) {
-    test::write_log(sessions / std::to_string(i % 7) / ("log-" + std::to_string(i) + ".jsonl"),
-                    test::codex_meta("s" + std::to_string(i), "/p"), 1'700'000'000 + i);
+    test::write_log(sessions / std::to_string(i % 7) / fmt::format("log-{}.jsonl", i),
+                    test::codex_meta(fmt::format("s{}", i), "/p"), 1'700'000'000 + i);
   }
   auto items = session_history::list_sessions_in(home, "codex");
   ASSERT_TRUE(items);
   ASSERT_EQ(items->size(), static_cast<std::size_t>(kLogs));
-  for (int i = 0; i < kLogs; ++i) EXPECT_EQ((*items)[i].session_id, "s" + std::to_string(kLogs - 1 - i));
+  for (int i = 0; i < kLogs; ++i) EXPECT_EQ((*items)[i].session_id, fmt::format("s{}", kLogs - 1 - i));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Fakes of the pseudo-console parts, for the terminal bodies and the reader loop.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <future>
@@ -27,7 +28,7 @@ class FakeReader : public platform::PtyReader {
     reads_.pop_front();
     if (next == "<fail>") return std::unexpected(std::string("read failed"));
     const std::size_t n = std::min(next.size(), capacity);
-    next.copy(buffer, n);
+    std::copy_n(next.data(), n, buffer);
     if (n < next.size()) reads_.push_front(next.substr(n));
     return n;
   }

@@ -1,6 +1,7 @@
 // Sessions started in-process, with a fake shell first on the application's PATH: a start that
 // fails part-way leaves no shell running and nothing registered, and whatever a session starts
 // ends with it.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "commands/terminal/session_checks.hpp"
@@ -83,7 +84,7 @@ TEST_F(TerminalSpawn, AConsoleThatCannotOpenSpendsNothing) {
 // Programs that a job-control shell starts in process groups of their own, and one that
 // ignores the hang-up, end with the session: when it is killed, and when its shell exits.
 TEST_F(TerminalSpawn, EveryProgramStartedInTheConsoleEndsWithTheSession) {
-  const auto file = [&](const char* name) { return "'" + (dir / name).string() + "'"; };
+  const auto file = [&](const char* name) { return fmt::format("'{}'", (dir / name).string()); };
   const std::string starts = "set -m; echo $$ > " + file("shell") + "; sleep 1000 & echo $! > " + file("bg") +
                              "; cut -d' ' -f5 /proc/$!/stat > " + file("bg-group") +
                              "; nohup sleep 1000 > /dev/null 2>&1 & echo $! > " + file("nohup") + "; ";

@@ -14,7 +14,7 @@ import sys
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e"))
-from run_e2e import run_tests  # noqa: E402
+from window_support import run_tests  # noqa: E402
 from standin_run import ORIGIN, TestFolder, answered, page_call, windows_path
 
 TITLE = "MirevalAgent助手 - Dravelo出品"

@@ -61,7 +61,10 @@ bool parse(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     if (equal_ignoring_case(argv[i], "-Command")) {
       std::string text;
-      for (int j = i + 1; j < argc; ++j) text += (j > i + 1 ? " " : "") + std::string(argv[j]);
+      for (int j = i + 1; j < argc; ++j) {
+        if (j > i + 1) text += ' ';
+        text += argv[j];
+      }
       options.command = text;
       return true;
     }
