@@ -9,11 +9,11 @@
 #include <set>
 
 #include "base/ascii_case.hpp"
-#include "base/build_settings.hpp"
 #include "commands/skills/archive_reader.hpp"
 #include "commands/skills/placement_log.hpp"
 #include "commands/skills/skill_paths.hpp"
 #include "commands/skills/temp_package_file.hpp"
+#include "platform/build_settings.hpp"
 #include "platform/canonical_path.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/path_text.hpp"
@@ -286,8 +286,8 @@ std::expected<void, std::string> place_all(std::vector<Prepared>& prepared, cons
 }
 
 UnpackLimits skill_unpack_limits() {
-  return {base::setting_number(settings::SKILL_MAX_UNPACKED_BYTES, 512ull << 20),
-          base::setting_number(settings::SKILL_MAX_ENTRIES, 10'000)};
+  return {platform::setting_number(settings::SKILL_MAX_UNPACKED_BYTES, 512ull << 20),
+          platform::setting_number(settings::SKILL_MAX_ENTRIES, 10'000)};
 }
 
 }  // namespace

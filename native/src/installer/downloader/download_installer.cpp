@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "base/build_settings.hpp"
 #include "base/http_status.hpp"
 #include "base/text.hpp"
+#include "platform/build_settings.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/path_text.hpp"
 #include "platform/sha256.hpp"
@@ -42,7 +42,7 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
   platform::HttpRequest request;
   request.url = url;
   request.headers = installer_request_headers();
-  request.total_timeout = base::setting_seconds(settings::INSTALLER_TIMEOUT_S, 300);
+  request.total_timeout = platform::setting_seconds(settings::INSTALLER_TIMEOUT_S, 300);
 
   std::optional<platform::OutputFile> file;
   platform::Sha256 digest;               // of the body, as it arrives: no second pass over the file
@@ -92,7 +92,7 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
   }
 
   const std::string sha256 = digest.finish_hex();
-  if (auto verified = base::verify_installer(partial, sources.trust, sha256); !verified) {
+  if (auto verified = verify_installer(partial, sources.trust, sha256); !verified) {
     return Attempt{Attempt::Outcome::Unverified, verification_failure(sources, verified.error())};
   }
 
@@ -102,7 +102,7 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
     return Attempt{Attempt::Outcome::Fatal, fmt::format("Failed to move completed download {} to {}: {}",
                                                         shown(partial), shown(target), platform::os_error(ec).text())};
   }
-  base::remember_installer_digest(target, sha256);
+  remember_installer_digest(target, sha256);
   return Attempt{Attempt::Outcome::Done, {}};
 }
 
@@ -110,7 +110,7 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
 
 std::expected<fs::path, std::string> download_installer(const InstallerSources& sources, const fs::path& cache_dir) {
   // Nothing this platform could accept: refuse before any download.
-  if (auto gap = base::installer_trust_gap(sources.trust)) {
+  if (auto gap = installer_trust_gap(sources.trust)) {
     return std::unexpected(verification_failure(sources, *gap));
   }
 
@@ -128,7 +128,7 @@ std::expected<fs::path, std::string> download_installer(const InstallerSources& 
   }
   if (!ec && cached != fs::file_type::not_found) {
     // A cached installer is trusted no more than a fresh one: one that fails is fetched anew.
-    if (base::verify_installer(target, sources.trust)) return target;
+    if (verify_installer(target, sources.trust)) return target;
     remove_quietly(target);
   }
 
