@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "commands/config/config_files.hpp"
 #include "commands/config/user_env.hpp"
+#include "commands/shared/config_files.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/os_error.hpp"
 #include "platform/path_text.hpp"
@@ -54,8 +54,8 @@ ChangeJournal::Result ChangeJournal::change_file(const fs::path& path, const std
   if (!kept(what)) {
     if (auto saved = backups_.before_change(path); !saved) return undo(saved.error());
     std::optional<std::string> was;
-    if (metadata_readable(path)) {
-      auto bytes = read_file_bytes(path);
+    if (commands::metadata_readable(path)) {
+      auto bytes = commands::read_file_bytes(path);
       if (!bytes) return undo(fmt::format("读取文件失败: {}", bytes.error().text()));
       was = std::move(*bytes);
     }

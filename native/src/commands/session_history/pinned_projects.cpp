@@ -8,9 +8,9 @@
 #include <system_error>
 
 #include "base/text.hpp"
-#include "commands/config/config_files.hpp"
-#include "commands/config/json_files.hpp"
 #include "commands/session_history/session_providers.hpp"
+#include "commands/shared/config_files.hpp"
+#include "commands/shared/json_files.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/path_text.hpp"
@@ -26,7 +26,7 @@ constexpr std::string_view kMember = "pinned_projects";
 
 // The settings in their accepted form, or the reason they are not.
 std::expected<SessionHistorySettings, std::string> settings_from_text(std::string_view text) {
-  if (text.starts_with(config::kByteOrderMark))
+  if (text.starts_with(commands::kByteOrderMark))
     return std::unexpected(std::string("byte-order mark at line 1, column 1"));
   // The reader keeps the last of two equal keys; a repeated top-level member is refused
   // instead, as the settings have it once.
@@ -39,7 +39,7 @@ std::expected<SessionHistorySettings, std::string> settings_from_text(std::strin
   try {
     root = json::parse(text, count_member);
   } catch (const json::exception& e) {
-    return std::unexpected(config::json_error_text(e, text));
+    return std::unexpected(commands::json_error_text(e, text));
   }
   if (!root.is_object()) {
     return std::unexpected(fmt::format("invalid type: {}, expected struct SessionHistorySettings", root.type_name()));
@@ -82,9 +82,9 @@ std::expected<fs::path, std::string> session_history_settings_path() {
 // A missing file gives empty settings. Errors: "读取会话历史配置失败 {}: {}",
 // "解析会话历史配置失败 {}: {}".
 std::expected<SessionHistorySettings, std::string> load_session_history_settings(const fs::path& path) {
-  if (!config::metadata_readable(path)) return SessionHistorySettings{};
+  if (!commands::metadata_readable(path)) return SessionHistorySettings{};
   const std::string shown = platform::path_text(path);
-  auto bytes = config::read_file_bytes(path);
+  auto bytes = commands::read_file_bytes(path);
   if (!bytes) return std::unexpected(fmt::format("读取会话历史配置失败 {}: {}", shown, bytes.error().text()));
   if (!base::is_valid_utf8(*bytes)) {
     return std::unexpected(fmt::format("读取会话历史配置失败 {}: stream did not contain valid UTF-8", shown));
@@ -109,7 +109,7 @@ std::expected<void, std::string> save_session_history_settings(const fs::path& p
   try {
     text = json{{kMember, settings.pinned_projects}}.dump(2);
   } catch (const json::exception& e) {
-    return std::unexpected(fmt::format("序列化会话历史配置失败: {}", config::json_error_text(e)));
+    return std::unexpected(fmt::format("序列化会话历史配置失败: {}", commands::json_error_text(e)));
   }
   // Atomically: a crash part-way must not leave a file that every pin command then refuses.
   if (auto written = platform::write_file_atomic(path, text); !written) {

@@ -1,11 +1,11 @@
-#include "commands/config/config_files.hpp"
+#include "commands/shared/config_files.hpp"
 
 #include <cerrno>
 #include <fstream>
 #include <sstream>
 
 
-namespace mireval::config {
+namespace mireval::commands {
 
 namespace fs = std::filesystem;
 
@@ -41,4 +41,4 @@ std::expected<std::string, platform::OsError> read_file_bytes(const fs::path& pa
   return bytes.str();
 }
 
-}  // namespace mireval::config
+}  // namespace mireval::commands

@@ -1,14 +1,14 @@
-#include "commands/config/json_files.hpp"
+#include "commands/shared/json_files.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 
 #include "base/text.hpp"
-#include "commands/config/config_files.hpp"
 #include "commands/shared/app_paths.hpp"
+#include "commands/shared/config_files.hpp"
 
-namespace mireval::config {
+namespace mireval::commands {
 
 namespace fs = std::filesystem;
 
@@ -110,7 +110,7 @@ std::optional<std::string> read_json_string(const fs::path& path, KeyPath keys) 
 
 std::expected<void, std::string> write_json_pretty(const fs::path& path, const JsonValue& value,
                                                    const platform::AtomicWriteOptions& options) {
-  if (auto made = commands::ensure_parent_dir(path); !made) return made;
+  if (auto made = ensure_parent_dir(path); !made) return made;
   std::string text;
   try {
     text = value.dump(2);
@@ -152,4 +152,4 @@ void remove_json_path(JsonValue& root, KeyPath keys) {
   }
 }
 
-}  // namespace mireval::config
+}  // namespace mireval::commands

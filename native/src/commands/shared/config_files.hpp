@@ -9,7 +9,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/os_error.hpp"
 
-namespace mireval::config {
+namespace mireval::commands {
 
 // Files that hold the relay key (.env, settings.json, opencode.json) are created readable by
 // their owner alone; an existing file keeps its own permissions.
@@ -23,4 +23,4 @@ bool metadata_readable(const std::filesystem::path& path);
 // The whole file.
 std::expected<std::string, platform::OsError> read_file_bytes(const std::filesystem::path& path);
 
-}  // namespace mireval::config
+}  // namespace mireval::commands
