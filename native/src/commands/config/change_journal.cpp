@@ -11,6 +11,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/os_error.hpp"
 #include "platform/path_text.hpp"
+#include "platform/whole_file.hpp"
 
 namespace mireval::config {
 
@@ -55,7 +56,7 @@ ChangeJournal::Result ChangeJournal::change_file(const fs::path& path, const std
     if (auto saved = backups_.before_change(path); !saved) return undo(saved.error());
     std::optional<std::string> was;
     if (commands::metadata_readable(path)) {
-      auto bytes = commands::read_file_bytes(path);
+      auto bytes = platform::read_whole_file(path);
       if (!bytes) return undo(fmt::format("读取文件失败: {}", bytes.error().text()));
       was = std::move(*bytes);
     }

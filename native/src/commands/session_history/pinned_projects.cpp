@@ -11,9 +11,9 @@
 #include "commands/session_history/session_providers.hpp"
 #include "commands/shared/config_files.hpp"
 #include "commands/shared/json_files.hpp"
-#include "platform/atomic_file.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/path_text.hpp"
+#include "platform/whole_file.hpp"
 
 namespace mireval::session_history {
 
@@ -84,7 +84,7 @@ std::expected<fs::path, std::string> session_history_settings_path() {
 std::expected<SessionHistorySettings, std::string> load_session_history_settings(const fs::path& path) {
   if (!commands::metadata_readable(path)) return SessionHistorySettings{};
   const std::string shown = platform::path_text(path);
-  auto bytes = commands::read_file_bytes(path);
+  auto bytes = platform::read_whole_file(path);
   if (!bytes) return std::unexpected(fmt::format("读取会话历史配置失败 {}: {}", shown, bytes.error().text()));
   if (!base::is_valid_utf8(*bytes)) {
     return std::unexpected(fmt::format("读取会话历史配置失败 {}: stream did not contain valid UTF-8", shown));
@@ -98,25 +98,20 @@ std::expected<SessionHistorySettings, std::string> load_session_history_settings
 // Errors: "创建会话历史配置目录失败 {}: {}", "序列化会话历史配置失败: {}", "写入会话历史配置失败 {}: {}".
 std::expected<void, std::string> save_session_history_settings(const fs::path& path,
                                                                const SessionHistorySettings& settings) {
-  const fs::path folder = path.parent_path();
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) {
-    return std::unexpected(
-        fmt::format("创建会话历史配置目录失败 {}: {}", platform::path_text(folder), platform::os_error(ec).text()));
-  }
-  std::string text;
-  try {
-    text = json{{kMember, settings.pinned_projects}}.dump(2);
-  } catch (const json::exception& e) {
-    return std::unexpected(fmt::format("序列化会话历史配置失败: {}", commands::json_error_text(e)));
-  }
   // Atomically: a crash part-way must not leave a file that every pin command then refuses.
-  if (auto written = platform::write_file_atomic(path, text); !written) {
-    return std::unexpected(
-        fmt::format("写入会话历史配置失败 {}: {}", platform::path_text(path), written.error().text()));
+  auto written = platform::write_json_file(path, json{{kMember, settings.pinned_projects}});
+  if (written) return {};
+  const std::string& reason = written.error().text;
+  switch (written.error().step) {
+    case platform::JsonWriteStep::MakeFolder:
+      return std::unexpected(
+          fmt::format("创建会话历史配置目录失败 {}: {}", platform::path_text(path.parent_path()), reason));
+    case platform::JsonWriteStep::Serialize:
+      return std::unexpected(fmt::format("序列化会话历史配置失败: {}", reason));
+    case platform::JsonWriteStep::Write:
+      break;
   }
-  return {};
+  return std::unexpected(fmt::format("写入会话历史配置失败 {}: {}", platform::path_text(path), reason));
 }
 
 std::expected<SessionHistorySettings, std::string> load_current() {

@@ -5,6 +5,7 @@
 #include "base/text.hpp"
 #include "commands/shared/app_paths.hpp"
 #include "commands/shared/config_files.hpp"
+#include "platform/whole_file.hpp"
 
 namespace mireval::commands {
 
@@ -28,7 +29,7 @@ std::vector<std::string> split_lines(std::string_view text) {
 
 std::expected<TextLines, std::string> read_lines(const fs::path& path) {
   if (!metadata_readable(path)) return TextLines{};
-  auto bytes = read_file_bytes(path);
+  auto bytes = platform::read_whole_file(path);
   if (!bytes) return std::unexpected(fmt::format("读取文件失败: {}", bytes.error().text()));
   std::string_view text = *bytes;
   TextLines result;

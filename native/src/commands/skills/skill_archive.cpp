@@ -45,7 +45,7 @@ struct Entry {
 // The key under which two entries land on one path: Windows compares names without regard to
 // ASCII letter case, so "A.md" and "a.md" are one file there.
 std::string path_key(const fs::path& relative) {
-  return base::ascii_lower(path_text(relative, true));
+  return base::ascii_lower(platform::generic_path_text(relative));
 }
 
 // A folder of our own beside a target (so on its file system), removed with whatever is left
@@ -57,7 +57,7 @@ class Staging {
     const fs::path parent = canonical_target.parent_path();
     std::error_code ec;
     for (int attempt = 0; attempt < 16; ++attempt) {
-      const std::string name = "." + path_text(canonical_target.filename()) + ".staging-" + random_characters(6);
+      const std::string name = "." + platform::path_text(canonical_target.filename()) + ".staging-" + random_characters(6);
       fs::path path = parent / platform::path_from_text(name);
       if (fs::create_directory(path, ec)) {
         Staging staging(std::move(path));
@@ -318,7 +318,7 @@ std::expected<std::vector<std::string>, std::string> unpack_skill_archive(const 
   std::vector<std::string> files;
   if (!prepared.empty()) {
     for (const auto& entry : prepared.front().entries) {
-      if (!entry.folder) files.push_back(path_text(entry.relative, true));
+      if (!entry.folder) files.push_back(platform::generic_path_text(entry.relative));
     }
   }
   // Every target holds the new files: what was set aside goes with the staging folders now.
