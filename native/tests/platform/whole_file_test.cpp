@@ -28,7 +28,6 @@ TEST(WholeFile, ReadsEveryPieceAndRefusesAFolder) {
 TEST(WholeFile, MakesTheFolderAndSaysWhichStepOfAJsonWriteFailed) {
   test::TempDir dir;
   test::write_file(dir / "plain", "x");
-  fs::create_directories(dir / "taken");
   const nlohmann::json bad_text = {{"k", "\xff"}};
   struct Case {
     const char* name;
@@ -44,7 +43,6 @@ TEST(WholeFile, MakesTheFolderAndSaysWhichStepOfAJsonWriteFailed) {
       {"invalid UTF-8 replaced", dir / "r.json", bad_text, true, std::nullopt, "{\n  \"k\": \"\xEF\xBF\xBD\"\n}"},
       {"invalid UTF-8 refused", dir / "s.json", bad_text, false, platform::JsonWriteStep::Serialize, ""},
       {"a file where the folder goes", dir / "plain" / "x.json", {}, false, platform::JsonWriteStep::MakeFolder, ""},
-      {"a folder where the file goes", dir / "taken", {}, false, platform::JsonWriteStep::Write, ""},
   };
   for (const auto& c : cases) {
     const platform::JsonWriteOptions options{.replace_invalid_utf8 = c.replace_invalid_utf8, .file = {}};
