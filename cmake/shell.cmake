@@ -6,15 +6,22 @@ set(src ${PROJECT_SOURCE_DIR}/native/src)
 set(generated ${MIREVAL_GENERATED_DIR}/generated)
 
 # --- the framework's core: assets, bridge, outgoing queue, plug-ins (no engine, no GTK) ---
+# Its include folder holds webview/ without the backends' folders.
 pkg_check_modules(MIREVAL_BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
 mireval_glob_flat(webview_sources ${src}/webview/*.cpp ${src}/webview/plugins/*.cpp)
-# The WebView2 backend's rules that need no Windows API, built (and tested) everywhere.
-list(APPEND webview_sources ${src}/webview/win32/page_channel.cpp)
 add_library(mireval_webview STATIC ${webview_sources})
-target_include_directories(mireval_webview PUBLIC ${src} ${MIREVAL_GENERATED_DIR})
+file(GLOB webview_entries LIST_DIRECTORIES true RELATIVE ${src} CONFIGURE_DEPENDS ${src}/webview/*)
+list(REMOVE_ITEM webview_entries webview/gtk webview/win32)
+mireval_layer_includes(mireval_webview ${src} ${webview_entries})
 target_link_libraries(mireval_webview PUBLIC Threads::Threads fmt::fmt nlohmann_json::nlohmann_json PkgConfig::MIREVAL_BROTLI
                       mireval_platform)
-target_link_libraries(mireval_core PUBLIC mireval_webview)
+target_link_libraries(mireval_app PUBLIC mireval_webview)
+
+# The WebView2 backend's rules that need no Windows API (its page channel), built and tested
+# everywhere; the backend itself (below) builds on them.
+add_library(mireval_webview_win32_portable STATIC ${src}/webview/win32/page_channel.cpp)
+mireval_layer_includes(mireval_webview_win32_portable ${src} webview/win32)
+target_link_libraries(mireval_webview_win32_portable PUBLIC mireval_webview)
 
 # A script of the page kept as a file of its own (so that the page's tests can run it), compiled
 # into TARGET as the function NAMESPACE::FUNCTION answering its text.
@@ -62,7 +69,7 @@ std::span<const std::uint8_t> window_icon_rgba() { return kPixels; }
 
 }  // namespace mireval::app
 ")
-target_sources(mireval_core PRIVATE ${generated}/window_icon.cpp)
+target_sources(mireval_app PRIVATE ${generated}/window_icon.cpp)
 
 # --- the page embedding tool ---
 # It runs during the build, so a cross build takes one built for the build machine.
@@ -92,6 +99,7 @@ function(mireval_embed_page target name root)
     COMMENT "Embedding the page files of ${root}"
     VERBATIM)
   add_library(${target} STATIC ${generated}/${name}.cpp)
+  mireval_layer_includes(${target} ${MIREVAL_GENERATED_DIR} generated/${name}.hpp)
   target_link_libraries(${target} PUBLIC mireval_webview)
 endfunction()
 
@@ -147,12 +155,12 @@ if(WIN32)
   add_library(mireval_webview_win32 STATIC ${webview_win32_sources})
   # A system header: its own pragmas and warnings stay out of -Werror.
   target_include_directories(mireval_webview_win32 SYSTEM PUBLIC ${MIREVAL_WEBVIEW2_DIR}/include)
-  target_link_libraries(mireval_webview_win32 PUBLIC mireval_webview comctl32 shlwapi ole32 uuid user32)
+  target_link_libraries(mireval_webview_win32 PUBLIC mireval_webview_win32_portable comctl32 shlwapi ole32 uuid user32)
   mireval_embed_script(mireval_webview_win32 mireval::webview::win32 channel_script ${src}/webview/win32/channel.js)
 
   # A GUI program (no console) with the program file's resources; the loader sits beside it.
   add_executable(mireval-agent WIN32 ${src}/app/mireval_agent_main.cpp ${MIREVAL_PROGRAM_RC})
-  target_link_libraries(mireval-agent PRIVATE mireval_core mireval_webview_win32 mireval_page)
+  target_link_libraries(mireval-agent PRIVATE mireval_app mireval_webview_win32 mireval_page)
   add_custom_command(TARGET mireval-agent POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${MIREVAL_WEBVIEW2_DIR}/bin/WebView2Loader.dll
             $<TARGET_FILE_DIR:mireval-agent>/WebView2Loader.dll
@@ -164,11 +172,12 @@ endif()
 pkg_check_modules(MIREVAL_WEBKITGTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
 mireval_glob(webview_gtk_sources ${src}/webview/gtk/*.cpp)
 add_library(mireval_webview_gtk STATIC ${webview_gtk_sources})
+mireval_layer_includes(mireval_webview_gtk ${src} webview/gtk)
 mireval_embed_script(mireval_webview_gtk mireval::webview::gtk channel_script ${src}/webview/gtk/channel.js)
 target_link_libraries(mireval_webview_gtk PUBLIC mireval_webview PkgConfig::MIREVAL_WEBKITGTK)
 
 add_executable(mireval-agent ${src}/app/mireval_agent_main.cpp)
-target_link_libraries(mireval-agent PRIVATE mireval_core mireval_webview_gtk mireval_page)
+target_link_libraries(mireval-agent PRIVATE mireval_app mireval_webview_gtk mireval_page)
 add_dependencies(mireval-agent ${MIREVAL_STANDIN_TARGETS})
 
 # The benchmark of the bridge runs the window with the test page.
@@ -194,7 +203,7 @@ endif()
 if(MIREVAL_BUILD_TESTS)
   add_executable(mireval-agent-e2e ${PROJECT_SOURCE_DIR}/native/tests/e2e/program/e2e_agent_main.cpp
                                    ${PROJECT_SOURCE_DIR}/native/tests/e2e/program/e2e_rows.cpp)
-  target_link_libraries(mireval-agent-e2e PRIVATE mireval_core mireval_webview_gtk mireval_test_page)
+  target_link_libraries(mireval-agent-e2e PRIVATE mireval_app mireval_webview_gtk mireval_test_page)
   add_dependencies(mireval-agent-e2e ${MIREVAL_STANDIN_TARGETS})
   add_test(NAME e2e.window
            COMMAND xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/python3

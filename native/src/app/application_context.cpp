@@ -1,6 +1,6 @@
 #include "app/application_context.hpp"
 
-#include "base/build_settings.hpp"
+#include "platform/build_settings.hpp"
 
 namespace mireval::app {
 namespace {
@@ -33,8 +33,8 @@ ApplicationContext build_generated_context(webview::EmbeddedPageTable page) {
   context.windows.push_back(main_window());
   nlohmann::ordered_json updater = nlohmann::ordered_json::object();
   updater["active"] = true;
-  updater["endpoints"] = nlohmann::ordered_json::array({base::setting_value(settings::UPDATE_ENDPOINT)});
-  updater["pubkey"] = base::setting_value(settings::UPDATE_PUBKEY);
+  updater["endpoints"] = nlohmann::ordered_json::array({platform::setting_value(settings::UPDATE_ENDPOINT)});
+  updater["pubkey"] = platform::setting_value(settings::UPDATE_PUBKEY);
   context.plugin_settings = nlohmann::ordered_json::object();
   context.plugin_settings["updater"] = std::move(updater);
   context.page = std::move(page);

@@ -10,6 +10,8 @@
 namespace mireval::platform {
 
 std::string path_text(const std::filesystem::path& path);
+// The same with "/" between the names on every system.
+std::string generic_path_text(const std::filesystem::path& path);
 std::filesystem::path path_from_text(std::string_view utf8);
 
 }  // namespace mireval::platform

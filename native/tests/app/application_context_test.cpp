@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/application_context.hpp"
-#include "base/build_settings.hpp"
+#include "platform/build_settings.hpp"
 #include "platform/environment.hpp"
 
 namespace {
@@ -23,7 +23,7 @@ TEST(ApplicationContext, OnlyTheUpdaterHasPluginSettings) {
 
   // The public key is the build's setting, which has no default: an unset key stays empty
   // (the updater then installs nothing), and a set one is carried as it is.
-  EXPECT_EQ(updater["pubkey"].get<std::string>(), mireval::base::setting_value(mireval::settings::UPDATE_PUBKEY));
+  EXPECT_EQ(updater["pubkey"].get<std::string>(), mireval::platform::setting_value(mireval::settings::UPDATE_PUBKEY));
   mireval::platform::env_store::set("MIREVAL_UPDATE_PUBKEY", "a-key");
   EXPECT_EQ(build_generated_context({}).plugin_settings["updater"]["pubkey"], "a-key");
   mireval::platform::env_store::remove("MIREVAL_UPDATE_PUBKEY");

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "base/build_settings.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/build_settings.hpp"
 #include "platform/environment.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/os_error.hpp"
@@ -115,10 +115,10 @@ TEST(BuildSettings, TestBuildsReadOverridesFromTheEnvironment) {
   ASSERT_TRUE(settings::kOverridesEnabled) << "the tests run against a build with overrides enabled";
   {
     ScopedVariables vars{{"MIREVAL_RELAY_BASE_URL", std::nullopt}};
-    EXPECT_EQ(base::setting_value(settings::RELAY_BASE_URL), settings::RELAY_BASE_URL.built_in);
+    EXPECT_EQ(platform::setting_value(settings::RELAY_BASE_URL), settings::RELAY_BASE_URL.built_in);
   }
   ScopedVariables vars{{"MIREVAL_RELAY_BASE_URL", "http://127.0.0.1:9"}};
-  EXPECT_EQ(base::setting_value(settings::RELAY_BASE_URL), "http://127.0.0.1:9");
+  EXPECT_EQ(platform::setting_value(settings::RELAY_BASE_URL), "http://127.0.0.1:9");
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 #include <system_error>
 #include <vector>
 
-#include "base/build_settings.hpp"
 #include "base/http_status.hpp"
 #include "base/text.hpp"
 #include "commands/shared/hidden_run.hpp"
 #include "commands/shared/powershell_text.hpp"
+#include "platform/build_settings.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/http_client.hpp"
 #include "platform/known_folders.hpp"
@@ -45,7 +45,7 @@ std::expected<ScriptOutput, platform::OsError> run_script(const std::string& scr
 
 std::expected<std::string, std::string> download_package() {
   platform::HttpRequest request;
-  request.url = base::setting_value(settings::CODEX_DESKTOP_PACKAGE_URL) + "/latest/win";
+  request.url = platform::setting_value(settings::CODEX_DESKTOP_PACKAGE_URL) + "/latest/win";
   std::string body;
   int status = 0;
   auto head = platform::http_stream(

@@ -2,24 +2,24 @@
 
 #include "commands/config/agent_config.hpp"
 #include "commands/config/agent_table.hpp"
-#include "commands/config/backups.hpp"
 #include "commands/config/change_journal.hpp"
 #include "commands/config/codex_files.hpp"
-#include "commands/config/config_files.hpp"
 #include "commands/config/input_checks.hpp"
-#include "commands/config/json_files.hpp"
 #include "commands/config/relay_settings.hpp"
-#include "commands/config/text_lines.hpp"
-#include "commands/config/toml_check.hpp"
 #include "commands/config/user_env.hpp"
 #include "commands/shared/app_paths.hpp"
+#include "commands/shared/backups.hpp"
+#include "commands/shared/config_files.hpp"
+#include "commands/shared/json_files.hpp"
+#include "commands/shared/text_lines.hpp"
+#include "commands/shared/toml_check.hpp"
 
 namespace mireval::config {
 
 AgentStep apply_claude_config(std::string_view api_key, std::string_view model) {
   // The backup is taken by the journal, right before the file's change.
   const auto path = commands::claude_settings_path();
-  auto settings = read_json_file(path);
+  auto settings = commands::read_json_file(path);
   if (!settings) return std::unexpected(settings.error());
   if (settings->is_object()) settings->erase("model");
 
@@ -33,48 +33,48 @@ AgentStep apply_claude_config(std::string_view api_key, std::string_view model) 
                                 {kClaudeBaseUrlVariable, relay},
                                 {kClaudeTimeoutVariable, kClaudeTimeoutMs}};
   for (const Variable& variable : variables) {
-    set_json_path(*settings, {"env", variable.name}, std::string(variable.value));
+    commands::set_json_path(*settings, {"env", variable.name}, std::string(variable.value));
   }
   ChangeJournal journal;
   for (const Variable& variable : variables) {
     if (auto set = journal.set_variable(variable.name, variable.value); !set) return set;
   }
-  return journal.change_file(path, [&] { return write_json_pretty(path, *settings, kSecretFile); });
+  return journal.change_file(path, [&] { return commands::write_json_pretty(path, *settings, commands::kSecretFile); });
 }
 
 // Every edit is worked out, and the TOML checked, before the first change.
 AgentStep apply_codex_config(std::string_view api_key, std::string_view model) {
   const auto config = commands::codex_config_path();
   const auto env_file = commands::codex_env_path();
-  auto config_text = read_lines(config);
+  auto config_text = commands::read_lines(config);
   if (!config_text) return std::unexpected(config_text.error());
-  TextLines new_config = *config_text;
+  commands::TextLines new_config = *config_text;
   set_codex_root_keys(new_config.lines, model);
   set_codex_provider(new_config.lines);
   ensure_sandbox_network_access(new_config.lines);
-  if (auto valid = check_toml_edit(*config_text, new_config); !valid) return valid;
-  auto new_env = read_lines(env_file);
+  if (auto valid = commands::check_toml_edit(*config_text, new_config); !valid) return valid;
+  auto new_env = commands::read_lines(env_file);
   if (!new_env) return std::unexpected(new_env.error());
   set_env_file_key(new_env->lines, api_key);
 
   ChangeJournal journal;
-  if (auto r = journal.change_file(config, [&] { return write_lines(config, new_config); }); !r) return r;
-  auto write_env = [&] { return write_lines(env_file, *new_env, kSecretFile); };
+  if (auto r = journal.change_file(config, [&] { return commands::write_lines(config, new_config); }); !r) return r;
+  auto write_env = [&] { return commands::write_lines(env_file, *new_env, commands::kSecretFile); };
   if (auto r = journal.change_file(env_file, write_env); !r) return r;
   return journal.set_variable(kCodexKeyVariable, api_key);
 }
 
 AgentStep apply_opencode_config(std::string_view api_key, std::string_view model) {
   const auto path = commands::opencode_config_path();
-  if (auto saved = backup_file(path); !saved) return saved;
-  auto document = read_json_file(path);
+  if (auto saved = commands::backup_file(path); !saved) return saved;
+  auto document = commands::read_json_file(path);
   if (!document) return std::unexpected(document.error());
   const std::string full_model =
       model.find('/') != std::string_view::npos ? std::string(model) : fmt::format("openai/{}", model);
-  set_json_path(*document, {"model"}, full_model);
-  set_json_path(*document, {"provider", "openai", "options", "apiKey"}, std::string(api_key));
-  set_json_path(*document, {"provider", "openai", "options", "baseURL"}, relay_base_url());
-  return write_json_pretty(path, *document, kSecretFile);
+  commands::set_json_path(*document, {"model"}, full_model);
+  commands::set_json_path(*document, {"provider", "openai", "options", "apiKey"}, std::string(api_key));
+  commands::set_json_path(*document, {"provider", "openai", "options", "baseURL"}, relay_base_url());
+  return commands::write_json_pretty(path, *document, commands::kSecretFile);
 }
 
 AgentStep apply_agent_config(std::string_view agent, std::string_view api_key, std::string_view model) {

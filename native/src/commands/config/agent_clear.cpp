@@ -1,15 +1,15 @@
 #include "commands/config/agent_config.hpp"
 #include "commands/config/agent_table.hpp"
-#include "commands/config/backups.hpp"
 #include "commands/config/change_journal.hpp"
 #include "commands/config/codex_files.hpp"
-#include "commands/config/config_files.hpp"
-#include "commands/config/json_files.hpp"
 #include "commands/config/relay_settings.hpp"
-#include "commands/config/text_lines.hpp"
-#include "commands/config/toml_check.hpp"
 #include "commands/config/user_env.hpp"
 #include "commands/shared/app_paths.hpp"
+#include "commands/shared/backups.hpp"
+#include "commands/shared/config_files.hpp"
+#include "commands/shared/json_files.hpp"
+#include "commands/shared/text_lines.hpp"
+#include "commands/shared/toml_check.hpp"
 
 namespace mireval::config {
 
@@ -17,56 +17,57 @@ namespace mireval::config {
 // are all deleted, not the model alone.
 AgentStep clear_claude_config() {
   const auto path = commands::claude_settings_path();
-  std::optional<JsonValue> settings;
-  if (metadata_readable(path)) {
-    auto read = read_json_file(path);
+  std::optional<commands::JsonValue> settings;
+  if (commands::metadata_readable(path)) {
+    auto read = commands::read_json_file(path);
     if (!read) return std::unexpected(read.error());
     settings = std::move(*read);
-    remove_json_path(*settings, {"model"});
-    for (std::string_view name : kClaudeVariables) remove_json_path(*settings, {"env", name});
+    commands::remove_json_path(*settings, {"model"});
+    for (std::string_view name : kClaudeVariables) commands::remove_json_path(*settings, {"env", name});
   }
   ChangeJournal journal;
   for (std::string_view name : kClaudeVariables) {
     if (auto deleted = journal.delete_variable(name); !deleted) return deleted;
   }
   if (!settings) return {};
-  return journal.change_file(path, [&] { return write_json_pretty(path, *settings, kSecretFile); });
+  return journal.change_file(path, [&] { return commands::write_json_pretty(path, *settings, commands::kSecretFile); });
 }
 
 // Both files' edits are worked out, and the TOML checked, before the first change.
 AgentStep clear_codex_config() {
   const auto config = commands::codex_config_path();
   const auto env_file = commands::codex_env_path();
-  const bool has_config = metadata_readable(config);
-  auto config_text = read_lines(config);
+  const bool has_config = commands::metadata_readable(config);
+  auto config_text = commands::read_lines(config);
   if (!config_text) return std::unexpected(config_text.error());
-  TextLines new_config = *config_text;
+  commands::TextLines new_config = *config_text;
   remove_codex_relay_keys(new_config.lines);
-  if (auto valid = check_toml_edit(*config_text, new_config); !valid) return valid;
+  if (auto valid = commands::check_toml_edit(*config_text, new_config); !valid) return valid;
   // The key itself lives in .env: it goes too.
-  auto new_env = read_lines(env_file);
+  auto new_env = commands::read_lines(env_file);
   if (!new_env) return std::unexpected(new_env.error());
   const bool env_changes = remove_env_file_key(new_env->lines);
 
   ChangeJournal journal;
   if (auto deleted = journal.delete_variable(kCodexKeyVariable); !deleted) return deleted;
   if (has_config) {
-    if (auto r = journal.change_file(config, [&] { return write_lines(config, new_config); }); !r) return r;
+    if (auto r = journal.change_file(config, [&] { return commands::write_lines(config, new_config); }); !r) return r;
   }
   if (!env_changes) return {};
-  return journal.change_file(env_file, [&] { return write_lines(env_file, *new_env, kSecretFile); });
+  return journal.change_file(env_file,
+                             [&] { return commands::write_lines(env_file, *new_env, commands::kSecretFile); });
 }
 
 AgentStep clear_opencode_config() {
   const auto path = commands::opencode_config_path();
-  if (!metadata_readable(path)) return {};
-  if (auto saved = backup_file(path); !saved) return saved;
-  auto document = read_json_file(path);
+  if (!commands::metadata_readable(path)) return {};
+  if (auto saved = commands::backup_file(path); !saved) return saved;
+  auto document = commands::read_json_file(path);
   if (!document) return std::unexpected(document.error());
-  remove_json_path(*document, {"model"});
-  remove_json_path(*document, {"provider", "openai", "options", "apiKey"});
-  remove_json_path(*document, {"provider", "openai", "options", "baseURL"});
-  return write_json_pretty(path, *document, kSecretFile);
+  commands::remove_json_path(*document, {"model"});
+  commands::remove_json_path(*document, {"provider", "openai", "options", "apiKey"});
+  commands::remove_json_path(*document, {"provider", "openai", "options", "baseURL"});
+  return commands::write_json_pretty(path, *document, commands::kSecretFile);
 }
 
 AgentStep clear_agent_config(std::string_view agent) {

@@ -1,12 +1,12 @@
 #include "commands/config/agent_config.hpp"
 #include "commands/config/agent_table.hpp"
 #include "commands/config/codex_files.hpp"
-#include "commands/config/json_files.hpp"
 #include "commands/config/relay_settings.hpp"
-#include "commands/config/text_lines.hpp"
-#include "commands/config/toml_sections.hpp"
-#include "commands/config/toml_tables.hpp"
 #include "commands/shared/app_paths.hpp"
+#include "commands/shared/json_files.hpp"
+#include "commands/shared/text_lines.hpp"
+#include "commands/shared/toml_sections.hpp"
+#include "commands/shared/toml_tables.hpp"
 
 namespace mireval::config {
 
@@ -20,10 +20,10 @@ nlohmann::ordered_json AgentConfigView::to_json() const {
 AgentConfigView read_claude_config() {
   const auto path = commands::claude_settings_path();
   AgentConfigView view;
-  view.api_key = read_json_string(path, {"env", "ANTHROPIC_AUTH_TOKEN"});
-  view.base_url = read_json_string(path, {"env", "ANTHROPIC_BASE_URL"});
-  view.model = read_json_string(path, {"env", "ANTHROPIC_MODEL"});
-  if (!view.model) view.model = read_json_string(path, {"model"});
+  view.api_key = commands::read_json_string(path, {"env", "ANTHROPIC_AUTH_TOKEN"});
+  view.base_url = commands::read_json_string(path, {"env", "ANTHROPIC_BASE_URL"});
+  view.model = commands::read_json_string(path, {"env", "ANTHROPIC_MODEL"});
+  if (!view.model) view.model = commands::read_json_string(path, {"model"});
   return view;
 }
 
@@ -31,9 +31,9 @@ AgentConfigView read_codex_config() {
   AgentConfigView view;
   view.api_key = read_codex_api_key(commands::codex_env_path());
   // Line by line: a line that is not UTF-8 costs only that line.
-  if (auto config = read_lines(commands::codex_config_path())) {
-    view.base_url = read_table_value(config->lines, kCodexProviderSection, "base_url");
-    view.model = read_toml_value(config->lines, std::nullopt, "model");
+  if (auto config = commands::read_lines(commands::codex_config_path())) {
+    view.base_url = commands::read_table_value(config->lines, kCodexProviderSection, "base_url");
+    view.model = commands::read_toml_value(config->lines, std::nullopt, "model");
   }
   return view;
 }

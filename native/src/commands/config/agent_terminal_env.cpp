@@ -3,9 +3,9 @@
 #include "base/text.hpp"
 #include "commands/config/agent_table.hpp"
 #include "commands/config/codex_files.hpp"
-#include "commands/config/json_files.hpp"
 #include "commands/config/relay_settings.hpp"
 #include "commands/shared/app_paths.hpp"
+#include "commands/shared/json_files.hpp"
 #include "platform/environment.hpp"
 
 namespace mireval::config {
@@ -14,7 +14,7 @@ EnvPairs claude_terminal_pairs() {
   EnvPairs pairs;
   const auto settings = commands::claude_settings_path();
   for (std::string_view name : kClaudeVariables) {
-    if (auto value = read_json_string(settings, {"env", name})) pairs.emplace_back(name, *value);
+    if (auto value = commands::read_json_string(settings, {"env", name})) pairs.emplace_back(name, *value);
   }
   return pairs;
 }

@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <optional>
 
-#include "commands/config/config_files.hpp"
 #include "commands/config/user_env.hpp"
+#include "commands/shared/config_files.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/os_error.hpp"
 #include "platform/path_text.hpp"
+#include "platform/whole_file.hpp"
 
 namespace mireval::config {
 
@@ -54,8 +55,8 @@ ChangeJournal::Result ChangeJournal::change_file(const fs::path& path, const std
   if (!kept(what)) {
     if (auto saved = backups_.before_change(path); !saved) return undo(saved.error());
     std::optional<std::string> was;
-    if (metadata_readable(path)) {
-      auto bytes = read_file_bytes(path);
+    if (commands::metadata_readable(path)) {
+      auto bytes = platform::read_whole_file(path);
       if (!bytes) return undo(fmt::format("读取文件失败: {}", bytes.error().text()));
       was = std::move(*bytes);
     }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/config/backups.hpp"
+#include "commands/shared/backups.hpp"
 
 namespace mireval::config {
 
@@ -40,7 +40,7 @@ class ChangeJournal {
   Result undo(std::string error);
   Result change_variable(std::string_view name, const std::function<Result()>& change);
 
-  CallBackups backups_;
+  commands::CallBackups backups_;
   std::vector<Change> changes_;
 };
 

@@ -6,10 +6,10 @@
 
 #include "base/text.hpp"
 #include "commands/config/relay_settings.hpp"
-#include "commands/config/text_lines.hpp"
-#include "commands/config/toml_lines.hpp"
-#include "commands/config/toml_sections.hpp"
-#include "commands/config/toml_tables.hpp"
+#include "commands/shared/text_lines.hpp"
+#include "commands/shared/toml_lines.hpp"
+#include "commands/shared/toml_sections.hpp"
+#include "commands/shared/toml_tables.hpp"
 
 namespace mireval::config {
 
@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_env_key_line(std::string_view line) { return parse_line_key(line) == kCodexKeyVariable; }
+bool is_env_key_line(std::string_view line) { return commands::parse_line_key(line) == kCodexKeyVariable; }
 
 std::string env_key_line(std::string_view api_key) { return fmt::format("{} = {}", kCodexKeyVariable, api_key); }
 
@@ -26,7 +26,7 @@ void insert_at(std::vector<std::string>& lines, std::size_t index, std::initiali
 }
 
 std::string toml_quoted_line(std::string_view key, std::string_view value) {
-  return fmt::format("{} = {}", key, toml_basic_string(value));
+  return fmt::format("{} = {}", key, commands::toml_basic_string(value));
 }
 
 }  // namespace
@@ -34,14 +34,14 @@ std::string toml_quoted_line(std::string_view key, std::string_view value) {
 void set_codex_root_keys(std::vector<std::string>& lines, std::string_view model) {
   // Drop the root's old lines of the three keys (with the further lines of a value that spans
   // lines); the root ends at the first header of either kind.
-  const std::vector<TomlLine> kinds = classify_toml_lines(lines);
+  const std::vector<commands::TomlLine> kinds = commands::classify_toml_lines(lines);
   std::vector<std::string> kept;
   kept.reserve(lines.size() + 4);
   bool in_root = true;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (kinds[i].is_header()) in_root = false;
     if (in_root && (kinds[i].is_key("model_provider") || kinds[i].is_key("model") || kinds[i].is_key("sandbox_mode"))) {
-      i = last_line_of_value(kinds, i);
+      i = commands::last_line_of_value(kinds, i);
       continue;
     }
     kept.push_back(std::move(lines[i]));
@@ -49,8 +49,8 @@ void set_codex_root_keys(std::vector<std::string>& lines, std::string_view model
 
   // The first line that is neither blank nor a comment, pulled back over the blank lines above it.
   std::size_t at = 0;
-  while (at < kept.size() && (is_blank(kept[at]) || base::trim(kept[at]).starts_with('#'))) ++at;
-  while (at > 0 && is_blank(kept[at - 1])) {
+  while (at < kept.size() && (commands::is_blank(kept[at]) || base::trim(kept[at]).starts_with('#'))) ++at;
+  while (at > 0 && commands::is_blank(kept[at - 1])) {
     kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(at - 1));
     --at;
   }
@@ -70,17 +70,17 @@ void set_codex_provider(std::vector<std::string>& lines) {
       {"env_key", std::string(kCodexKeyVariable)},
   }};
   for (const auto& [key, value] : keys) {
-    if (set_table_key(lines, kCodexProviderSection, key, toml_basic_string(value))) continue;
-    set_toml_key(lines, kCodexProviderSection, key, toml_quoted_line(key, value));
+    if (commands::set_table_key(lines, kCodexProviderSection, key, commands::toml_basic_string(value))) continue;
+    commands::set_toml_key(lines, kCodexProviderSection, key, toml_quoted_line(key, value));
   }
 }
 
 void ensure_sandbox_network_access(std::vector<std::string>& lines) {
   constexpr std::string_view kLine = "network_access = true";
-  if (set_table_key(lines, kCodexSandboxSection, "network_access", "true")) return;
+  if (commands::set_table_key(lines, kCodexSandboxSection, "network_access", "true")) return;
 
   // After the provider's table: before the next header, or at the end.
-  const std::vector<TomlLine> kinds = classify_toml_lines(lines);
+  const std::vector<commands::TomlLine> kinds = commands::classify_toml_lines(lines);
   std::size_t at = lines.size();
   std::size_t i = 0;
   while (i < lines.size() && !kinds[i].is_table(kCodexProviderSection)) ++i;
@@ -96,9 +96,9 @@ void ensure_sandbox_network_access(std::vector<std::string>& lines) {
 }
 
 void remove_codex_relay_keys(std::vector<std::string>& lines) {
-  for (std::string_view key : {"model_provider", "model"}) remove_toml_key(lines, std::nullopt, key);
+  for (std::string_view key : {"model_provider", "model"}) commands::remove_toml_key(lines, std::nullopt, key);
   for (std::string_view key : {"name", "base_url", "wire_api", "env_key"}) {
-    remove_table_key(lines, kCodexProviderSection, key);
+    commands::remove_table_key(lines, kCodexProviderSection, key);
   }
 }
 
@@ -121,11 +121,11 @@ bool remove_env_file_key(std::vector<std::string>& lines) { return std::erase_if
 
 std::optional<std::string> read_codex_api_key(const fs::path& env_file) {
   // Line by line: a line that is not UTF-8 (written by some other tool) costs only that line.
-  auto text = read_lines(env_file);
+  auto text = commands::read_lines(env_file);
   if (!text) return std::nullopt;
   for (const std::string& line : text->lines) {
     if (!base::is_valid_utf8(line) || !is_env_key_line(line)) continue;
-    return unquote_value(std::string_view(line).substr(line.find('=') + 1));
+    return commands::unquote_value(std::string_view(line).substr(line.find('=') + 1));
   }
   return std::nullopt;
 }

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "base/text.hpp"
-#include "commands/config/backups.hpp"
-#include "commands/config/config_files.hpp"
 #include "commands/config/input_checks.hpp"
-#include "commands/config/text_lines.hpp"
-#include "commands/config/toml_check.hpp"
-#include "commands/config/toml_lines.hpp"
 #include "commands/shared/app_paths.hpp"
+#include "commands/shared/backups.hpp"
+#include "commands/shared/config_files.hpp"
+#include "commands/shared/text_lines.hpp"
+#include "commands/shared/toml_check.hpp"
+#include "commands/shared/toml_lines.hpp"
 
 namespace mireval::config {
 
@@ -59,11 +59,11 @@ std::optional<std::string_view> ini_section_name(std::string_view trimmed) {
 // Where a new root key of uv.toml goes: before the first table or array-of-tables header,
 // ahead of the blank lines that separate the root from it; the end when there is no table.
 std::size_t uv_root_insertion_index(const std::vector<std::string>& lines) {
-  const std::vector<TomlLine> kinds = classify_toml_lines(lines);
+  const std::vector<commands::TomlLine> kinds = commands::classify_toml_lines(lines);
   std::size_t index = 0;
   while (index < lines.size() && !kinds[index].is_header()) ++index;
   if (index == lines.size()) return index;
-  while (index > 0 && is_blank(lines[index - 1])) --index;
+  while (index > 0 && commands::is_blank(lines[index - 1])) --index;
   return index;
 }
 
@@ -73,21 +73,21 @@ enum class Format { Lines, Toml };
 // is written.
 template <typename Change>
 std::expected<void, std::string> edit_lines(const fs::path& path, Format format, Change change) {
-  if (auto saved = backup_file(path); !saved) return saved;
-  auto text = read_lines(path);
+  if (auto saved = commands::backup_file(path); !saved) return saved;
+  auto text = commands::read_lines(path);
   if (!text) return std::unexpected(text.error());
-  TextLines edited = *text;
+  commands::TextLines edited = *text;
   change(edited.lines);
   if (format == Format::Toml) {
-    if (auto valid = check_toml_edit(*text, edited); !valid) return valid;
+    if (auto valid = commands::check_toml_edit(*text, edited); !valid) return valid;
   }
-  return write_lines(path, edited);
+  return commands::write_lines(path, edited);
 }
 
 // The file's lines that are UTF-8, for the readers: a line in another encoding (a comment
 // written on a Chinese Windows) holds no setting they could answer, and costs only itself.
 std::vector<std::string> utf8_lines_or_none(const fs::path& path) {
-  auto text = read_lines(path);
+  auto text = commands::read_lines(path);
   if (!text) return {};
   std::erase_if(text->lines, [](const std::string& line) { return !base::is_valid_utf8(line); });
   return std::move(text->lines);
@@ -107,7 +107,7 @@ std::string pip_name_start(std::string_view trimmed) {
 // when the file or line is missing.
 std::optional<std::string> read_npmrc_value(const fs::path& path, std::string_view key) {
   for (const std::string& line : utf8_lines_or_none(path)) {
-    if (is_npmrc_key_line(line, key)) return unquote_value(std::string_view(line).substr(line.find('=') + 1));
+    if (is_npmrc_key_line(line, key)) return commands::unquote_value(std::string_view(line).substr(line.find('=') + 1));
   }
   return std::nullopt;
 }
@@ -122,7 +122,7 @@ std::optional<std::string> read_index_url(const fs::path& path, Begins begins) {
     if (!begins(t)) continue;
     std::string_view value = base::trim(t.substr(kNameSize));
     if (value.starts_with('=')) value = base::trim(value.substr(1));
-    return unquote_value(value);
+    return commands::unquote_value(value);
   }
   return std::nullopt;
 }

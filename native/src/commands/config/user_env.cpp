@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/text.hpp"
-#include "commands/config/backups.hpp"
-#include "commands/config/config_files.hpp"
 #include "commands/shared/app_paths.hpp"
+#include "commands/shared/backups.hpp"
+#include "commands/shared/config_files.hpp"
 #include "commands/shared/reg_program.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
@@ -51,10 +51,10 @@ std::expected<void, std::string> set_user_env_var(std::string_view name, std::st
   // The old value may be a relay key: the backup is readable by the user alone.
   const std::string backup = fmt::format("{}={}", name, own_value(name));
   const fs::path backup_path = folder / platform::path_from_text(fmt::format("{}.{}.bak", name, stamp));
-  if (auto written = platform::write_file_atomic(backup_path, backup, kSecretFile); !written) {
+  if (auto written = platform::write_file_atomic(backup_path, backup, commands::kSecretFile); !written) {
     return std::unexpected(fmt::format("备份环境变量 {} 失败: {}", name, written.error().text()));
   }
-  if (auto pruned = prune_backups(folder, fmt::format("{}.", name)); !pruned) return pruned;
+  if (auto pruned = commands::prune_backups(folder, fmt::format("{}.", name)); !pruned) return pruned;
 
   const std::string key(commands::kUserEnvironmentRegKey);
   std::vector<std::string> args = {"add", key, "/v", std::string(name), "/t", "REG_SZ", "/d", std::string(value), "/f"};

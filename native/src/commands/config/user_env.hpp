@@ -15,7 +15,7 @@ namespace mireval::config {
 // backups\env\{name}.{%Y%m%d%H%M%S}.bak (five kept per variable), then stores `value` as a
 // REG_SZ user variable. A "reg" that cannot be started, or that runs and fails, is an error:
 // "设置环境变量 {} 失败: {}". Other errors: "创建环境变量备份目录失败: {}",
-// "备份环境变量 {} 失败: {}" and those of prune_backups.
+// "备份环境变量 {} 失败: {}" and those of commands::prune_backups.
 std::expected<void, std::string> set_user_env_var(std::string_view name, std::string_view value);
 
 // Deletes the user variable; one that does not exist is a success. Error: "删除环境变量 {} 失败: {}".

@@ -1,7 +1,7 @@
 #include "commands/env/mirror_lists.hpp"
 
-#include "base/build_settings.hpp"
 #include "base/text.hpp"
+#include "platform/build_settings.hpp"
 
 namespace mireval::env {
 
@@ -17,11 +17,11 @@ std::vector<std::string> split_mirror_list(std::string_view list) {
 }
 
 std::vector<std::string> npm_registry_mirrors() {
-  return split_mirror_list(base::setting_value(settings::NPM_REGISTRY_MIRRORS));
+  return split_mirror_list(platform::setting_value(settings::NPM_REGISTRY_MIRRORS));
 }
 
 std::vector<std::string> pypi_index_mirrors() {
-  return split_mirror_list(base::setting_value(settings::PYPI_INDEX_MIRRORS));
+  return split_mirror_list(platform::setting_value(settings::PYPI_INDEX_MIRRORS));
 }
 
 }  // namespace mireval::env

@@ -8,10 +8,10 @@
 #include <system_error>
 #include <vector>
 
-#include "base/build_settings.hpp"
 #include "base/text.hpp"
 #include "commands/env/path_upkeep.hpp"
 #include "commands/env/version_text.hpp"
+#include "platform/build_settings.hpp"
 #include "platform/path_lookup.hpp"
 #include "platform/path_text.hpp"
 #include "platform/process.hpp"
@@ -29,7 +29,7 @@ std::expected<platform::ProcessOutput, platform::OsError> run_probe(std::string 
   request.args = std::move(args);
   request.creation_flags = platform::kCreateNoWindow;
   // A tool that hangs (or waits for input it never gets) must not hold the environment check.
-  request.timeout = base::setting_seconds(settings::PROBE_TIMEOUT_S, 15);
+  request.timeout = platform::setting_seconds(settings::PROBE_TIMEOUT_S, 15);
   return platform::run_process(request);
 }
 

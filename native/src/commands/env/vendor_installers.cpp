@@ -8,12 +8,12 @@
 #include <system_error>
 #include <vector>
 
-#include "base/installer_verification.hpp"
 #include "base/text.hpp"
 #include "commands/env/command_output.hpp"
 #include "commands/shared/app_paths.hpp"
 #include "commands/shared/hidden_run.hpp"
 #include "installer/downloader/download_installer.hpp"
+#include "installer/installer_verification.hpp"
 #include "platform/path_text.hpp"
 
 namespace mireval::env {
@@ -72,7 +72,7 @@ std::expected<fs::path, std::string> ready_installer(const installer::InstallerS
   // The cache may have changed since the download checked the file. A file unchanged since a
   // check of this process is not read again (the verification remembers its state); the mode
   // change below comes after it, since it counts as a change of the file's state.
-  if (auto verified = base::verify_installer(*path, sources.trust); !verified) {
+  if (auto verified = installer::verify_installer(*path, sources.trust); !verified) {
     return std::unexpected(
         fmt::format("Installer verification failed for {}: {}", sources.file_name, verified.error()));
   }

@@ -8,12 +8,12 @@
 #include <system_error>
 
 #include "base/text.hpp"
-#include "commands/config/config_files.hpp"
-#include "commands/config/json_files.hpp"
 #include "commands/session_history/session_providers.hpp"
-#include "platform/atomic_file.hpp"
+#include "commands/shared/config_files.hpp"
+#include "commands/shared/json_files.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/path_text.hpp"
+#include "platform/whole_file.hpp"
 
 namespace mireval::session_history {
 
@@ -26,7 +26,7 @@ constexpr std::string_view kMember = "pinned_projects";
 
 // The settings in their accepted form, or the reason they are not.
 std::expected<SessionHistorySettings, std::string> settings_from_text(std::string_view text) {
-  if (text.starts_with(config::kByteOrderMark))
+  if (text.starts_with(commands::kByteOrderMark))
     return std::unexpected(std::string("byte-order mark at line 1, column 1"));
   // The reader keeps the last of two equal keys; a repeated top-level member is refused
   // instead, as the settings have it once.
@@ -39,7 +39,7 @@ std::expected<SessionHistorySettings, std::string> settings_from_text(std::strin
   try {
     root = json::parse(text, count_member);
   } catch (const json::exception& e) {
-    return std::unexpected(config::json_error_text(e, text));
+    return std::unexpected(commands::json_error_text(e, text));
   }
   if (!root.is_object()) {
     return std::unexpected(fmt::format("invalid type: {}, expected struct SessionHistorySettings", root.type_name()));
@@ -82,9 +82,9 @@ std::expected<fs::path, std::string> session_history_settings_path() {
 // A missing file gives empty settings. Errors: "读取会话历史配置失败 {}: {}",
 // "解析会话历史配置失败 {}: {}".
 std::expected<SessionHistorySettings, std::string> load_session_history_settings(const fs::path& path) {
-  if (!config::metadata_readable(path)) return SessionHistorySettings{};
+  if (!commands::metadata_readable(path)) return SessionHistorySettings{};
   const std::string shown = platform::path_text(path);
-  auto bytes = config::read_file_bytes(path);
+  auto bytes = platform::read_whole_file(path);
   if (!bytes) return std::unexpected(fmt::format("读取会话历史配置失败 {}: {}", shown, bytes.error().text()));
   if (!base::is_valid_utf8(*bytes)) {
     return std::unexpected(fmt::format("读取会话历史配置失败 {}: stream did not contain valid UTF-8", shown));
@@ -98,25 +98,20 @@ std::expected<SessionHistorySettings, std::string> load_session_history_settings
 // Errors: "创建会话历史配置目录失败 {}: {}", "序列化会话历史配置失败: {}", "写入会话历史配置失败 {}: {}".
 std::expected<void, std::string> save_session_history_settings(const fs::path& path,
                                                                const SessionHistorySettings& settings) {
-  const fs::path folder = path.parent_path();
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) {
-    return std::unexpected(
-        fmt::format("创建会话历史配置目录失败 {}: {}", platform::path_text(folder), platform::os_error(ec).text()));
-  }
-  std::string text;
-  try {
-    text = json{{kMember, settings.pinned_projects}}.dump(2);
-  } catch (const json::exception& e) {
-    return std::unexpected(fmt::format("序列化会话历史配置失败: {}", config::json_error_text(e)));
-  }
   // Atomically: a crash part-way must not leave a file that every pin command then refuses.
-  if (auto written = platform::write_file_atomic(path, text); !written) {
-    return std::unexpected(
-        fmt::format("写入会话历史配置失败 {}: {}", platform::path_text(path), written.error().text()));
+  auto written = platform::write_json_file(path, json{{kMember, settings.pinned_projects}});
+  if (written) return {};
+  const std::string& reason = written.error().text;
+  switch (written.error().step) {
+    case platform::JsonWriteStep::MakeFolder:
+      return std::unexpected(
+          fmt::format("创建会话历史配置目录失败 {}: {}", platform::path_text(path.parent_path()), reason));
+    case platform::JsonWriteStep::Serialize:
+      return std::unexpected(fmt::format("序列化会话历史配置失败: {}", reason));
+    case platform::JsonWriteStep::Write:
+      break;
   }
-  return {};
+  return std::unexpected(fmt::format("写入会话历史配置失败 {}: {}", platform::path_text(path), reason));
 }
 
 std::expected<SessionHistorySettings, std::string> load_current() {

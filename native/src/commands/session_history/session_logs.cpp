@@ -6,9 +6,9 @@
 #include "base/text.hpp"
 #include "base/win_path.hpp"
 #include "commands/session_history/jsonl_lines.hpp"
-#include "platform/file_stream.hpp"
 #include "platform/file_times.hpp"
 #include "platform/path_text.hpp"
+#include "platform/whole_file.hpp"
 
 namespace mireval::session_history {
 
@@ -20,20 +20,10 @@ constexpr std::size_t kMaxTitleChars = 96;
 
 // The whole log as UTF-8 text; none when it cannot be read, is no regular file or holds a single
 // invalid byte.
-// Read in large pieces straight into the text: the listing reads every log on every call.
 std::optional<std::string> read_utf8_file(const fs::path& path) {
-  auto file = platform::InputFile::open(path);
-  if (!file) return std::nullopt;
-  std::string bytes;
-  std::vector<char> buffer(std::size_t{1} << 16);
-  for (;;) {
-    auto n = file->read(buffer.data(), buffer.size());
-    if (!n) return std::nullopt;  // a folder fails here too
-    if (*n == 0) break;
-    bytes.append(buffer.data(), *n);
-  }
-  if (!base::is_valid_utf8(bytes)) return std::nullopt;
-  return bytes;
+  auto bytes = platform::read_whole_file(path);
+  if (!bytes || !base::is_valid_utf8(*bytes)) return std::nullopt;
+  return std::move(*bytes);
 }
 
 std::optional<std::string> non_blank_trimmed(const std::optional<std::string>& text) {

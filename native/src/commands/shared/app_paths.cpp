@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/known_folders.hpp"
-#include "platform/os_error.hpp"
+#include "platform/whole_file.hpp"
 
 namespace mireval::commands {
 
@@ -36,11 +36,9 @@ fs::path opencode_config_path() {
 }
 
 std::expected<void, std::string> ensure_parent_dir(const fs::path& path) {
-  const fs::path parent = path.parent_path();
-  if (parent.empty()) return {};
-  std::error_code ec;
-  fs::create_directories(parent, ec);
-  if (ec) return std::unexpected(fmt::format("创建目录失败: {}", platform::os_error(ec).text()));
+  if (auto made = platform::make_folder(path.parent_path()); !made) {
+    return std::unexpected(fmt::format("创建目录失败: {}", made.error().text()));
+  }
   return {};
 }
 

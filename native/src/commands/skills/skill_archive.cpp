@@ -9,11 +9,11 @@
 #include <set>
 
 #include "base/ascii_case.hpp"
-#include "base/build_settings.hpp"
 #include "commands/skills/archive_reader.hpp"
 #include "commands/skills/placement_log.hpp"
 #include "commands/skills/skill_paths.hpp"
 #include "commands/skills/temp_package_file.hpp"
+#include "platform/build_settings.hpp"
 #include "platform/canonical_path.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/path_text.hpp"
@@ -45,7 +45,7 @@ struct Entry {
 // The key under which two entries land on one path: Windows compares names without regard to
 // ASCII letter case, so "A.md" and "a.md" are one file there.
 std::string path_key(const fs::path& relative) {
-  return base::ascii_lower(path_text(relative, true));
+  return base::ascii_lower(platform::generic_path_text(relative));
 }
 
 // A folder of our own beside a target (so on its file system), removed with whatever is left
@@ -57,7 +57,7 @@ class Staging {
     const fs::path parent = canonical_target.parent_path();
     std::error_code ec;
     for (int attempt = 0; attempt < 16; ++attempt) {
-      const std::string name = fmt::format(".{}.staging-{}", path_text(canonical_target.filename()), random_characters(6));
+      const std::string name = fmt::format(".{}.staging-{}", platform::path_text(canonical_target.filename()), random_characters(6));
       fs::path path = parent / platform::path_from_text(name);
       if (fs::create_directory(path, ec)) {
         Staging staging(std::move(path));
@@ -286,8 +286,8 @@ std::expected<void, std::string> place_all(std::vector<Prepared>& prepared, cons
 }
 
 UnpackLimits skill_unpack_limits() {
-  return {base::setting_number(settings::SKILL_MAX_UNPACKED_BYTES, 512ull << 20),
-          base::setting_number(settings::SKILL_MAX_ENTRIES, 10'000)};
+  return {platform::setting_number(settings::SKILL_MAX_UNPACKED_BYTES, 512ull << 20),
+          platform::setting_number(settings::SKILL_MAX_ENTRIES, 10'000)};
 }
 
 }  // namespace
@@ -318,7 +318,7 @@ std::expected<std::vector<std::string>, std::string> unpack_skill_archive(const 
   std::vector<std::string> files;
   if (!prepared.empty()) {
     for (const auto& entry : prepared.front().entries) {
-      if (!entry.folder) files.push_back(path_text(entry.relative, true));
+      if (!entry.folder) files.push_back(platform::generic_path_text(entry.relative));
     }
   }
   // Every target holds the new files: what was set aside goes with the staging folders now.

@@ -83,7 +83,7 @@ std::expected<SkillInstallResult, std::string> install_skill_package(const Skill
   if (!files) return std::unexpected(files.error());
   SkillInstallResult result;
   result.installed_files = std::move(*files);
-  for (const auto& target : *targets) result.install_dirs.push_back(path_text(target));
+  for (const auto& target : *targets) result.install_dirs.push_back(platform::path_text(target));
   result.install_dir = result.install_dirs.front();
   return result;
 }

@@ -37,13 +37,6 @@ std::expected<std::filesystem::path, std::string> sanitize_archive_path(std::str
   return relative;
 }
 
-std::string path_text(const std::filesystem::path& path, bool generic) {
-  if (!generic) return platform::path_text(path);
-  // The generic form in the native character type needs no conversion, so nothing in it is lost
-  // before the lossy step.
-  return platform::path_text(std::filesystem::path(path.generic_string<std::filesystem::path::value_type>()));
-}
-
 std::expected<std::vector<std::filesystem::path>, std::string> resolve_skill_dirs(
     const std::filesystem::path& base, const std::optional<std::vector<std::string>>& install_dirs) {
   std::vector<std::filesystem::path> dirs;

@@ -18,10 +18,6 @@ namespace mireval::skills {
 // "con.txt", or one holding ":") and "Skill archive contains an empty path".
 std::expected<std::filesystem::path, std::string> sanitize_archive_path(std::string_view text);
 
-// A path as UTF-8 text, anything that cannot be represented replaced by U+FFFD; `generic`
-// puts "/" between the names.
-std::string path_text(const std::filesystem::path& path, bool generic = false);
-
 // The target folders below `base`: each entry of `install_dirs` joined to it, or, when there
 // are none, "skills" in ".claude", ".codex" and ".agents". The first unsafe entry ends it.
 std::expected<std::vector<std::filesystem::path>, std::string> resolve_skill_dirs(

@@ -4,7 +4,6 @@
 
 #include <random>
 
-#include "commands/skills/skill_paths.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/path_text.hpp"
@@ -71,8 +70,8 @@ std::expected<void, std::string> TempPackageFile::write(std::string_view bytes) 
     return file->close();
   }();
   if (!saved) {
-    return std::unexpected(
-        fmt::format("Failed to save skill package: {} at path {}", saved.error().text(), quoted(path_text(path_))));
+    return std::unexpected(fmt::format("Failed to save skill package: {} at path {}", saved.error().text(),
+                                       quoted(platform::path_text(path_))));
   }
   return {};
 }

@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "base/pty_environment.hpp"
 #include "commands/config/agent_terminal_env.hpp"
+#include "commands/terminal/pty_environment.hpp"
 #include "commands/terminal/terminal_reader.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/path_text.hpp"
@@ -24,7 +24,7 @@ platform::PtyCommand shell_command(const SpawnRequest& request) {
   command.program = "powershell";
   command.args = {"-NoLogo", "-NoProfile", "-ExecutionPolicy", "Bypass"};
   command.cwd = working_folder(request.cwd);
-  command.env = base::pty_environment();
+  command.env = pty_environment();
   if (request.agent) {
     for (const auto& [name, value] : config::agent_terminal_env(*request.agent)) command.env.set(name, value);
   }

@@ -4,19 +4,18 @@
 
 #include <optional>
 
-#include "base/build_settings.hpp"
 #include "base/http_status.hpp"
 #include "base/text.hpp"
+#include "platform/build_settings.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/path_text.hpp"
 #include "platform/sha256.hpp"
+#include "platform/whole_file.hpp"
 
 namespace mireval::installer {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string shown(const fs::path& path) { return platform::path_text(path); }
 
 std::string verification_failure(const InstallerSources& sources, const std::string& reason) {
   return fmt::format("Installer verification failed for {}: {}", sources.file_name, reason);
@@ -42,7 +41,7 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
   platform::HttpRequest request;
   request.url = url;
   request.headers = installer_request_headers();
-  request.total_timeout = base::setting_seconds(settings::INSTALLER_TIMEOUT_S, 300);
+  request.total_timeout = platform::setting_seconds(settings::INSTALLER_TIMEOUT_S, 300);
 
   std::optional<platform::OutputFile> file;
   platform::Sha256 digest;               // of the body, as it arrives: no second pass over the file
@@ -57,7 +56,7 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
     remove_quietly(partial);
     auto created = platform::OutputFile::create_new(partial);
     if (!created) {
-      own_error = fmt::format("Failed to create file {}: {}", shown(partial), created.error().text());
+      own_error = fmt::format("Failed to create file {}: {}", platform::path_text(partial), created.error().text());
       return false;
     }
     file = std::move(*created);
@@ -65,7 +64,7 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
   };
   auto sink = [&](std::string_view piece) {
     if (auto written = file->write(piece); !written) {
-      own_error = fmt::format("Failed to write file {}: {}", shown(partial), written.error().text());
+      own_error = fmt::format("Failed to write file {}: {}", platform::path_text(partial), written.error().text());
       return false;
     }
     digest.update(piece);
@@ -88,21 +87,22 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
   }
   if (own_error) return failed(*own_error);
   if (auto closed = file->close(); !closed) {
-    return failed(fmt::format("Failed to write file {}: {}", shown(partial), closed.error().text()));
+    return failed(fmt::format("Failed to write file {}: {}", platform::path_text(partial), closed.error().text()));
   }
 
   const std::string sha256 = digest.finish_hex();
-  if (auto verified = base::verify_installer(partial, sources.trust, sha256); !verified) {
+  if (auto verified = verify_installer(partial, sources.trust, sha256); !verified) {
     return Attempt{Attempt::Outcome::Unverified, verification_failure(sources, verified.error())};
   }
 
   std::error_code ec;
   fs::rename(partial, target, ec);
   if (ec) {
-    return Attempt{Attempt::Outcome::Fatal, fmt::format("Failed to move completed download {} to {}: {}",
-                                                        shown(partial), shown(target), platform::os_error(ec).text())};
+    return Attempt{Attempt::Outcome::Fatal,
+                   fmt::format("Failed to move completed download {} to {}: {}", platform::path_text(partial),
+                               platform::path_text(target), platform::os_error(ec).text())};
   }
-  base::remember_installer_digest(target, sha256);
+  remember_installer_digest(target, sha256);
   return Attempt{Attempt::Outcome::Done, {}};
 }
 
@@ -110,25 +110,26 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
 
 std::expected<fs::path, std::string> download_installer(const InstallerSources& sources, const fs::path& cache_dir) {
   // Nothing this platform could accept: refuse before any download.
-  if (auto gap = base::installer_trust_gap(sources.trust)) {
+  if (auto gap = installer_trust_gap(sources.trust)) {
     return std::unexpected(verification_failure(sources, *gap));
   }
 
-  std::error_code ec;
-  fs::create_directories(cache_dir, ec);
-  if (ec) return std::unexpected(fmt::format("Failed to create cache directory: {}", platform::os_error(ec).text()));
+  if (auto made = platform::make_folder(cache_dir); !made) {
+    return std::unexpected(fmt::format("Failed to create cache directory: {}", made.error().text()));
+  }
 
   const fs::path target = cache_dir / platform::path_from_text(sources.file_name);
   const fs::path partial = cache_dir / platform::path_from_text(sources.file_name + ".part");
+  std::error_code ec;
   const fs::file_type cached = fs::status(target, ec).type();
   if (!ec && cached == fs::file_type::directory) {
     // No download could ever be moved there: say so before fetching anything.
-    return std::unexpected(fmt::format("Failed to move completed download {} to {}: {}", shown(partial), shown(target),
-                                       platform::folder_in_the_way_error().text()));
+    return std::unexpected(fmt::format("Failed to move completed download {} to {}: {}", platform::path_text(partial),
+                                       platform::path_text(target), platform::folder_in_the_way_error().text()));
   }
   if (!ec && cached != fs::file_type::not_found) {
     // A cached installer is trusted no more than a fresh one: one that fails is fetched anew.
-    if (base::verify_installer(target, sources.trust)) return target;
+    if (verify_installer(target, sources.trust)) return target;
     remove_quietly(target);
   }
 

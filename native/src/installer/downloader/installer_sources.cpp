@@ -2,14 +2,14 @@
 
 #include <fmt/format.h>
 
-#include "base/build_settings.hpp"
+#include "platform/build_settings.hpp"
 
 namespace mireval::installer {
 namespace {
 
-std::string setting(const settings::Setting& s) { return base::setting_value(s); }
+std::string setting(const settings::Setting& s) { return platform::setting_value(s); }
 
-base::InstallerTrust trust(const settings::Setting& sha256, const settings::Setting& signer) {
+InstallerTrust trust(const settings::Setting& sha256, const settings::Setting& signer) {
   return {setting(sha256), setting(signer)};
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "base/installer_verification.hpp"
+#include "installer/installer_verification.hpp"
 #include "platform/http_client.hpp"
 
 namespace mireval::installer {
@@ -13,7 +13,7 @@ struct InstallerSources {
   std::string primary_url;   // on the mirror; tried first
   std::string fallback_url;  // on the vendor's official site; tried second
   std::string file_name;     // names the cached file and its ".part" file
-  base::InstallerTrust trust;
+  InstallerTrust trust;
 };
 
 // Each takes the version ("2.54.0", "22.14.0", "3.13.13"); the origins, pins and signers are

@@ -9,9 +9,9 @@
 #include <memory>
 #include <mutex>
 
-#include "base/build_settings.hpp"
 #include "base/http_status.hpp"
 #include "base/url.hpp"
+#include "platform/build_settings.hpp"
 #include "platform/curl/env_proxy.hpp"
 
 namespace mireval::platform {
@@ -221,7 +221,7 @@ std::expected<HeaderList, std::string> configure(CURL* curl, const HttpRequest& 
   }
 
   if constexpr (settings::kOverridesEnabled) {
-    const std::string ca_bundle = base::setting_value(settings::TEST_CA_BUNDLE);
+    const std::string ca_bundle = platform::setting_value(settings::TEST_CA_BUNDLE);
     if (!ca_bundle.empty()) set(CURLOPT_CAINFO, ca_bundle.c_str());
   }
   if (request.cancelled) {

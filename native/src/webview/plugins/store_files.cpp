@@ -5,9 +5,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/atomic_file.hpp"
-#include "platform/file_stream.hpp"
 #include "platform/path_text.hpp"
+#include "platform/whole_file.hpp"
 
 namespace mireval::webview {
 
@@ -51,19 +50,6 @@ bool lies_inside(const fs::path& folder, const fs::path& candidate) {
   return true;
 }
 
-std::expected<std::string, platform::OsError> read_bytes(const fs::path& file) {
-  auto input = platform::InputFile::open(file);
-  if (!input) return std::unexpected(input.error());
-  std::string bytes;
-  char buffer[16384];
-  for (;;) {
-    auto count = input->read(buffer, sizeof buffer);
-    if (!count) return std::unexpected(count.error());
-    if (*count == 0) return bytes;
-    bytes.append(buffer, *count);
-  }
-}
-
 std::string not_an_object(const fs::path& file) {
   return fmt::format("the store file {} does not hold a JSON object", platform::path_text(file));
 }
@@ -97,7 +83,7 @@ std::expected<std::optional<Json>, std::string> read_store_file(const fs::path& 
     return std::optional<Json>();
   }
   if (fs::is_directory(file, ec)) return std::unexpected(not_an_object(file));
-  auto bytes = read_bytes(file);
+  auto bytes = platform::read_whole_file(file);
   if (!bytes) {
     return std::unexpected(
         fmt::format("cannot read the store file {}: {}", platform::path_text(file), bytes.error().text()));
@@ -111,18 +97,12 @@ std::expected<std::optional<Json>, std::string> read_store_file(const fs::path& 
 std::expected<void, std::string> write_store_file(const fs::path& file, const Json& data) {
   auto current = read_store_file(file);
   if (!current) return std::unexpected(current.error());
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  if (ec) {
-    return std::unexpected(
-        fmt::format("cannot write the store file {}: {}", platform::path_text(file), platform::os_error(ec).text()));
-  }
-  const std::string text = data.dump(2, ' ', false, Json::error_handler_t::replace);
   // Store files may hold what a user keeps private: a new one is readable by its owner only.
-  auto written = platform::write_file_atomic(file, text, {.new_file_mode = 0600});
+  auto written =
+      platform::write_json_file(file, data, {.replace_invalid_utf8 = true, .file = {.new_file_mode = 0600}});
   if (!written) {
     return std::unexpected(
-        fmt::format("cannot write the store file {}: {}", platform::path_text(file), written.error().text()));
+        fmt::format("cannot write the store file {}: {}", platform::path_text(file), written.error().text));
   }
   return {};
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/path_text.hpp"
+
 namespace {
 
 using namespace mireval;
@@ -37,7 +39,7 @@ TEST(SanitizeArchivePath, KeepsPlainNamesAndRefusesTheRest) {
   for (const auto& c : cases) {
     auto result = skills::sanitize_archive_path(c.text);
     ASSERT_EQ(result.has_value(), c.ok) << c.text;
-    EXPECT_EQ(c.ok ? skills::path_text(*result, true) : result.error(), c.expected) << c.text;
+    EXPECT_EQ(c.ok ? platform::generic_path_text(*result) : result.error(), c.expected) << c.text;
   }
 }
 
@@ -66,19 +68,6 @@ TEST(ResolveSkillDirs, TheFirstUnsafeEntryEndsIt) {
   }
   // Entries are not trimmed: a blank is a plain name.
   EXPECT_EQ(skills::resolve_skill_dirs("/p", std::vector<std::string>{" "}), std::vector<fs::path>{"/p/ "});
-}
-
-TEST(PathText, ReplacesWhatIsNotUtf8) {
-#ifdef _WIN32
-  // Windows names are UTF-16 and may hold a lone surrogate.
-  const fs::path odd(std::wstring{L'a', L'\\', static_cast<wchar_t>(0xD800), L'\\', L'b'});
-  EXPECT_EQ(skills::path_text(odd), "a\\\xEF\xBF\xBD\\b");
-#else
-  // POSIX names are bytes and need not be UTF-8.
-  const fs::path odd("a/\xff/b");
-  EXPECT_EQ(skills::path_text(odd), "a/\xEF\xBF\xBD/b");
-#endif
-  EXPECT_EQ(skills::path_text(odd, true), "a/\xEF\xBF\xBD/b");
 }
 
 }  // namespace

@@ -1,15 +1,16 @@
-#include "base/pty_environment.hpp"
+#include "commands/terminal/pty_environment.hpp"
 
 #include <algorithm>
 
 #include "base/ascii_case.hpp"
 
-namespace mireval::base {
+namespace mireval::terminal {
 namespace {
 
 // The registry's names are matched as the registry matches them, whatever the platform.
 platform::Environment::Pairs::iterator find_ignoring_case(platform::Environment::Pairs& pairs, std::string_view name) {
-  return std::find_if(pairs.begin(), pairs.end(), [&](const auto& pair) { return equal_ignoring_case(pair.first, name); });
+  return std::find_if(pairs.begin(), pairs.end(),
+                      [&](const auto& pair) { return base::equal_ignoring_case(pair.first, name); });
 }
 
 // Path entries of the registry in the form of the process PATH: unchanged where that is ";"
@@ -45,11 +46,11 @@ void lay_over(platform::Environment::Pairs& pairs, const platform::Environment& 
               const std::vector<platform::RegistryValue>& values, bool user) {
   for (const platform::RegistryValue& value : values) {
     if (!is_string_type(value.type)) continue;
-    if (!user && equal_ignoring_case(value.name, "username")) continue;
+    if (!user && base::equal_ignoring_case(value.name, "username")) continue;
     std::string data = value.data;
     while (!data.empty() && data.back() == '\0') data.pop_back();
     if (value.type == "REG_EXPAND_SZ") data = expand_env_references(data, own);
-    const bool is_path = equal_ignoring_case(value.name, "path");
+    const bool is_path = base::equal_ignoring_case(value.name, "path");
     if (is_path) data = registry_path_for_process(data);
     auto existing = find_ignoring_case(pairs, value.name);
     if (existing == pairs.end()) {
@@ -78,7 +79,7 @@ std::string expand_env_references(std::string_view text, const platform::Environ
     std::optional<std::string> value;
     if (!name.empty()) {
       for (const auto& [key, v] : env.pairs()) {
-        if (equal_ignoring_case(key, name)) {
+        if (base::equal_ignoring_case(key, name)) {
           value = v;
           break;
         }
@@ -114,4 +115,4 @@ platform::Environment pty_environment() {
                                  user ? *user : std::vector<platform::RegistryValue>{});
 }
 
-}  // namespace mireval::base
+}  // namespace mireval::terminal

@@ -10,7 +10,7 @@
 #include "platform/environment.hpp"
 #include "platform/registry.hpp"
 
-namespace mireval::base {
+namespace mireval::terminal {
 
 // Replaces each %NAME% whose NAME is set in `env` (letter case ignored) by its value; other
 // text, an unknown %NAME% and a lone "%" included, stays as it is.
@@ -31,4 +31,4 @@ platform::Environment compose_pty_environment(const platform::Environment& own,
 // a key that cannot be read counts as empty.
 platform::Environment pty_environment();
 
-}  // namespace mireval::base
+}  // namespace mireval::terminal

@@ -1,4 +1,4 @@
-#include "commands/config/toml_lines.hpp"
+#include "commands/shared/toml_lines.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,7 @@
 
 #include "base/text.hpp"
 
-namespace mireval::config {
+namespace mireval::commands {
 namespace {
 
 bool is_blank_char(char c) { return c == ' ' || c == '\t'; }
@@ -249,4 +249,4 @@ std::vector<TomlLine> classify_toml_lines(const std::vector<std::string>& lines)
   return classified;
 }
 
-}  // namespace mireval::config
+}  // namespace mireval::commands

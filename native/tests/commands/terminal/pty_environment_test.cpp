@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "base/pty_environment.hpp"
+#include "commands/terminal/pty_environment.hpp"
 
 namespace {
 
-using namespace mireval::base;
+using namespace mireval::terminal;
 using mireval::platform::Environment;
 using mireval::platform::kEnvNamesIgnoreCase;
 using mireval::platform::kPathListSeparator;

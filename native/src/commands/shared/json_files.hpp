@@ -12,7 +12,7 @@
 
 #include "platform/atomic_file.hpp"
 
-namespace mireval::config {
+namespace mireval::commands {
 
 // Objects keep their members sorted by key (byte order), as the files are written.
 using JsonValue = nlohmann::json;
@@ -44,4 +44,4 @@ void set_json_path(JsonValue& root, KeyPath keys, JsonValue value);
 // Removes the member at the key path when it is there; emptied objects stay.
 void remove_json_path(JsonValue& root, KeyPath keys);
 
-}  // namespace mireval::config
+}  // namespace mireval::commands

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "commands/config/json_files.hpp"
+#include "commands/shared/json_files.hpp"
 #include "support/test_support.hpp"
 
 namespace {
 
 using namespace mireval;
 namespace fs = std::filesystem;
-using config::JsonValue;
+using commands::JsonValue;
 
 std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
@@ -41,7 +41,7 @@ TEST(JsonFiles, ReadWholeFiles) {
     test::TempDir dir;
     const fs::path file = dir / "settings.json";
     if (c.content) test::write_file(file, *c.content);
-    auto read = config::read_json_file(file);
+    auto read = commands::read_json_file(file);
     if (c.value) {
       ASSERT_TRUE(read) << c.name << ": " << read.error();
       EXPECT_EQ(read->dump(), *c.value) << c.name;
@@ -56,7 +56,7 @@ TEST(JsonFiles, DeepNestingIsRefusedWhereverItStarts) {
   test::TempDir dir;
   const fs::path file = dir / "settings.json";
   test::write_file(file, "{\n  \"env\": " + nested(100000) + "\n}");
-  auto read = config::read_json_file(file);
+  auto read = commands::read_json_file(file);
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error(), "解析 JSON 失败: nesting deeper than 128 levels at line 2, column 137");
 }
@@ -65,14 +65,14 @@ TEST(JsonFiles, ReadStringAtAPath) {
   test::TempDir dir;
   const fs::path file = dir / "settings.json";
   test::write_file(file, R"({"env": {"A": "a", "N": 3, "O": {}}, "model": "m", "s": "text"})");
-  EXPECT_EQ(config::read_json_string(file, {"env", "A"}), "a");
-  EXPECT_EQ(config::read_json_string(file, {"model"}), "m");
-  EXPECT_EQ(config::read_json_string(file, {"env", "N"}), std::nullopt);
-  EXPECT_EQ(config::read_json_string(file, {"env", "O"}), std::nullopt);
-  EXPECT_EQ(config::read_json_string(file, {"s", "x"}), std::nullopt);
-  EXPECT_EQ(config::read_json_string(file, {"env", "missing"}), std::nullopt);
+  EXPECT_EQ(commands::read_json_string(file, {"env", "A"}), "a");
+  EXPECT_EQ(commands::read_json_string(file, {"model"}), "m");
+  EXPECT_EQ(commands::read_json_string(file, {"env", "N"}), std::nullopt);
+  EXPECT_EQ(commands::read_json_string(file, {"env", "O"}), std::nullopt);
+  EXPECT_EQ(commands::read_json_string(file, {"s", "x"}), std::nullopt);
+  EXPECT_EQ(commands::read_json_string(file, {"env", "missing"}), std::nullopt);
   test::write_file(file, "{oops");
-  EXPECT_EQ(config::read_json_string(file, {"model"}), std::nullopt);
+  EXPECT_EQ(commands::read_json_string(file, {"model"}), std::nullopt);
 }
 
 TEST(JsonFiles, WritesSortedTwoSpaceTextWithoutFinalNewline) {
@@ -80,7 +80,7 @@ TEST(JsonFiles, WritesSortedTwoSpaceTextWithoutFinalNewline) {
   const fs::path file = dir / "new" / "settings.json";
   auto value = JsonValue::parse(R"({"model": "模型", "env": {"b": 1, "a": [1.5, 12345678901234567890, -3]},)"
                                 R"( "e": {}, "l": [], "t": "q\"\\\u0001\b\t\n\f\r/"})");
-  ASSERT_TRUE(config::write_json_pretty(file, value));
+  ASSERT_TRUE(commands::write_json_pretty(file, value));
   EXPECT_EQ(test::read_file(file),
             "{\n"
             "  \"e\": {},\n"
@@ -101,7 +101,7 @@ TEST(JsonFiles, WritesSortedTwoSpaceTextWithoutFinalNewline) {
 TEST(JsonFiles, TextsTheWriterCannotWriteAreRefusedWithItsReason) {
   test::TempDir dir;
   const fs::path file = dir / "settings.json";
-  const auto written = config::write_json_pretty(file, JsonValue{{"model", "bad \xFF byte"}});
+  const auto written = commands::write_json_pretty(file, JsonValue{{"model", "bad \xFF byte"}});
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "序列化 JSON 失败: invalid UTF-8 byte at index 4: 0xFF");
   EXPECT_FALSE(fs::exists(file));
@@ -124,10 +124,10 @@ TEST(JsonFiles, SetAndRemovePaths) {
   };
   for (const auto& c : cases) {
     JsonValue set = JsonValue::parse(c.before);
-    config::set_json_path(set, {"env", "A"}, "v");
+    commands::set_json_path(set, {"env", "A"}, "v");
     EXPECT_EQ(set.dump(), c.after_set) << c.name;
     JsonValue removed = JsonValue::parse(c.before);
-    config::remove_json_path(removed, {"env", "A"});
+    commands::remove_json_path(removed, {"env", "A"});
     EXPECT_EQ(removed.dump(), c.after_remove) << c.name;
   }
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mireval::config {
+namespace mireval::commands {
 
 struct TomlLine {
   enum class Kind {
@@ -49,4 +49,4 @@ std::vector<std::string> dotted_parts(std::string_view dotted);
 // Parts joined into a dotted key as TOML writes it: bare where they can be, quoted otherwise.
 std::string dotted_key_text(const std::vector<std::string>& parts);
 
-}  // namespace mireval::config
+}  // namespace mireval::commands

@@ -9,7 +9,7 @@
 
 #include "mireval/build_settings.hpp"
 
-namespace mireval::base {
+namespace mireval::platform {
 
 std::string setting_value(const settings::Setting& setting);
 
@@ -18,4 +18,4 @@ std::uint64_t setting_number(const settings::Setting& setting, std::uint64_t fal
 // The same, as seconds.
 std::chrono::seconds setting_seconds(const settings::Setting& setting, std::uint64_t fallback);
 
-}  // namespace mireval::base
+}  // namespace mireval::platform

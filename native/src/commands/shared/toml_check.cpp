@@ -1,4 +1,4 @@
-#include "commands/config/toml_check.hpp"
+#include "commands/shared/toml_check.hpp"
 
 #include <fmt/format.h>
 
@@ -9,7 +9,7 @@
 
 #include "base/text.hpp"
 
-namespace mireval::config {
+namespace mireval::commands {
 namespace {
 
 // Why the text is not TOML (the parser's words, with line and column); none when it is.
@@ -34,4 +34,4 @@ std::expected<void, std::string> check_toml_edit(const TextLines& before, const 
   return {};
 }
 
-}  // namespace mireval::config
+}  // namespace mireval::commands

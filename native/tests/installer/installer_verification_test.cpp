@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "base/installer_verification.hpp"
+#include "installer/installer_verification.hpp"
 #include "platform/authenticode.hpp"
 #include "platform/sha256.hpp"
 #include "support/platform_fixtures.hpp"
@@ -43,7 +43,7 @@ TEST(VerifyInstaller, ChecksThePinAndRefusesWhatCannotBeChecked) {
       {"missing.exe", kAbcSha256, test::not_found_text()},
   };
   for (const auto& c : cases) {
-    auto verified = base::verify_installer(dir / c.file, {c.pin, "Some Signer"});
+    auto verified = installer::verify_installer(dir / c.file, {c.pin, "Some Signer"});
     if (c.error.empty()) {
       EXPECT_TRUE(verified) << c.pin << ": " << verified.error();
     } else {
@@ -53,8 +53,8 @@ TEST(VerifyInstaller, ChecksThePinAndRefusesWhatCannotBeChecked) {
   }
   const std::optional<std::string> no_pin_gap =
       signed_only ? std::nullopt : std::optional<std::string>("no pinned SHA-256 on this platform");
-  EXPECT_EQ(base::installer_trust_gap({"", "Some Signer"}), no_pin_gap);
-  EXPECT_EQ(base::installer_trust_gap({kAbcSha256, "Some Signer"}), std::nullopt);
+  EXPECT_EQ(installer::installer_trust_gap({"", "Some Signer"}), no_pin_gap);
+  EXPECT_EQ(installer::installer_trust_gap({kAbcSha256, "Some Signer"}), std::nullopt);
 }
 
 // A file verified once is not read again while it stays as it was; any change to it, even one
@@ -64,11 +64,11 @@ TEST(VerifyInstaller, AChangedFileIsCheckedAgain) {
   test::TempDir dir;
   const auto file = dir / "setup.exe";
   test::write_file(file, "abc");
-  ASSERT_TRUE(base::verify_installer(file, {kAbcSha256, ""}));
+  ASSERT_TRUE(installer::verify_installer(file, {kAbcSha256, ""}));
   const auto written = std::filesystem::last_write_time(file);
   test::write_file(file, "abd");
   std::filesystem::last_write_time(file, written);
-  auto again = base::verify_installer(file, {kAbcSha256, ""});
+  auto again = installer::verify_installer(file, {kAbcSha256, ""});
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error(), "SHA-256 mismatch");
 }

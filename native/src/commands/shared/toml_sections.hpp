@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mireval::config {
+namespace mireval::commands {
 
 // Makes `line` the line of `key` in `section` (none: the root): every key line there is
 // replaced in place; a missing key is added at the end of the section's first run (before the
@@ -25,4 +25,4 @@ void remove_toml_key(std::vector<std::string>& lines, std::optional<std::string_
 std::optional<std::string> read_toml_value(const std::vector<std::string>& lines,
                                            std::optional<std::string_view> section, std::string_view key);
 
-}  // namespace mireval::config
+}  // namespace mireval::commands

@@ -1,4 +1,4 @@
-#include "commands/config/backups.hpp"
+#include "commands/shared/backups.hpp"
 
 #include <fmt/format.h>
 
@@ -9,7 +9,7 @@
 #include "platform/os_error.hpp"
 #include "platform/path_text.hpp"
 
-namespace mireval::config {
+namespace mireval::commands {
 
 namespace fs = std::filesystem;
 
@@ -90,4 +90,4 @@ std::expected<void, std::string> CallBackups::before_change(const fs::path& path
   return {};
 }
 
-}  // namespace mireval::config
+}  // namespace mireval::commands

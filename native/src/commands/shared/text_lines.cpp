@@ -1,12 +1,13 @@
-#include "commands/config/text_lines.hpp"
+#include "commands/shared/text_lines.hpp"
 
 #include <fmt/format.h>
 
 #include "base/text.hpp"
-#include "commands/config/config_files.hpp"
 #include "commands/shared/app_paths.hpp"
+#include "commands/shared/config_files.hpp"
+#include "platform/whole_file.hpp"
 
-namespace mireval::config {
+namespace mireval::commands {
 
 namespace fs = std::filesystem;
 
@@ -28,7 +29,7 @@ std::vector<std::string> split_lines(std::string_view text) {
 
 std::expected<TextLines, std::string> read_lines(const fs::path& path) {
   if (!metadata_readable(path)) return TextLines{};
-  auto bytes = read_file_bytes(path);
+  auto bytes = platform::read_whole_file(path);
   if (!bytes) return std::unexpected(fmt::format("读取文件失败: {}", bytes.error().text()));
   std::string_view text = *bytes;
   TextLines result;
@@ -51,7 +52,7 @@ std::string joined_text(const TextLines& text) {
 
 std::expected<void, std::string> write_lines(const fs::path& path, const TextLines& text,
                                              const platform::AtomicWriteOptions& options) {
-  if (auto made = commands::ensure_parent_dir(path); !made) return made;
+  if (auto made = ensure_parent_dir(path); !made) return made;
   if (auto written = platform::write_file_atomic(path, joined_text(text), options); !written) {
     return std::unexpected(fmt::format("写入文件失败: {}", written.error().text()));
   }
@@ -98,4 +99,4 @@ std::optional<std::string> parse_line_key(std::string_view line) {
   return std::string(*key);
 }
 
-}  // namespace mireval::config
+}  // namespace mireval::commands

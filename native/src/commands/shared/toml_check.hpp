@@ -5,9 +5,9 @@
 #include <expected>
 #include <string>
 
-#include "commands/config/text_lines.hpp"
+#include "commands/shared/text_lines.hpp"
 
-namespace mireval::config {
+namespace mireval::commands {
 
 // Nothing when `after` may be written: it is TOML, or `before` (the file as it was read) was
 // none either. Otherwise why not ("修改后的 TOML 无法解析，文件未改动: {}"). Lines that are not
@@ -15,4 +15,4 @@ namespace mireval::config {
 // they cost the file its check no more than its edit.
 std::expected<void, std::string> check_toml_edit(const TextLines& before, const TextLines& after);
 
-}  // namespace mireval::config
+}  // namespace mireval::commands

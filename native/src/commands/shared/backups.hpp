@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-namespace mireval::config {
+namespace mireval::commands {
 
 // Copies the file to "{path}.bak.{%Y%m%d%H%M%S}" and prunes its backups to the five newest.
 // A file that does not exist needs no backup. A backup of the same name already taken (a
@@ -31,4 +31,4 @@ class CallBackups {
   std::set<std::filesystem::path> done_;
 };
 
-}  // namespace mireval::config
+}  // namespace mireval::commands

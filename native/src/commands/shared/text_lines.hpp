@@ -12,7 +12,7 @@
 
 #include "platform/atomic_file.hpp"
 
-namespace mireval::config {
+namespace mireval::commands {
 
 // A file's lines without their endings. A byte-order mark at the start of the file is set
 // aside, so the first line is recognised like every other, and written back at the very start.
@@ -49,4 +49,4 @@ std::optional<std::string> parse_line_key(std::string_view line);
 // Trims, then strips double quotes and then single quotes from both ends.
 std::string unquote_value(std::string_view raw);
 
-}  // namespace mireval::config
+}  // namespace mireval::commands

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "commands/config/backups.hpp"
-#include "commands/config/text_lines.hpp"
-#include "commands/config/toml_sections.hpp"
+#include "commands/shared/backups.hpp"
+#include "commands/shared/text_lines.hpp"
+#include "commands/shared/toml_sections.hpp"
 #include "platform/path_text.hpp"
 #include "support/test_support.hpp"
 
@@ -36,31 +36,31 @@ TEST(TextLines, ReadAndWriteBackByteForByte) {
     test::TempDir dir;
     const fs::path file = dir / "f.txt";
     test::write_file(file, c.before);
-    auto text = config::read_lines(file);
+    auto text = commands::read_lines(file);
     ASSERT_TRUE(text) << c.name;
-    ASSERT_TRUE(config::write_lines(file, *text)) << c.name;
+    ASSERT_TRUE(commands::write_lines(file, *text)) << c.name;
     EXPECT_EQ(test::read_file(file), c.after) << c.name;
   }
 }
 
 TEST(TextLines, MissingFileAndFolderErrors) {
   test::TempDir dir;
-  auto missing = config::read_lines(dir / "absent");
+  auto missing = commands::read_lines(dir / "absent");
   ASSERT_TRUE(missing);
   EXPECT_TRUE(missing->lines.empty());
   EXPECT_FALSE(missing->byte_order_mark);
 
   // The folder is created for the write.
-  ASSERT_TRUE(config::write_lines(dir / "a" / "b" / "f", config::TextLines{false, {"x"}}));
+  ASSERT_TRUE(commands::write_lines(dir / "a" / "b" / "f", commands::TextLines{false, {"x"}}));
   EXPECT_EQ(test::read_file(dir / "a" / "b" / "f"), "x\n");
 
   fs::create_directories(dir / "folder");
-  auto folder = config::read_lines(dir / "folder");
+  auto folder = commands::read_lines(dir / "folder");
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error(), "读取文件失败: Is a directory (os error 21)");
 
   test::write_file(dir / "blocker", "a file where a folder should be");
-  auto blocked = config::write_lines(dir / "blocker" / "f", config::TextLines{false, {"x"}});
+  auto blocked = commands::write_lines(dir / "blocker" / "f", commands::TextLines{false, {"x"}});
   ASSERT_FALSE(blocked);
   EXPECT_TRUE(blocked.error().starts_with("创建目录失败: ")) << blocked.error();
 }
@@ -90,8 +90,8 @@ TEST(TextLines, ParseKeyValueAndLineKey) {
       {"\u3000k\u3000=\u00A0v\u2003", KV{"k", "v"}, "k"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(config::parse_key_value(c.line), c.key_value) << "[" << c.line << "]";
-    EXPECT_EQ(config::parse_line_key(c.line), c.key) << "[" << c.line << "]";
+    EXPECT_EQ(commands::parse_key_value(c.line), c.key_value) << "[" << c.line << "]";
+    EXPECT_EQ(commands::parse_line_key(c.line), c.key) << "[" << c.line << "]";
   }
 }
 
@@ -108,10 +108,10 @@ std::string edited_file(const std::optional<std::string>& before, Edit edit) {
   test::TempDir dir;
   const fs::path file = dir / "sub" / "config.toml";
   if (before) test::write_file(file, *before);
-  auto text = config::read_lines(file);
+  auto text = commands::read_lines(file);
   EXPECT_TRUE(text);
   edit(text->lines);
-  EXPECT_TRUE(config::write_lines(file, *text));
+  EXPECT_TRUE(commands::write_lines(file, *text));
   return test::read_file(file);
 }
 
@@ -153,8 +153,9 @@ TEST(TomlSections, SetKeyPlacesTheLine) {
        "[server]\nport = 9\nhost = a\n"},
   };
   for (const auto& c : cases) {
-    const std::string after =
-        edited_file(c.before, [&](std::vector<std::string>& lines) { config::set_toml_key(lines, section_of(c), "port", "port = 9"); });
+    const std::string after = edited_file(c.before, [&](std::vector<std::string>& lines) {
+      commands::set_toml_key(lines, section_of(c), "port", "port = 9");
+    });
     EXPECT_EQ(after, c.after) << c.name;
   }
 }
@@ -169,8 +170,9 @@ TEST(TomlSections, RemoveKeyOnlyInItsSection) {
       {"a value over several lines goes whole", "port = \"\"\"\n[x]\n\"\"\"\nx = 2\n", std::nullopt, "x = 2\n"},
   };
   for (const auto& c : cases) {
-    const std::string after =
-        edited_file(c.before, [&](std::vector<std::string>& lines) { config::remove_toml_key(lines, section_of(c), "port"); });
+    const std::string after = edited_file(c.before, [&](std::vector<std::string>& lines) {
+      commands::remove_toml_key(lines, section_of(c), "port");
+    });
     EXPECT_EQ(after, c.after) << c.name;
   }
 }
@@ -179,16 +181,16 @@ TEST(TomlSections, ReadValue) {
   test::TempDir dir;
   const fs::path file = dir / "config.toml";
   test::write_file(file, kBom + "model = \"m1\"\r\n[p]\nbase_url =\nbase_url = 'u'\n[[p.list]]\nname = \"n\"\n[q]\nbase_url = x\n");
-  const auto lines = config::read_lines(file)->lines;
-  EXPECT_EQ(config::read_toml_value(lines, std::nullopt, "model"), "m1");
-  EXPECT_EQ(config::read_toml_value(lines, "p", "base_url"), "u");  // the empty value is skipped
-  EXPECT_EQ(config::read_toml_value(lines, "p", "name"), std::nullopt);  // [[p.list]] ends [p]
-  EXPECT_EQ(config::read_toml_value(lines, std::nullopt, "base_url"), std::nullopt);
-  EXPECT_EQ(config::read_toml_value({}, std::nullopt, "model"), std::nullopt);
+  const auto lines = commands::read_lines(file)->lines;
+  EXPECT_EQ(commands::read_toml_value(lines, std::nullopt, "model"), "m1");
+  EXPECT_EQ(commands::read_toml_value(lines, "p", "base_url"), "u");  // the empty value is skipped
+  EXPECT_EQ(commands::read_toml_value(lines, "p", "name"), std::nullopt);  // [[p.list]] ends [p]
+  EXPECT_EQ(commands::read_toml_value(lines, std::nullopt, "base_url"), std::nullopt);
+  EXPECT_EQ(commands::read_toml_value({}, std::nullopt, "model"), std::nullopt);
 
   // A line that is not UTF-8 gives no value; the next one that has one answers.
-  EXPECT_EQ(config::read_toml_value({"model = \"m1\xFF\""}, std::nullopt, "model"), std::nullopt);
-  EXPECT_EQ(config::read_toml_value({"# \xD6\xD0\xCE\xC4", "model = \"m1\xFF\"", "model = \"m2\""}, std::nullopt, "model"),
+  EXPECT_EQ(commands::read_toml_value({"model = \"m1\xFF\""}, std::nullopt, "model"), std::nullopt);
+  EXPECT_EQ(commands::read_toml_value({"# \xD6\xD0\xCE\xC4", "model = \"m1\xFF\"", "model = \"m2\""}, std::nullopt, "model"),
             "m2");
 }
 
@@ -196,7 +198,7 @@ TEST(CallBackups, OneBackupPerCallHoldsTheFileFromBeforeTheCall) {
   test::TempDir dir;
   const fs::path file = dir / "config.toml";
   test::write_file(file, "[s]\na = 0\n");
-  config::CallBackups backups;
+  commands::CallBackups backups;
   ASSERT_TRUE(backups.before_change(file));
   test::write_file(file, "[s]\na = 1\n");
   // The second change falls in a later second, so a second backup would get a name of its own.

@@ -7,8 +7,8 @@
 #include <unistd.h>
 #endif
 
-#include "commands/config/backups.hpp"
 #include "commands/shared/app_paths.hpp"
+#include "commands/shared/backups.hpp"
 #include "platform/environment.hpp"
 #include "platform/path_text.hpp"
 #include "support/test_support.hpp"
@@ -29,7 +29,7 @@ std::string stamp(int second) { return "202501050930" + std::string(second < 10 
 TEST(PruneBackups, KeepsTheFiveGreatestNames) {
   test::TempDir dir;
   for (int s = 1; s <= 8; ++s) test::write_file(dir / (".npmrc.bak." + stamp(s)), "x");
-  ASSERT_TRUE(config::prune_backups(dir.path(), ".npmrc.bak."));
+  ASSERT_TRUE(commands::prune_backups(dir.path(), ".npmrc.bak."));
   std::set<std::string> expected;
   for (int s = 4; s <= 8; ++s) expected.insert(".npmrc.bak." + stamp(s));
   EXPECT_EQ(names_in(dir.path()), expected);
@@ -45,7 +45,7 @@ TEST(PruneBackups, OnlyFilesWithTheExactPrefixCount) {
   test::write_file(dir / ("Settings.json.bak." + stamp(1)), "case differs");
 #endif
   test::write_file(dir / ("config.toml.bak." + stamp(1)), "another file");
-  ASSERT_TRUE(config::prune_backups(dir.path(), "settings.json.bak."));
+  ASSERT_TRUE(commands::prune_backups(dir.path(), "settings.json.bak."));
   const auto names = names_in(dir.path());
   EXPECT_TRUE(names.contains("settings.json.bak.old"));
   EXPECT_TRUE(names.contains("settings.json.bak." + stamp(0)));
@@ -60,7 +60,7 @@ TEST(PruneBackups, OnlyFilesWithTheExactPrefixCount) {
 
 TEST(PruneBackups, MissingFolder) {
   test::TempDir dir;
-  auto missing = config::prune_backups(dir / "absent", "x.bak.");
+  auto missing = commands::prune_backups(dir / "absent", "x.bak.");
   ASSERT_FALSE(missing);
   // std::filesystem reports errno values, with their texts, on Windows too.
   EXPECT_EQ(missing.error(), "读取备份目录失败: No such file or directory (os error 2)");
@@ -75,7 +75,7 @@ TEST(PruneBackups, UnreadableFolderAndFailedDeletion) {
   if (::geteuid() == 0) GTEST_SKIP() << "root deletes files in read-only folders";
   for (int s = 1; s <= 7; ++s) test::write_file(dir / ("x.bak." + stamp(s)), "x");
   fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  auto failed = config::prune_backups(dir.path(), "x.bak.");
+  auto failed = commands::prune_backups(dir.path(), "x.bak.");
   fs::permissions(dir.path(), fs::perms::owner_all);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(),
@@ -89,7 +89,7 @@ TEST(BackupFile, CopiesBesideTheFileAndPrunes) {
   const auto file = dir / ".npmrc";
   test::write_file(file, "registry=a\n");
   for (int s = 1; s <= 7; ++s) test::write_file(dir / (".npmrc.bak." + stamp(s)), "old");
-  ASSERT_TRUE(config::backup_file(file));
+  ASSERT_TRUE(commands::backup_file(file));
   std::vector<std::string> backups;
   for (const auto& name : names_in(dir.path())) {
     if (name.starts_with(".npmrc.bak.")) backups.push_back(name);
@@ -104,7 +104,7 @@ TEST(BackupFile, CopiesBesideTheFileAndPrunes) {
 TEST(BackupFile, MissingFileNeedsNothing) {
   test::TempDir dir;
   for (int s = 1; s <= 7; ++s) test::write_file(dir / ("a.toml.bak." + stamp(s)), "old");
-  ASSERT_TRUE(config::backup_file(dir / "a.toml"));
+  ASSERT_TRUE(commands::backup_file(dir / "a.toml"));
   EXPECT_EQ(names_in(dir.path()).size(), 7u);
 }
 
@@ -116,9 +116,9 @@ TEST(BackupFile, SecondChangeWithinOneSecondKeepsTheEarlierState) {
     fs::remove_all(dir.path());
     fs::create_directories(dir.path());
     test::write_file(file, "original");
-    ASSERT_TRUE(config::backup_file(file));
+    ASSERT_TRUE(commands::backup_file(file));
     test::write_file(file, "changed once");
-    ASSERT_TRUE(config::backup_file(file));
+    ASSERT_TRUE(commands::backup_file(file));
     const auto names = names_in(dir.path());
     if (names.size() != 2) continue;  // crossed a second: two backups, try again
     const auto backup = *std::find_if(names.begin(), names.end(), [](const std::string& n) { return n != "config.toml"; });

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mireval::config {
+namespace mireval::commands {
 
 // Makes `value` (TOML value text: "\"x\"", "true") the value of `key` in the table, in the
 // form the file already gives the table. False when the file defines the table in none of
@@ -29,4 +29,4 @@ std::optional<std::string> read_table_value(const std::vector<std::string>& line
 // tab escaped.
 std::string toml_basic_string(std::string_view value);
 
-}  // namespace mireval::config
+}  // namespace mireval::commands

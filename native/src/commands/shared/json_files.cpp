@@ -1,14 +1,14 @@
-#include "commands/config/json_files.hpp"
+#include "commands/shared/json_files.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 
 #include "base/text.hpp"
-#include "commands/config/config_files.hpp"
-#include "commands/shared/app_paths.hpp"
+#include "commands/shared/config_files.hpp"
+#include "platform/whole_file.hpp"
 
-namespace mireval::config {
+namespace mireval::commands {
 
 namespace fs = std::filesystem;
 
@@ -51,10 +51,8 @@ std::optional<std::string> too_deep_at(std::string_view text) {
 }  // namespace
 
 std::string json_error_text(const JsonValue::exception& error, std::string_view text) {
-  std::string_view message = error.what();
-  if (message.starts_with("[json.exception.")) {
-    if (const auto end = message.find("] "); end != std::string_view::npos) message.remove_prefix(end + 2);
-  }
+  const std::string library_message = platform::json_library_message(error);
+  const std::string_view message = library_message;
   const auto* parse_error = dynamic_cast<const JsonValue::parse_error*>(&error);
   const auto reason = message.find(": ");
   if (parse_error == nullptr || parse_error->byte == 0 || !message.starts_with("parse error at line ") ||
@@ -74,7 +72,7 @@ std::string json_error_text(const JsonValue::exception& error, std::string_view 
 
 std::expected<JsonValue, std::string> read_json_file(const fs::path& path) {
   if (!metadata_readable(path)) return JsonValue::object();
-  auto bytes = read_file_bytes(path);
+  auto bytes = platform::read_whole_file(path);
   if (!bytes) return std::unexpected(fmt::format("读取配置文件失败: {}", bytes.error().text()));
   if (!base::is_valid_utf8(*bytes)) {
     return std::unexpected(std::string("读取配置文件失败: stream did not contain valid UTF-8"));
@@ -110,17 +108,17 @@ std::optional<std::string> read_json_string(const fs::path& path, KeyPath keys) 
 
 std::expected<void, std::string> write_json_pretty(const fs::path& path, const JsonValue& value,
                                                    const platform::AtomicWriteOptions& options) {
-  if (auto made = commands::ensure_parent_dir(path); !made) return made;
-  std::string text;
-  try {
-    text = value.dump(2);
-  } catch (const JsonValue::exception& e) {
-    return std::unexpected(fmt::format("序列化 JSON 失败: {}", json_error_text(e)));
+  auto written = platform::write_json_file(path, value, {.file = options});
+  if (written) return {};
+  switch (written.error().step) {
+    case platform::JsonWriteStep::MakeFolder:
+      return std::unexpected(fmt::format("创建目录失败: {}", written.error().text));
+    case platform::JsonWriteStep::Serialize:
+      return std::unexpected(fmt::format("序列化 JSON 失败: {}", written.error().text));
+    case platform::JsonWriteStep::Write:
+      break;
   }
-  if (auto written = platform::write_file_atomic(path, text, options); !written) {
-    return std::unexpected(fmt::format("写入配置文件失败: {}", written.error().text()));
-  }
-  return {};
+  return std::unexpected(fmt::format("写入配置文件失败: {}", written.error().text));
 }
 
 void set_json_path(JsonValue& root, KeyPath keys, JsonValue value) {
@@ -152,4 +150,4 @@ void remove_json_path(JsonValue& root, KeyPath keys) {
   }
 }
 
-}  // namespace mireval::config
+}  // namespace mireval::commands

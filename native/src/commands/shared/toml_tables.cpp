@@ -1,4 +1,4 @@
-#include "commands/config/toml_tables.hpp"
+#include "commands/shared/toml_tables.hpp"
 
 #include <fmt/format.h>
 
@@ -7,11 +7,11 @@
 #include <toml++/toml.h>
 
 #include "base/text.hpp"
-#include "commands/config/text_lines.hpp"
-#include "commands/config/toml_lines.hpp"
-#include "commands/config/toml_sections.hpp"
+#include "commands/shared/text_lines.hpp"
+#include "commands/shared/toml_lines.hpp"
+#include "commands/shared/toml_sections.hpp"
 
-namespace mireval::config {
+namespace mireval::commands {
 namespace {
 
 using Parts = std::vector<std::string>;
@@ -277,4 +277,4 @@ std::string toml_basic_string(std::string_view value) {
   return escaped;
 }
 
-}  // namespace mireval::config
+}  // namespace mireval::commands

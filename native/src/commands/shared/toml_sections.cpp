@@ -1,12 +1,12 @@
-#include "commands/config/toml_sections.hpp"
+#include "commands/shared/toml_sections.hpp"
 
 #include <fmt/format.h>
 
 #include "base/text.hpp"
-#include "commands/config/text_lines.hpp"
-#include "commands/config/toml_lines.hpp"
+#include "commands/shared/text_lines.hpp"
+#include "commands/shared/toml_lines.hpp"
 
-namespace mireval::config {
+namespace mireval::commands {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::optional<std::string> read_toml_value(const std::vector<std::string>& lines
   return std::nullopt;
 }
 
-}  // namespace mireval::config
+}  // namespace mireval::commands

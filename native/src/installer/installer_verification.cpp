@@ -1,4 +1,4 @@
-#include "base/installer_verification.hpp"
+#include "installer/installer_verification.hpp"
 
 #include <map>
 #include <mutex>
@@ -8,7 +8,7 @@
 #include "platform/file_identity.hpp"
 #include "platform/sha256.hpp"
 
-namespace mireval::base {
+namespace mireval::installer {
 namespace {
 
 // The files this process found genuine, with their digests, by the state they had then.
@@ -53,7 +53,7 @@ std::expected<void, std::string> verify_installer(const std::filesystem::path& p
     std::optional<std::string> known = sha256 ? sha256 : verified_files().digest_of(path);
     auto digest = known ? std::expected<std::string, platform::OsError>(*known) : platform::sha256_file_hex(path);
     if (!digest) return std::unexpected(digest.error().text());
-    if (*digest != ascii_lower(trust.sha256)) return std::unexpected(std::string("SHA-256 mismatch"));
+    if (*digest != base::ascii_lower(trust.sha256)) return std::unexpected(std::string("SHA-256 mismatch"));
     remember_installer_digest(path, *digest);
   }
   if (!platform::authenticode_available()) return {};
@@ -67,4 +67,4 @@ void remember_installer_digest(const std::filesystem::path& path, const std::str
   verified_files().remember(path, sha256);
 }
 
-}  // namespace mireval::base
+}  // namespace mireval::installer

@@ -1,14 +1,14 @@
-#include "base/build_settings.hpp"
+#include "platform/build_settings.hpp"
 
 #include <charconv>
 
 #include "platform/environment.hpp"
 
-namespace mireval::base {
+namespace mireval::platform {
 
 std::string setting_value(const settings::Setting& setting) {
   if constexpr (settings::kOverridesEnabled) {
-    if (auto value = platform::env_store::get("MIREVAL_" + std::string(setting.name))) return *value;
+    if (auto value = env_store::get("MIREVAL_" + std::string(setting.name))) return *value;
   }
   return std::string(setting.built_in);
 }
@@ -25,4 +25,4 @@ std::chrono::seconds setting_seconds(const settings::Setting& setting, std::uint
   return std::chrono::seconds(static_cast<std::chrono::seconds::rep>(setting_number(setting, fallback)));
 }
 
-}  // namespace mireval::base
+}  // namespace mireval::platform

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace mireval::base {
+namespace mireval::installer {
 
 // What a genuine installer looks like.
 struct InstallerTrust {
@@ -32,4 +32,4 @@ std::expected<void, std::string> verify_installer(const std::filesystem::path& p
 // for a verified download that has just been moved to its place (the move changes its state).
 void remember_installer_digest(const std::filesystem::path& path, const std::string& sha256);
 
-}  // namespace mireval::base
+}  // namespace mireval::installer
