@@ -8,12 +8,20 @@ import json
 import re
 import sys
 
+from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support.wait import WebDriverWait
 
 from agent_service import AgentService, skill_zip
 from fake_service import TestCA
 from page_support import button, lines_of, page_env, page_main, recorded_texts, set_viewport_width, wait_for_lines
 from window_support import Session
+
+
+def shown(driver, lookup, timeout=20):
+    """What `lookup` finds, once the page has drawn it."""
+    return WebDriverWait(driver, timeout, ignored_exceptions=(NoSuchElementException, StaleElementReferenceException)).until(
+        lambda _: lookup())
 
 BANNER = '[data-testid="update-banner"]'
 CARD = '[data-testid="update-card"]'
@@ -239,10 +247,13 @@ def test_the_banner_covers_nothing_the_user_needs(args, root):
             for width in (1366, 800):
                 set_viewport_width(driver, width)
                 driver.execute_script("arguments[0].click()", driver.find_element(By.CSS_SELECTOR, 'nav a[href="/"]'))
-                button(driver, "可选软件").click()
-                button(driver.find_element(By.CSS_SELECTOR, '[data-testid="optional-pip"]'), "配置镜像").click()
-                dialog = driver.find_element(By.CSS_SELECTOR, '[role="dialog"]')
-                driver.find_element(By.XPATH, '//label[contains(., "清华大学")]//input').click()
+                # Each step waits until the page has drawn what it looks up: the home page is drawn
+                # anew after the navigation, the section and the dialog after their clicks.
+                shown(driver, lambda: button(driver, "可选软件")).click()
+                shown(driver, lambda: button(driver.find_element(By.CSS_SELECTOR, '[data-testid="optional-pip"]'),
+                                             "配置镜像")).click()
+                dialog = shown(driver, lambda: driver.find_element(By.CSS_SELECTOR, '[role="dialog"]'))
+                shown(driver, lambda: driver.find_element(By.XPATH, '//label[contains(., "清华大学")]//input')).click()
                 controls = [button(dialog, "取消"), button(dialog, "确认配置")]
                 assert driver.execute_script(REACHABLE, *controls) == [True, True], width
                 session.screenshot(args.shots, f"update-banner-mirror-dialog-{width}")
