@@ -12,24 +12,15 @@ class AppHandle {
   using Emitter = std::function<void(const std::string& event, const nlohmann::ordered_json& payload)>;
 
   AppHandle() = default;
-  // `bulk_emitter` carries output streams (see emit_bulk); without one they go through `emitter`.
-  explicit AppHandle(Emitter emitter, Emitter bulk_emitter = {})
-      : emitter_(std::move(emitter)), bulk_emitter_(std::move(bulk_emitter)) {}
+  explicit AppHandle(Emitter emitter) : emitter_(std::move(emitter)) {}
 
   // Never blocks on the page and never takes a lock of the caller: the emitter only queues.
   void emit(const std::string& event, const nlohmann::ordered_json& payload) const {
     if (emitter_) emitter_(event, payload);
   }
-  // The same for a stream of bulk output and its end: these keep their order among themselves,
-  // while answers and other events may pass them.
-  void emit_bulk(const std::string& event, const nlohmann::ordered_json& payload) const {
-    if (bulk_emitter_) return bulk_emitter_(event, payload);
-    emit(event, payload);
-  }
 
  private:
   Emitter emitter_;
-  Emitter bulk_emitter_;
 };
 
 }  // namespace mireval::commands

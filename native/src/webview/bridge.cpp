@@ -182,16 +182,11 @@ Answer Bridge::close_resource(const Json& payload) {
 
 void Bridge::emit(const std::string& name, const Json& payload) { send_event(std::nullopt, name, payload); }
 
-void Bridge::emit_bulk(const std::string& name, const Json& payload) {
-  send_event(std::nullopt, name, payload, OutgoingQueue::Stream::Bulk);
-}
-
 void Bridge::emit_to(const std::string& label, const std::string& name, const Json& payload) {
   send_event(label, name, payload);
 }
 
-void Bridge::send_event(const std::optional<std::string>& label, const std::string& name, const Json& payload,
-                        OutgoingQueue::Stream stream) {
+void Bridge::send_event(const std::optional<std::string>& label, const std::string& name, const Json& payload) {
   std::lock_guard lock(listeners_mutex_);
   auto it = listeners_.find(name);
   if (it == listeners_.end()) return;
@@ -201,8 +196,7 @@ void Bridge::send_event(const std::optional<std::string>& label, const std::stri
     if (label && listener.window_label && *listener.window_label != *label) continue;
     // Queued under the listeners' lock, so two emitters' events keep one order for everyone.
     queue_.deliver(listener.handler, "{\"event\":" + name_json + ",\"id\":" + std::to_string(listener.id) +
-                                         ",\"payload\":" + payload_json + "}",
-                   stream);
+                                         ",\"payload\":" + payload_json + "}");
   }
 }
 

@@ -67,9 +67,6 @@ class Bridge {
 
   // Any thread: event `name` to every listener of it.
   void emit(const std::string& name, const Json& payload);
-  // Any thread: the same in the queue's bulk order (a terminal session's output and its end):
-  // in order with the other bulk events, while answers and other events may pass them.
-  void emit_bulk(const std::string& name, const Json& payload);
   // Any thread: event `name` to listeners of any target and those of window `label`.
   void emit_to(const std::string& label, const std::string& name, const Json& payload);
 
@@ -103,8 +100,7 @@ class Bridge {
   Answer listen(const Json& payload);
   Answer unlisten(const Json& payload);
   Answer close_resource(const Json& payload);
-  void send_event(const std::optional<std::string>& label, const std::string& name, const Json& payload,
-                  OutgoingQueue::Stream stream = OutgoingQueue::Stream::Prompt);
+  void send_event(const std::optional<std::string>& label, const std::string& name, const Json& payload);
 
   CommandHandler command_handler_;
   PermissionCheck permission_check_;

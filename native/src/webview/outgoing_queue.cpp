@@ -6,55 +6,36 @@
 
 namespace mireval::webview {
 
-bool OutgoingQueue::due() const {
-  if (!prompt_.empty() && std::holds_alternative<std::function<void()>>(prompt_.front())) return true;
-  if (batch_on_its_way_) return false;
-  return !prompt_.empty() || !bulk_.empty();
-}
-
-OutgoingQueue::Wake OutgoingQueue::wake_if_due() {
-  if (!wake_ || turn_asked_ || !due()) return {};
-  turn_asked_ = true;
-  return wake_;
-}
-
 void OutgoingQueue::set_wake(Wake wake) {
   Wake to_call;
   {
     std::lock_guard lock(mutex_);
     wake_ = std::move(wake);
-    turn_asked_ = false;
-    to_call = wake_if_due();
+    if (wake_ && !items_.empty() && !wake_pending_) {
+      wake_pending_ = true;
+      to_call = wake_;
+    }
   }
   if (to_call) to_call();
 }
 
-void OutgoingQueue::deliver(std::int64_t callback, std::string value_json, Stream stream) {
-  Delivery delivery{callback, std::move(value_json)};
-  if (stream == Stream::Bulk) return push_bulk(std::move(delivery));
-  push_prompt(std::move(delivery));
+void OutgoingQueue::deliver(std::int64_t callback, std::string value_json) {
+  push(Delivery{callback, std::move(value_json)});
 }
 
-void OutgoingQueue::post(std::function<void()> task) { push_prompt(std::move(task)); }
+void OutgoingQueue::post(std::function<void()> task) { push(std::move(task)); }
 
-void OutgoingQueue::push_prompt(Item item) {
+void OutgoingQueue::push(Item item) {
   Wake to_call;
   {
     std::lock_guard lock(mutex_);
-    prompt_.push_back(std::move(item));
-    to_call = wake_if_due();
+    items_.push_back(std::move(item));
+    if (wake_ && !wake_pending_) {
+      wake_pending_ = true;
+      to_call = wake_;
+    }
   }
   // Outside the lock: the wake function takes the main loop's own lock.
-  if (to_call) to_call();
-}
-
-void OutgoingQueue::push_bulk(Delivery delivery) {
-  Wake to_call;
-  {
-    std::lock_guard lock(mutex_);
-    bulk_.push_back(std::move(delivery));
-    to_call = wake_if_due();
-  }
   if (to_call) to_call();
 }
 
@@ -63,24 +44,18 @@ void OutgoingQueue::batch_done() {
   {
     std::lock_guard lock(mutex_);
     batch_on_its_way_ = false;
-    to_call = wake_if_due();
+    // The wake that drain_turn left pending for this moment.
+    if (items_.empty()) {
+      wake_pending_ = false;
+    } else if (wake_) {
+      wake_pending_ = true;
+      to_call = wake_;
+    }
   }
   if (to_call) to_call();
 }
 
-void OutgoingQueue::append(const Delivery& delivery) {
-  batch_.append(batch_.empty() ? "[[" : ",[");
-  batch_.append(std::to_string(delivery.callback));
-  batch_.push_back(',');
-  batch_.append(delivery.value_json);
-  batch_.push_back(']');
-}
-
 void OutgoingQueue::drain_turn(const Evaluate& evaluate) {
-  {
-    std::lock_guard lock(mutex_);
-    turn_asked_ = false;
-  }
   batch_.clear();
   bool batch_sent = false;
   const auto send_batch = [&] {
@@ -94,26 +69,30 @@ void OutgoingQueue::drain_turn(const Evaluate& evaluate) {
     evaluate(batch_, [this] { batch_done(); });
     batch_.clear();
   };
-  // Under the lock: one batch per turn, and none while the last is on its way.
-  const auto room_in_batch = [&] { return !batch_sent && !batch_on_its_way_ && batch_.size() < kBatchCap; };
-
   for (;;) {
     std::optional<std::function<void()>> task;
     {
       std::lock_guard lock(mutex_);
-      if (prompt_.empty()) break;
-      if (auto* delivery = std::get_if<Delivery>(&prompt_.front())) {
-        // The delivery waits, and so do the tasks behind it, until a batch may go.
-        if (!room_in_batch()) break;
-        append(*delivery);
-      } else {
-        task = std::move(std::get<std::function<void()>>(prompt_.front()));
+      if (items_.empty()) {
+        wake_pending_ = false;
+        break;
       }
-      prompt_.pop_front();
+      if (auto* delivery = std::get_if<Delivery>(&items_.front())) {
+        // One batch per turn, and none while the last is on its way: the deliveries wait, and
+        // so do the tasks behind them. The pending wake is batch_done's to give.
+        if (batch_sent || (batch_on_its_way_ && batch_.empty()) || batch_.size() >= kBatchCap) break;
+        batch_.append(batch_.empty() ? "[[" : ",[");
+        batch_.append(std::to_string(delivery->callback));
+        batch_.push_back(',');
+        batch_.append(delivery->value_json);
+        batch_.push_back(']');
+      } else {
+        task = std::move(std::get<std::function<void()>>(items_.front()));
+      }
+      items_.pop_front();
     }
     if (task) {
-      // What was queued before the task reaches the page before it; bulk is not added in
-      // front of an answer.
+      // What was queued before the task reaches the page before it.
       send_batch();
       try {
         (*task)();
@@ -124,21 +103,7 @@ void OutgoingQueue::drain_turn(const Evaluate& evaluate) {
       }
     }
   }
-  // Bulk fills the rest of the batch, in its own order.
-  for (;;) {
-    std::lock_guard lock(mutex_);
-    if (bulk_.empty() || !room_in_batch()) break;
-    append(bulk_.front());
-    bulk_.pop_front();
-  }
   send_batch();
-
-  Wake to_call;
-  {
-    std::lock_guard lock(mutex_);
-    to_call = wake_if_due();
-  }
-  if (to_call) to_call();
 }
 
 }  // namespace mireval::webview

@@ -1,12 +1,7 @@
-// Everything that goes from any thread to the page: callback deliveries (event payloads,
-// channel messages) and answers to calls. It is drained on the main thread, one batch per turn
-// of the main loop, and an emitter never waits for the page.
-//
-// Two orders. Prompt items (answers, ordinary events, channel messages) keep one order among
-// themselves; bulk deliveries (a terminal session's output and its end) keep one order among
-// themselves. A prompt item never waits behind bulk that has not been sent yet: each batch takes
-// the prompt deliveries first and fills up with bulk, and an answer runs as soon as the prompt
-// deliveries before it are on their way.
+// The one FIFO of everything that goes from any thread to the page: callback deliveries (event
+// payloads, channel messages) and answers to calls. It is drained on the main thread, one
+// batch per turn of the main loop, so order is kept across all sources and an emitter never
+// waits for the page.
 //
 // One batch at a time is on its way: the next one is sent only once the page has run the
 // last. While the page is busy, deliveries gather into the next batch, so a stream of output
@@ -26,8 +21,6 @@ namespace mireval::webview {
 
 class OutgoingQueue {
  public:
-  enum class Stream { Prompt, Bulk };
-
   // Asks the main loop for one call of drain_turn; thread-safe.
   using Wake = std::function<void()>;
   // Called on the main thread once the page has run a batch, or once it never will (the view
@@ -44,16 +37,14 @@ class OutgoingQueue {
   void set_wake(Wake wake);
 
   // Queues [callback, value_json] for the page. Never blocks on the page.
-  void deliver(std::int64_t callback, std::string value_json, Stream stream = Stream::Prompt);
-  // Queues a task for the main thread, in order with the prompt deliveries (the answer of a
-  // call).
+  void deliver(std::int64_t callback, std::string value_json);
+  // Queues a task for the main thread, in order with the deliveries (the answer of a call).
   void post(std::function<void()> task);
 
-  // Main thread: runs the prompt tasks in their place in the prompt order and sends at most one
-  // batch: the prompt deliveries before the next task, or, when no task follows them, all that
-  // fit of the prompt deliveries and then of the bulk ones. While the last batch sent is still
-  // on its way, only the tasks before the next prompt delivery run (what they answer is already
-  // on its way). Asks for another turn when items remain that may go now.
+  // Main thread: runs the queued tasks in their place in the order and sends at most one batch
+  // of the deliveries between them; while the last batch sent is still on its way, only the
+  // tasks before the next delivery run (what they answer is already on its way). Asks for
+  // another turn when items remain that may go now.
   void drain_turn(const Evaluate& evaluate);
 
  private:
@@ -63,21 +54,13 @@ class OutgoingQueue {
   };
   using Item = std::variant<Delivery, std::function<void()>>;
 
-  void push_prompt(Item item);
-  void push_bulk(Delivery delivery);
+  void push(Item item);
   void batch_done();
-  // Under the lock: whether a turn would do something now.
-  bool due() const;
-  // Under the lock: the wake to call (outside it) when a turn is due and none is asked for yet.
-  Wake wake_if_due();
-  // Main thread: appends one delivery to the batch being built.
-  void append(const Delivery& delivery);
 
   std::mutex mutex_;
-  std::deque<Item> prompt_;
-  std::deque<Delivery> bulk_;
+  std::deque<Item> items_;
   Wake wake_;
-  bool turn_asked_ = false;  // a drain_turn has been asked for and has not begun
+  bool wake_pending_ = false;
   bool batch_on_its_way_ = false;
   // Main thread only: the text of the batch being built, kept between turns so that its
   // memory is reused.

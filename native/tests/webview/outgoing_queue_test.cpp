@@ -53,11 +53,9 @@ TEST(OutgoingQueue, KeepsEachThreadsOrderUnderManyThreads) {
   constexpr int kThreads = 8;
   constexpr int kEach = 3000;
   std::vector<std::thread> threads;
-  // Half of the threads emit bulk: each order is kept whichever way the two mix.
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&queue, t] {
-      const auto stream = t % 2 == 0 ? OutgoingQueue::Stream::Prompt : OutgoingQueue::Stream::Bulk;
-      for (int n = 0; n < kEach; ++n) queue.deliver(t, std::to_string(n), stream);
+      for (int n = 0; n < kEach; ++n) queue.deliver(t, std::to_string(n));
     });
   }
   std::vector<std::vector<int>> seen(kThreads);
@@ -160,10 +158,10 @@ TEST(OutgoingQueue, SendsTheNextBatchOnceThePageRanTheLast) {
   queue.deliver(1, "3");
   queue.drain_turn(evaluate);
   EXPECT_EQ(sent.size(), 2u);  // event 2 and what follows it wait for the page
-  EXPECT_EQ(wakes, 0);         // and ask for no turn while it is busy
+  EXPECT_EQ(wakes, 1);         // and asked for no turn after the first
 
   running.at(0)();
-  EXPECT_EQ(wakes, 1);
+  EXPECT_EQ(wakes, 2);
   queue.drain_turn(evaluate);
   running.at(1)();
   queue.drain_turn(evaluate);
@@ -197,48 +195,6 @@ TEST(OutgoingQueue, WhatQueuesWhileABatchIsOnItsWayGoesOutAsOneBatch) {
   running.at(0)();
   queue.drain_turn(evaluate);
   EXPECT_EQ(sent, (std::vector<std::string>{"[[1,0]]", expected + "]"}));
-}
-
-// Answers and ordinary events pass bulk output that has not been sent yet; bulk fills what room
-// a batch has left after them.
-TEST(OutgoingQueue, PromptItemsPassUnsentBulk) {
-  using Stream = OutgoingQueue::Stream;
-  OutgoingQueue queue;
-  int wakes = 0;
-  queue.set_wake([&] { ++wakes; });
-  std::vector<std::string> sent;
-  std::vector<OutgoingQueue::BatchDone> running;
-  const auto evaluate = [&](const std::string& batch, OutgoingQueue::BatchDone done) {
-    sent.push_back(batch);
-    running.push_back(std::move(done));
-  };
-
-  queue.deliver(1, "1", Stream::Bulk);
-  queue.drain_turn(evaluate);
-  queue.deliver(1, "2", Stream::Bulk);
-  queue.deliver(1, "3", Stream::Bulk);
-  // An answer with no event before it goes while the bulk batch is still on its way.
-  wakes = 0;
-  queue.post([&] { sent.push_back("answer"); });
-  EXPECT_EQ(wakes, 1);
-  queue.drain_turn(evaluate);
-  EXPECT_EQ(sent, (std::vector<std::string>{"[[1,1]]", "answer"}));
-
-  // An event and an answer after it: the event goes alone, ahead of the waiting bulk, and the
-  // answer right behind it.
-  queue.deliver(2, "\"e\"");
-  queue.post([&] { sent.push_back("answer after e"); });
-  running.at(0)();
-  queue.drain_turn(evaluate);
-  EXPECT_EQ(sent, (std::vector<std::string>{"[[1,1]]", "answer", R"([[2,"e"]])", "answer after e"}));
-
-  // With no answer behind them, events lead the batch and bulk fills it in its own order.
-  queue.deliver(1, "4", Stream::Bulk);
-  queue.deliver(2, "\"f\"");
-  running.at(1)();
-  queue.drain_turn(evaluate);
-  EXPECT_EQ(sent.back(), R"([[2,"f"],[1,2],[1,3],[1,4]])");
-  EXPECT_EQ(running.size(), 3u);
 }
 
 }  // namespace

@@ -17,10 +17,9 @@ namespace {
 constexpr std::size_t kReadBufferSize = 8192;
 constexpr std::size_t kOutputPieceSize = 4096;
 
-// Output and exit go in the bulk order, so the exit never overtakes the last output.
 void emit_ignoring_failure(const commands::AppHandle& app, const std::string& event, const nlohmann::ordered_json& payload) {
   try {
-    app.emit_bulk(event, payload);
+    app.emit(event, payload);
   } catch (...) {
     // A failure to send loses this event only.
   }
