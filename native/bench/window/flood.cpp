@@ -343,12 +343,12 @@ void flood() {
 
   // The page's thread: share of the time in gaps over 5 ms, and those gaps.
   for (const char* side : {"busyFlood", "busyQuiet"}) {
-    std::vector<double> shares, gaps, frames, timers;
+    std::vector<double> shares, gaps, frames, timers, hidden_changes;
     for (const auto& pair : result[side]) {
       shares.push_back(pair["share"].get<double>());
       frames.push_back(pair["frame"].get<double>());
       timers.push_back(pair["timer"].get<double>());
-      if (pair.contains("hiddenChanges")) print(fmt::format("  changes of the hidden view's rows: {}", pair["hiddenChanges"].dump()));
+      if (pair.contains("hiddenChanges")) hidden_changes.push_back(pair["hiddenChanges"].get<double>());
       for (const auto& gap : pair["gaps"]) gaps.push_back(gap.get<double>());
     }
     print(fmt::format("  the page's thread busy ({}): {:.0f}% of the time in gaps over 5 ms (median of pairs); gaps median "
@@ -356,6 +356,10 @@ void flood() {
                       "in timer callbacks {:.0f}%",
                       side, 100 * median_of(shares), median_of(gaps), percentile(gaps, 0.95), max_of(gaps), gaps.size(),
                       100 * median_of(frames), 100 * median_of(timers)));
+    if (!hidden_changes.empty()) {
+      print(fmt::format("  changes of the hidden view's drawn rows while it floods, per pair: median {:.0f}, most {:.0f}",
+                        median_of(hidden_changes), max_of(hidden_changes)));
+    }
   }
 
   const auto platform = result["platform"].get<std::vector<double>>();
