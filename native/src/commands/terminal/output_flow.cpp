@@ -23,9 +23,10 @@ void OutputFlow::take_pace(std::uint64_t bytes) {
   const Clock::duration stretch = now - stretch_began_;
   if (stretch < kPaceStretch) return;
   // What the view drew in the stretch, scaled to the drawing time to keep on its way.
-  using std::chrono::microseconds;
-  const auto on_its_way = stretch_bytes_ * static_cast<std::uint64_t>(duration_cast<microseconds>(kDrawingOnItsWay).count()) /
-                          static_cast<std::uint64_t>(duration_cast<microseconds>(stretch).count());
+  const auto micros = [](Clock::duration span) {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(span).count());
+  };
+  const std::uint64_t on_its_way = stretch_bytes_ * micros(kDrawingOnItsWay) / micros(stretch);
   high_mark_ = std::clamp(on_its_way, marks_.lowest, marks_.highest);
   stretch_began_ = now;
   stretch_bytes_ = 0;
