@@ -87,12 +87,59 @@ constexpr const char* kDriver = R"(async (bench, folder, pairs, echoes, interrup
     observer.observe(rows, {childList: true, subtree: true, characterData: true});
   });
   let mark = 0;
+  // When each echo's text first reached the page, seen by a listener of its own: the echo's time
+  // split into the way to the page and the drawing there.
+  const arrivals = new Map();
+  const arrivedIn = [];
+  const watchArrivals = (id) => internals.invoke('plugin:event|listen', {event: 'terminal-output-' + id,
+      target: {kind: 'Any'}, handler: internals.transformCallback((message) => {
+        for (const found of message.payload.data.match(/e\d+z/g) || []) {
+          if (!arrivals.has(found)) arrivals.set(found, performance.now());
+        }
+      })});
+  // How busy the page's thread is: a message posted to itself again and again; a gap of more
+  // than 5 ms between two of them is the thread doing something else.
+  const busy = {since: 0, gaps: [], on: false};
+  const ping = new MessageChannel();
+  let lastPing = 0;
+  ping.port1.onmessage = () => {
+    const now = performance.now();
+    if (now - lastPing > 5) busy.gaps.push(now - lastPing);
+    lastPing = now;
+    if (busy.on) ping.port2.postMessage(0);
+  };
+  // Time spent in animation frame callbacks (the widgets' drawing, the hidden views' slices)
+  // and in timer callbacks (the widgets' parsing), from wrappers around the two.
+  const spent = {frame: 0, timer: 0};
+  for (const [name, key] of [['requestAnimationFrame', 'frame'], ['setTimeout', 'timer']]) {
+    const original = window[name].bind(window);
+    window[name] = (callback, ...rest) => typeof callback !== 'function' ? original(callback, ...rest) :
+        original((...args) => {
+          const from = performance.now();
+          try { return callback(...args); } finally { spent[key] += performance.now() - from; }
+        }, ...rest);
+  }
+  let spentBefore = {...spent};
+  const watchBusy = (on) => {
+    busy.on = on;
+    if (!on) {
+      const span = performance.now() - busy.since;
+      return {share: busy.gaps.reduce((a, b) => a + b, 0) / span, gaps: busy.gaps,
+          frame: (spent.frame - spentBefore.frame) / span, timer: (spent.timer - spentBefore.timer) / span};
+    }
+    spentBefore = {...spent};
+    busy.gaps = [];
+    busy.since = performance.now();
+    lastPing = busy.since;
+    ping.port2.postMessage(0);
+  };
   const echo = async (id) => {
     const text = 'e' + (++mark) + 'z';
     const drawn = drawnAt(text);
     const begin = performance.now();
     await internals.invoke('write_terminal', {id, data: text});
     const at = await Promise.race([drawn, sleep(20000).then(() => { throw new Error('no echo of ' + text); })]);
+    arrivedIn.push(arrivals.has(text) ? arrivals.get(text) - begin : -1);
     await internals.invoke('write_terminal', {id, data: '\r'});
     await sleep(40);
     return at - begin;
@@ -103,10 +150,11 @@ constexpr const char* kDriver = R"(async (bench, folder, pairs, echoes, interrup
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, folder);
     field.dispatchEvent(new Event('input', {bubbles: true}));
     const echoId = await start('Claude');
+    await watchArrivals(echoId);
     await echo(echoId);
 
     const result = {idle: [], flood: [], received: 0, echoFlood: [], echoQuiet: [], close: [], interrupt: [],
-        platform: []};
+        platform: [], arriveFlood: [], arriveQuiet: [], busyFlood: [], busyQuiet: []};
     await sleep(1000);
     result.idle = [Date.now()];
     await sleep(3000);
@@ -135,13 +183,23 @@ constexpr const char* kDriver = R"(async (bench, folder, pairs, echoes, interrup
       await show(0);
       await sleep(1000);
       const flooded = [];
+      arrivedIn.length = 0;
+      // Whether the hidden view draws while it floods.
+      let hiddenChanges = 0;
+      const hiddenRows = document.querySelector('[role=tabpanel][aria-hidden=true] .xterm-rows');
+      const hiddenObserver = new MutationObserver((records) => { hiddenChanges += records.length; });
+      if (hiddenRows) hiddenObserver.observe(hiddenRows, {childList: true, subtree: true, characterData: true});
+      watchBusy(true);
       for (let i = 0; i < echoes; i++) {
         flooded.push(await echo(echoId));
         const asked = performance.now();
         await internals.invoke('get_platform', {});
         result.platform.push(performance.now() - asked);
       }
+      result.busyFlood.push({...watchBusy(false), hiddenChanges});
+      hiddenObserver.disconnect();
       result.echoFlood.push(flooded);
+      result.arriveFlood.push(...arrivedIn);
       // The flooding tab shown, then closed.
       await show(1);
       await sleep(500);
@@ -149,8 +207,12 @@ constexpr const char* kDriver = R"(async (bench, folder, pairs, echoes, interrup
       await sleep(500);
       // B: the same echo with nothing flooding.
       const quiet = [];
+      arrivedIn.length = 0;
+      watchBusy(true);
       for (let i = 0; i < echoes; i++) quiet.push(await echo(echoId));
+      result.busyQuiet.push(watchBusy(false));
       result.echoQuiet.push(quiet);
+      result.arriveQuiet.push(...arrivedIn);
     }
 
     for (let n = 0; n < interrupts; n++) {
@@ -271,6 +333,34 @@ void flood() {
                     ratios.size(), kEchoesPerSide, echo.median, echo.min, echo.max, median_of(flooded_all),
                     median_of(quiet_all), percentile(flooded_all, 0.95), percentile(quiet_all, 0.95),
                     max_of(flooded_all)));
+
+  const auto arrive_flood = result["arriveFlood"].get<std::vector<double>>();
+  const auto arrive_quiet = result["arriveQuiet"].get<std::vector<double>>();
+  print(fmt::format("  of which the way to the page (write_terminal to the echo's arrival in a listener of the page): "
+                    "medians {:.1f} ms and {:.1f} ms; 95th percentile {:.1f} ms and {:.1f} ms",
+                    median_of(arrive_flood), median_of(arrive_quiet), percentile(arrive_flood, 0.95),
+                    percentile(arrive_quiet, 0.95)));
+
+  // The page's thread: share of the time in gaps over 5 ms, and those gaps.
+  for (const char* side : {"busyFlood", "busyQuiet"}) {
+    std::vector<double> shares, gaps, frames, timers, hidden_changes;
+    for (const auto& pair : result[side]) {
+      shares.push_back(pair["share"].get<double>());
+      frames.push_back(pair["frame"].get<double>());
+      timers.push_back(pair["timer"].get<double>());
+      if (pair.contains("hiddenChanges")) hidden_changes.push_back(pair["hiddenChanges"].get<double>());
+      for (const auto& gap : pair["gaps"]) gaps.push_back(gap.get<double>());
+    }
+    print(fmt::format("  the page's thread busy ({}): {:.0f}% of the time in gaps over 5 ms (median of pairs); gaps median "
+                      "{:.1f} ms, 95th percentile {:.1f} ms, slowest {:.1f} ms, {} gaps; in frame callbacks {:.0f}%, "
+                      "in timer callbacks {:.0f}%",
+                      side, 100 * median_of(shares), median_of(gaps), percentile(gaps, 0.95), max_of(gaps), gaps.size(),
+                      100 * median_of(frames), 100 * median_of(timers)));
+    if (!hidden_changes.empty()) {
+      print(fmt::format("  changes of the hidden view's drawn rows while it floods, per pair: median {:.0f}, most {:.0f}",
+                        median_of(hidden_changes), max_of(hidden_changes)));
+    }
+  }
 
   const auto platform = result["platform"].get<std::vector<double>>();
   print(fmt::format("get_platform while a hidden tab floods, from the call to its answer: median {:.1f} ms, 95th "

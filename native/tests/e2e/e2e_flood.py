@@ -5,6 +5,7 @@ again at the right width when the user comes back to the workbench."""
 import contextlib
 import os
 import sys
+import time
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -116,6 +117,11 @@ def test_typing_while_a_hidden_tab_floods(args, root):
         heard = [row for row in shown_rows(driver) if row.startswith("heard: ")]
         assert heard == [f"heard: {line}" for line in lines], heard
         session.screenshot(args.shots, "flood-typed-beside-a-hidden-flood")
+        # The hidden view parses its flood but draws none of it while hidden.
+        hidden_rows = "return document.querySelector('[role=tabpanel][aria-hidden=true] .xterm-rows').textContent"
+        before = driver.execute_script(hidden_rows)
+        time.sleep(1)
+        assert driver.execute_script(hidden_rows) == before
         # The hidden tab is still flooding and is drawn when shown.
         driver.find_element(By.CSS_SELECTOR, "[role=tab]").click()
         wait_for_row(driver, lambda row: "洪水 flood" in row)

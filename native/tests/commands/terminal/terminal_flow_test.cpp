@@ -228,6 +228,43 @@ TEST(TerminalFlow, DetachThePagesEndAndKillEachEndTheHold) {
   }
 }
 
+// The high mark follows the pace at which the view acknowledges, within its floor and ceiling,
+// and the time in which the view had nothing to draw does not count.
+TEST(TerminalFlow, TheHighMarkFollowsTheViewsPace) {
+  using Clock = OutputFlow::Clock;
+  struct Case {
+    const char* name;
+    std::uint64_t bytes_per_100ms;
+    std::uint64_t expected_mark;
+  };
+  const std::vector<Case> cases = {
+      {"a fast view: the ceiling", 8 << 20, OutputFlow::kHighMark},
+      {"a slow view: the floor", 64 << 10, OutputFlow::kLowestHighMark},
+      {"between: 150 ms of its drawing", 2 << 20, 3 << 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clock::time_point now{};
+    OutputFlow flow(OutputFlow::Marks{}, [&now] { return now; });
+    flow.attach(1);
+    EXPECT_EQ(flow.high_mark(), OutputFlow::kHighMark);  // not known yet
+    std::uint64_t seq = 0;
+    // Idle for a minute between bursts: only the time with output to draw is the view's pace.
+    for (int burst = 0; burst < 2; ++burst) {
+      now += std::chrono::minutes(1);
+      for (int step = 0; step < 10; ++step) {
+        flow.sent(++seq, c.bytes_per_100ms);
+        now += std::chrono::milliseconds(100);
+        flow.acknowledge(1, seq);
+      }
+      EXPECT_EQ(flow.high_mark(), c.expected_mark);
+    }
+    // A new view starts again at the ceiling.
+    flow.attach(2);
+    EXPECT_EQ(flow.high_mark(), OutputFlow::kHighMark);
+  }
+}
+
 TEST(TerminalFlow, AttachNeedsALiveSessionAndTheOtherCallsIgnoreAGoneOne) {
   TerminalState state;
   EXPECT_EQ(attach_terminal_view(state, 3, 1).error(), "Terminal 3 does not exist");

@@ -273,6 +273,20 @@ describe("size", () => {
     expect(laterResizes()).toHaveLength(2);
   });
 
+  it("a hidden view is fitted in the layout, then leaves it until it is shown again", async () => {
+    const { rerender } = renderView({ isActive: false });
+    const terminal = widget();
+    const laidOut = () => terminal.opened!.style.display !== "none";
+    expect(terminal.fitsLaidOut).toEqual([true]);
+    expect(laidOut()).toBe(false);
+    rerender({ isActive: true });
+    expect(laidOut()).toBe(true);
+    await advance(50);
+    expect(terminal.fitsLaidOut).toEqual([true, true]);
+    rerender({ isActive: false });
+    expect(laidOut()).toBe(false);
+  });
+
   it("takes the keyboard focus when created shown and each time it is shown again", async () => {
     const { rerender } = renderView({ isActive: false });
     expect(widget().focusCount).toBe(0);

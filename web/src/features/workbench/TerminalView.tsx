@@ -9,6 +9,7 @@ import { terminalInputQueue } from "./inputQueue";
 import { menuPosition, terminalOptions, terminalThemes, type ThemeMode } from "./terminalLook";
 import { outputWriter, type OutputWriter } from "./outputWriter";
 import { syncScrollBarOncePerFrame } from "./scrollBarSync";
+import { skipRedrawsWithoutSelection } from "./selectionRedraw";
 import { followTerminalOutput } from "./terminalOutput";
 
 /** Delay of a resize after a size report or an activation. */
@@ -87,12 +88,15 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
     const container = containerRef.current;
     if (terminalId === null || !container) return;
     const view = nextViewNumber++;
+    // Laid out while the widget is opened and fitted, also in a hidden view (see below).
+    container.style.display = "";
     const terminal = new Terminal(terminalOptions(themeRef.current));
     const fit = new FitAddon();
     terminal.loadAddon(fit);
     terminal.loadAddon(new WebLinksAddon(openLink));
     terminal.open(container);
     const undoScrollBarSync = syncScrollBarOncePerFrame(terminal);
+    const undoSelectionRedraws = skipRedrawsWithoutSelection(terminal);
     const send = terminalInputQueue(terminalId);
     const output = outputWriter({
       write: (data, parsed) => terminal.write(data, parsed),
@@ -128,16 +132,21 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
       input.dispose();
       output.dispose();
       undoScrollBarSync();
+      undoSelectionRedraws();
       terminal.dispose();
       widgetRef.current = null;
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps -- one widget per terminal: the resize it schedules reads the refs
   }, [terminalId]);
 
-  // A hidden view writes its output in slices, one per frame, after the shown one.
+  // A hidden view writes its output in slices, one per frame, after the shown one. Once fitted,
+  // its widget leaves the layout: it keeps parsing, but the page no longer styles and lays out
+  // its rows on every frame (a hidden flood otherwise took most of the page's time).
   useEffect(() => {
     widgetRef.current?.output.setHidden(!isActive);
-  }, [isActive]);
+    const container = containerRef.current;
+    if (container && widgetRef.current) container.style.display = isActive ? "" : "none";
+  }, [isActive, terminalId]);
 
   // Becoming the shown view takes the keyboard focus, and fits and resizes shortly after;
   // hiding it again cancels that.

@@ -16,6 +16,8 @@ export class FakeTerminal {
   selection = "";
   focusCount = 0;
   fitCount = 0;
+  /** Whether the widget's container was in the layout at each fit. */
+  fitsLaidOut: boolean[] = [];
   addons: unknown[] = [];
   private dataHandlers = new Set<(data: string) => void>();
 
@@ -73,6 +75,7 @@ export class FakeFitAddon {
   fit() {
     const terminal = this.terminal!;
     terminal.fitCount++;
+    terminal.fitsLaidOut.push(terminal.opened?.style.display !== "none");
     terminal.cols = FakeTerminal.fitSize.cols;
     terminal.rows = FakeTerminal.fitSize.rows;
   }
