@@ -106,13 +106,14 @@ int main(int argc, char** argv) {
     outside_ratios.push_back((whole - start) / probe);
   }
 
-  const double refresh = bench::median_of({seconds([] { env::refresh_process_path(); }),
-                                           seconds([] { env::refresh_process_path(); }),
-                                           seconds([] { env::refresh_process_path(); })});
+  const double refresh =
+      bench::median_of({seconds([] { env::refresh_process_path(); }), seconds([] { env::refresh_process_path(); }),
+                        seconds([] { env::refresh_process_path(); })});
   const auto ratio = bench::summary_of(ratios);
-  fmt::print("{} pairs; medians: check_environment {:.3f} s, baseline the slowest probe alone {:.3f} s, "
-             "the eleven probes one after another {:.3f} s, the PATH refresh alone {:.3f} s\n",
-             pairs, bench::median_of(checks), bench::median_of(slowest), bench::median_of(sums), refresh);
+  fmt::print(
+      "{} pairs; medians: check_environment {:.3f} s, baseline the slowest probe alone {:.3f} s, "
+      "the eleven probes one after another {:.3f} s, the PATH refresh alone {:.3f} s\n",
+      pairs, bench::median_of(checks), bench::median_of(slowest), bench::median_of(sums), refresh);
   fmt::print("ratio check / slowest probe, per pair: median {:.2f}, min {:.2f}, max {:.2f}  (target <= 1.20)\n",
              ratio.median, ratio.min, ratio.max);
   const auto outside = bench::summary_of(outside_ratios);

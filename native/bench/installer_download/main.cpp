@@ -112,8 +112,9 @@ int main(int argc, char** argv) {
   const double mb = static_cast<double>(bytes) / (1 << 20);
   fmt::print("{} MB from 127.0.0.1, {} pairs (ours, curl) one after the other\n", megabytes, pairs);
   fmt::print("baseline curl -o:   median {:7.3f} s  {:8.1f} MB/s\n", median_of(curl_times), mb / median_of(curl_times));
-  fmt::print("install path:       median {:7.3f} s  {:8.1f} MB/s  (download, SHA-256 in the sink, check before start)\n",
-             median_of(ours_times), mb / median_of(ours_times));
+  fmt::print(
+      "install path:       median {:7.3f} s  {:8.1f} MB/s  (download, SHA-256 in the sink, check before start)\n",
+      median_of(ours_times), mb / median_of(ours_times));
   fmt::print("speed ratio (curl time / our time), per pair: median {:.2f}, min {:.2f}, max {:.2f}  (target >= 0.90)\n",
              ratio.median, ratio.min, ratio.max);
   return 0;

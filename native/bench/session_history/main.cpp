@@ -44,7 +44,8 @@ std::vector<std::string> write_logs(const fs::path& codex, int count) {
   std::vector<std::string> files;
   std::ofstream index(codex / "session_index.jsonl");
   for (int i = 0; i < count; ++i) {
-    const fs::path folder = codex / "sessions" / "2026" / fmt::format("{:02}", i % 12 + 1) / fmt::format("{:02}", i % 28 + 1);
+    const fs::path folder =
+        codex / "sessions" / "2026" / fmt::format("{:02}", i % 12 + 1) / fmt::format("{:02}", i % 28 + 1);
     fs::create_directories(folder);
     const fs::path file = folder / fmt::format("rollout-2026-01-01T00-00-00-{:06}.jsonl", i);
     std::string text = fmt::format(
@@ -54,10 +55,12 @@ std::vector<std::string> write_logs(const fs::path& codex, int count) {
     for (int line = 1; text.size() < kLogBytes; ++line) text += answer_line(i, line) + '\n';
     // The title: in the index for even logs; for odd ones only at the log's end, behind the
     // events that follow the task's completion.
-    text += fmt::format(R"({{"type":"event_msg","payload":{{"type":"task_complete","last_agent_message":"完成了第 {} 个任务"}}}})", i);
+    text += fmt::format(
+        R"({{"type":"event_msg","payload":{{"type":"task_complete","last_agent_message":"完成了第 {} 个任务"}}}})", i);
     text += '\n';
     for (int tail = 0; tail < 3; ++tail) {
-      text += R"({"type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":{"input_tokens":12345,"output_tokens":678}}}})";
+      text +=
+          R"({"type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":{"input_tokens":12345,"output_tokens":678}}}})";
       text += '\n';
     }
     std::ofstream(file, std::ios::binary) << text;
@@ -113,10 +116,10 @@ int main(int argc, char** argv) {
   const auto ratio = bench::summary_of(ratios);
   const double listing = bench::median_of(listings);
   const double counting = bench::median_of(counts);
-  fmt::print("{} logs of about {} KB, {} pairs; medians: list_session_history {:.1f} ms ({:.1f} us per log), "
-             "baseline wc -l --files0-from {:.1f} ms ({:.1f} us per log)\n",
-             count, kLogBytes / 1024, pairs, listing * 1e3, listing * 1e6 / count, counting * 1e3,
-             counting * 1e6 / count);
+  fmt::print(
+      "{} logs of about {} KB, {} pairs; medians: list_session_history {:.1f} ms ({:.1f} us per log), "
+      "baseline wc -l --files0-from {:.1f} ms ({:.1f} us per log)\n",
+      count, kLogBytes / 1024, pairs, listing * 1e3, listing * 1e6 / count, counting * 1e3, counting * 1e6 / count);
   fmt::print("ratio listing / wc -l, per pair: median {:.2f}, min {:.2f}, max {:.2f}  (target <= 2.00)\n", ratio.median,
              ratio.min, ratio.max);
   return 0;

@@ -30,11 +30,12 @@ void print_pairs(const char* what, const char* baseline, const std::vector<doubl
   std::vector<double> ratios;
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) ratios.push_back(a[i] / b[i]);
   const bench::RatioSummary ratio = bench::summary_of(ratios);
-  std::printf("%s", fmt::format("{}, {} pairs: median {:.3f} ms; {}: median {:.3f} ms; ratio median {:.2f} (min {:.2f}, "
-                                "max {:.2f})\n",
-                                what, ratios.size(), bench::median_of(a), baseline, bench::median_of(b), ratio.median,
-                                ratio.min, ratio.max)
-                        .c_str());
+  std::printf("%s",
+              fmt::format("{}, {} pairs: median {:.3f} ms; {}: median {:.3f} ms; ratio median {:.2f} (min {:.2f}, "
+                          "max {:.2f})\n",
+                          what, ratios.size(), bench::median_of(a), baseline, bench::median_of(b), ratio.median,
+                          ratio.min, ratio.max)
+                  .c_str());
 }
 
 void print_report(const std::string& text) {

@@ -69,7 +69,8 @@ class Mutator {
 
   static std::uint32_t number(const std::string& s, std::size_t at, std::size_t width) {
     std::uint32_t value = 0;
-    for (std::size_t i = 0; i < width; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + i])) << (8 * i);
+    for (std::size_t i = 0; i < width; ++i)
+      value |= static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + i])) << (8 * i);
     return value;
   }
 
@@ -96,10 +97,12 @@ class Mutator {
     if (entries.empty()) return false;
     const Record& entry = entries[below(entries.size())];
     const bool local_ok = entry.local + 30 + entry.name_length <= s.size() &&
-                          s.compare(entry.local, 4, "PK\x03\x04") == 0 && number(s, entry.local + 26, 2) == entry.name_length;
+                          s.compare(entry.local, 4, "PK\x03\x04") == 0 &&
+                          number(s, entry.local + 26, 2) == entry.name_length;
     switch (below(3)) {
       case 0: {
-        static const std::vector<std::string> kPieces{"..", ".", "/", "\\", ":", "C:", "out", "a", "\xe6\x8a\x80", "\xff", " "};
+        static const std::vector<std::string> kPieces{"..",           ".",    "/", "\\", ":", "C:", "out", "a",
+                                                      "\xe6\x8a\x80", "\xff", " "};
         std::string name;
         while (name.size() < entry.name_length) name += kPieces[below(kPieces.size())];
         name.resize(entry.name_length);
@@ -125,9 +128,10 @@ class Mutator {
   void step(std::string& s, const std::vector<std::string>& corpus) {
     if (below(2) == 0 && structured_step(s)) return;
     // Pieces that matter to archive names, link checks and the ZIP structure.
-    static const std::vector<std::string> kTokens{"../", "..\\", "/", "\\", "C:", "\\\\?\\", "//srv/sh/", "./",
-                                                  "out/", "PK\x03\x04", "PK\x01\x02", "PK\x05\x06", "\xff\xff\xff\xff",
-                                                  std::string("\0\0\0\0", 4), "\xa1\x81", "\xed\x41"};
+    static const std::vector<std::string> kTokens{
+        "../",      "..\\",    "/",          "\\",         "C:",         "\\\\?\\",          "//srv/sh/",
+        "./",       "out/",    "PK\x03\x04", "PK\x01\x02", "PK\x05\x06", "\xff\xff\xff\xff", std::string("\0\0\0\0", 4),
+        "\xa1\x81", "\xed\x41"};
     if (s.empty()) {
       s = kTokens[below(kTokens.size())];
       return;
@@ -137,8 +141,8 @@ class Mutator {
       case 0: s[at] = static_cast<char>(s[at] ^ (1 << below(8))); break;
       case 1: s[at] = static_cast<char>(below(256)); break;
       case 2: {  // an interesting 16- or 32-bit value (sizes, counts, offsets, attributes)
-        static const std::vector<std::uint32_t> kValues{0, 1, 0x7f, 0x80, 0xff, 0x100, 0x7fff, 0xffff, 0x10000,
-                                                        0x7fffffff, 0xffffffff, 0xa1ff0000, 0x41ed0000};
+        static const std::vector<std::uint32_t> kValues{
+            0, 1, 0x7f, 0x80, 0xff, 0x100, 0x7fff, 0xffff, 0x10000, 0x7fffffff, 0xffffffff, 0xa1ff0000, 0x41ed0000};
         const std::uint32_t value = kValues[below(kValues.size())];
         const std::size_t width = below(2) == 0 ? 2 : 4;
         for (std::size_t i = 0; i < width && at + i < s.size(); ++i) s[at + i] = static_cast<char>(value >> (8 * i));
@@ -254,7 +258,8 @@ int main(int argc, char** argv) {
     std::map<std::string, std::size_t> outcomes;
     std::size_t runs = 0, findings = 0;
     Clock::duration unpack_time{}, baseline_time{};
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::mt19937 pick(rng_seed + 1);
     while (Clock::now() < deadline) {
       const std::string& parent = corpus[std::uniform_int_distribution<std::size_t>(0, corpus.size() - 1)(pick)];

@@ -72,7 +72,8 @@ class Calls {
 
 class Bench {
  public:
-  explicit Bench(Calls& calls) : calls_(calls), surface_(CommandTable::global(), calls.handle(), make_managed_state()) {}
+  explicit Bench(Calls& calls)
+      : calls_(calls), surface_(CommandTable::global(), calls.handle(), make_managed_state()) {}
 
   // Milliseconds from sending kill_terminal to its answer; with a pending write, also until the
   // write has answered its error.

@@ -79,7 +79,8 @@ std::expected<double, std::string> bare_run() {
     total += *n;
   }
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-  if (total < sample().bytes) return std::unexpected(fmt::format("the bare run read {} of {} bytes", total, sample().bytes));
+  if (total < sample().bytes)
+    return std::unexpected(fmt::format("the bare run read {} of {} bytes", total, sample().bytes));
   return ms;
 }
 
@@ -152,7 +153,8 @@ void prepare() {
   sample() = write_sample(folder / "output.txt");
   {
     std::ofstream script(folder / "powershell");
-    script << "#!/bin/sh\nstty -opost -echo\nprintf R\nIFS= read -r line\nexec cat '" << sample().file.string() << "'\n";
+    script << "#!/bin/sh\nstty -opost -echo\nprintf R\nIFS= read -r line\nexec cat '" << sample().file.string()
+           << "'\n";
   }
   fs::permissions(folder / "powershell", fs::perms::owner_all);
   platform::env_store::set("PATH", folder.string() + ":" + platform::env_store::get("PATH").value_or("/usr/bin:/bin"));

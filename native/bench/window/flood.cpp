@@ -302,18 +302,18 @@ void flood() {
   const double flood_to = result["flood"][1];
   const auto during = in_window(samples, flood_from, flood_to);
   const auto settled = in_window(samples, flood_from + kRampMs, flood_to);
-  print(fmt::format("memory of the UI process (PSS) while a shown tab received {:.0f} MB of a flood in {:.1f} s: idle "
-                    "{:.1f} MiB; during the flood at most {:.1f} MiB (+{:.1f}); after its first {:.0f} s between {:.1f} "
-                    "and {:.1f} MiB ({} samples)",
-                    result["received"].get<double>() / 1e6, (flood_to - flood_from) / 1000, idle, max_of(during),
-                    max_of(during) - idle, kRampMs / 1000,
-                    settled.empty() ? 0 : *std::min_element(settled.begin(), settled.end()), max_of(settled),
-                    settled.size()));
+  print(fmt::format(
+      "memory of the UI process (PSS) while a shown tab received {:.0f} MB of a flood in {:.1f} s: idle "
+      "{:.1f} MiB; during the flood at most {:.1f} MiB (+{:.1f}); after its first {:.0f} s between {:.1f} "
+      "and {:.1f} MiB ({} samples)",
+      result["received"].get<double>() / 1e6, (flood_to - flood_from) / 1000, idle, max_of(during),
+      max_of(during) - idle, kRampMs / 1000, settled.empty() ? 0 : *std::min_element(settled.begin(), settled.end()),
+      max_of(settled), settled.size()));
   // All memory samples of the run: the hidden floods of the pairs included.
   std::vector<double> all;
   for (const Sample& sample : samples) all.push_back(sample.ui_mib);
-  print(fmt::format("  over the whole run (hidden floods included): at most {:.1f} MiB (+{:.1f} above idle)", max_of(all),
-                    max_of(all) - idle));
+  print(fmt::format("  over the whole run (hidden floods included): at most {:.1f} MiB (+{:.1f} above idle)",
+                    max_of(all), max_of(all) - idle));
 
   // Echo: per pair, the median with a hidden flood against the median with none.
   std::vector<double> ratios, flooded_all, quiet_all, flooded_medians, quiet_medians;
@@ -327,19 +327,20 @@ void flood() {
     ratios.push_back(flooded_medians.back() / quiet_medians.back());
   }
   const RatioSummary echo = summary_of(ratios);
-  print(fmt::format("echo in the shown tab from write_terminal to the text drawn, {} pairs of {} echoes, a hidden tab "
-                    "flooding against nothing flooding: ratio median {:.2f} (min {:.2f}, max {:.2f}); medians {:.1f} ms "
-                    "and {:.1f} ms; 95th percentile {:.1f} ms and {:.1f} ms; slowest {:.1f} ms",
-                    ratios.size(), kEchoesPerSide, echo.median, echo.min, echo.max, median_of(flooded_all),
-                    median_of(quiet_all), percentile(flooded_all, 0.95), percentile(quiet_all, 0.95),
-                    max_of(flooded_all)));
+  print(fmt::format(
+      "echo in the shown tab from write_terminal to the text drawn, {} pairs of {} echoes, a hidden tab "
+      "flooding against nothing flooding: ratio median {:.2f} (min {:.2f}, max {:.2f}); medians {:.1f} ms "
+      "and {:.1f} ms; 95th percentile {:.1f} ms and {:.1f} ms; slowest {:.1f} ms",
+      ratios.size(), kEchoesPerSide, echo.median, echo.min, echo.max, median_of(flooded_all), median_of(quiet_all),
+      percentile(flooded_all, 0.95), percentile(quiet_all, 0.95), max_of(flooded_all)));
 
   const auto arrive_flood = result["arriveFlood"].get<std::vector<double>>();
   const auto arrive_quiet = result["arriveQuiet"].get<std::vector<double>>();
-  print(fmt::format("  of which the way to the page (write_terminal to the echo's arrival in a listener of the page): "
-                    "medians {:.1f} ms and {:.1f} ms; 95th percentile {:.1f} ms and {:.1f} ms",
-                    median_of(arrive_flood), median_of(arrive_quiet), percentile(arrive_flood, 0.95),
-                    percentile(arrive_quiet, 0.95)));
+  print(
+      fmt::format("  of which the way to the page (write_terminal to the echo's arrival in a listener of the page): "
+                  "medians {:.1f} ms and {:.1f} ms; 95th percentile {:.1f} ms and {:.1f} ms",
+                  median_of(arrive_flood), median_of(arrive_quiet), percentile(arrive_flood, 0.95),
+                  percentile(arrive_quiet, 0.95)));
 
   // The page's thread: share of the time in gaps over 5 ms, and those gaps.
   for (const char* side : {"busyFlood", "busyQuiet"}) {
@@ -351,29 +352,34 @@ void flood() {
       if (pair.contains("hiddenChanges")) hidden_changes.push_back(pair["hiddenChanges"].get<double>());
       for (const auto& gap : pair["gaps"]) gaps.push_back(gap.get<double>());
     }
-    print(fmt::format("  the page's thread busy ({}): {:.0f}% of the time in gaps over 5 ms (median of pairs); gaps median "
-                      "{:.1f} ms, 95th percentile {:.1f} ms, slowest {:.1f} ms, {} gaps; in frame callbacks {:.0f}%, "
-                      "in timer callbacks {:.0f}%",
-                      side, 100 * median_of(shares), median_of(gaps), percentile(gaps, 0.95), max_of(gaps), gaps.size(),
-                      100 * median_of(frames), 100 * median_of(timers)));
+    print(fmt::format(
+        "  the page's thread busy ({}): {:.0f}% of the time in gaps over 5 ms (median of pairs); gaps median "
+        "{:.1f} ms, 95th percentile {:.1f} ms, slowest {:.1f} ms, {} gaps; in frame callbacks {:.0f}%, "
+        "in timer callbacks {:.0f}%",
+        side, 100 * median_of(shares), median_of(gaps), percentile(gaps, 0.95), max_of(gaps), gaps.size(),
+        100 * median_of(frames), 100 * median_of(timers)));
     if (!hidden_changes.empty()) {
-      print(fmt::format("  changes of the hidden view's drawn rows while it floods, per pair: median {:.0f}, most {:.0f}",
-                        median_of(hidden_changes), max_of(hidden_changes)));
+      print(
+          fmt::format("  changes of the hidden view's drawn rows while it floods, per pair: median {:.0f}, most {:.0f}",
+                      median_of(hidden_changes), max_of(hidden_changes)));
     }
   }
 
   const auto platform = result["platform"].get<std::vector<double>>();
-  print(fmt::format("get_platform while a hidden tab floods, from the call to its answer: median {:.1f} ms, 95th "
-                    "percentile {:.1f} ms, slowest {:.1f} ms ({} calls)",
-                    median_of(platform), percentile(platform, 0.95), max_of(platform), platform.size()));
+  print(
+      fmt::format("get_platform while a hidden tab floods, from the call to its answer: median {:.1f} ms, 95th "
+                  "percentile {:.1f} ms, slowest {:.1f} ms ({} calls)",
+                  median_of(platform), percentile(platform, 0.95), max_of(platform), platform.size()));
   const auto close = result["close"].get<std::vector<double>>();
-  print(fmt::format("closing a shown flooding tab, from the click to its view gone: median {:.0f} ms, slowest {:.0f} ms "
-                    "({} runs)",
-                    median_of(close), max_of(close), close.size()));
+  print(
+      fmt::format("closing a shown flooding tab, from the click to its view gone: median {:.0f} ms, slowest {:.0f} ms "
+                  "({} runs)",
+                  median_of(close), max_of(close), close.size()));
   const auto interrupt = result["interrupt"].get<std::vector<double>>();
-  print(fmt::format("Ctrl-C during a flood in the shown tab, from the write of Ctrl-C to the last change of the drawn "
-                    "rows: median {:.0f} ms, slowest {:.0f} ms ({} runs)",
-                    median_of(interrupt), max_of(interrupt), interrupt.size()));
+  print(
+      fmt::format("Ctrl-C during a flood in the shown tab, from the write of Ctrl-C to the last change of the drawn "
+                  "rows: median {:.0f} ms, slowest {:.0f} ms ({} runs)",
+                  median_of(interrupt), max_of(interrupt), interrupt.size()));
 }
 
 }  // namespace mireval::bench

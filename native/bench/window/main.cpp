@@ -93,17 +93,18 @@ void first_paint() {
       }
     }
   }
-  print(fmt::format("first contentful paint after process start, {} pairs, the application against the bridge test "
-                    "page: ratio {}; medians {:.0f} ms and {:.0f} ms",
-                    kPaintRuns, pair_ratios(runs[Page::App], runs[Page::Plain]), median(runs[Page::App]),
-                    median(runs[Page::Plain])));
+  print(fmt::format(
+      "first contentful paint after process start, {} pairs, the application against the bridge test "
+      "page: ratio {}; medians {:.0f} ms and {:.0f} ms",
+      kPaintRuns, pair_ratios(runs[Page::App], runs[Page::Plain]), median(runs[Page::App]), median(runs[Page::Plain])));
   print(fmt::format("  runs: application {} ms; bridge test page {} ms", listed(runs[Page::App], 0),
                     listed(runs[Page::Plain], 0)));
   // The share of the page itself (its scripts, style, layout and first paint): the rest, up to
   // the navigation's start, is the process, the toolkit and the engine's own processes.
-  print(fmt::format("  the page's own share (navigation start to first contentful paint), median: application "
-                    "{:.0f} ms; bridge test page {:.0f} ms",
-                    median(page_runs[Page::App]), median(page_runs[Page::Plain])));
+  print(
+      fmt::format("  the page's own share (navigation start to first contentful paint), median: application "
+                  "{:.0f} ms; bridge test page {:.0f} ms",
+                  median(page_runs[Page::App]), median(page_runs[Page::Plain])));
 }
 
 void idle_memory() {
@@ -142,8 +143,8 @@ void idle_memory() {
                     listed(ui[Page::Plain], 1)));
   for (const Page page : kPages) {
     for (const auto& [program, mibs] : others[page]) {
-      print(fmt::format("  {}: {} {:.1f} MiB (median)", page == Page::App ? "application" : "bridge test page",
-                        program, median(mibs)));
+      print(fmt::format("  {}: {} {:.1f} MiB (median)", page == Page::App ? "application" : "bridge test page", program,
+                        median(mibs)));
     }
   }
 }

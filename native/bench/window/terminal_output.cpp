@@ -47,9 +47,10 @@ std::uintmax_t write_sample(const fs::path& file) {
 // exactly.
 fs::path write_fake_tools(const fs::path& bin) {
   write_installed_tools(bin);
-  write_tool(bin, "claude", fmt::format("if [ \"$1\" = --version ]; then echo 1.0.0; exit 0; fi\n"
-                                        "/bin/stty -opost\nexec /bin/cat \"${}\"",
-                                        kFileVariable));
+  write_tool(bin, "claude",
+             fmt::format("if [ \"$1\" = --version ]; then echo 1.0.0; exit 0; fi\n"
+                         "/bin/stty -opost\nexec /bin/cat \"${}\"",
+                         kFileVariable));
   return bin;
 }
 
@@ -242,10 +243,11 @@ void terminal_output() {
                                 median(ratios), *std::min_element(ratios.begin(), ratios.end()),
                                 *std::max_element(ratios.begin(), ratios.end()))
                         .c_str());
-  std::printf("%s", fmt::format("  for information, the page received the file at {:.1f} MB/s (median): the rest is the "
-                                "view's writing and drawing\n",
-                                median(received_rates))
-                        .c_str());
+  std::printf("%s",
+              fmt::format("  for information, the page received the file at {:.1f} MB/s (median): the rest is the "
+                          "view's writing and drawing\n",
+                          median(received_rates))
+                  .c_str());
   std::printf("%s", fmt::format("  checked by a second listener in every run: seqs 1 to {} without a gap, the file's "
                                 "{} bytes exactly, the last {} drawn rows without gap or repeat\n",
                                 last.seqs, bytes, last.drawn_rows)

@@ -45,9 +45,9 @@ std::filesystem::path write_installed_tools(const std::filesystem::path& folder)
 
 // Waits for the window's report line (without its line end). `between` is called about every
 // `every` while it waits.
-std::expected<std::string, std::string> wait_for_report(const WindowProcess& window, std::chrono::seconds timeout,
-                                                        const std::function<void()>& between = {},
-                                                        std::chrono::milliseconds every = std::chrono::milliseconds(250));
+std::expected<std::string, std::string> wait_for_report(
+    const WindowProcess& window, std::chrono::seconds timeout, const std::function<void()>& between = {},
+    std::chrono::milliseconds every = std::chrono::milliseconds(250));
 
 // The wall clock in milliseconds since the epoch (the page's Date.now()).
 double wall_clock_ms();

@@ -16,8 +16,7 @@ std::string page_settings_script() {
   if (values.empty()) return {};
   // ASCII-only JSON is a valid script expression (no raw line separators in its strings).
   std::string literal = values.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
-  return "Object.defineProperty(globalThis, \"__MIREVAL_PAGE_SETTINGS__\", {value: Object.freeze(" + literal +
-         ")});";
+  return "Object.defineProperty(globalThis, \"__MIREVAL_PAGE_SETTINGS__\", {value: Object.freeze(" + literal + ")});";
 }
 
 }  // namespace mireval::app

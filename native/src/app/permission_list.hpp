@@ -13,9 +13,9 @@
 namespace mireval::app {
 
 struct PagePermissionList {
-  std::string window;                            // the one window whose page is granted anything
-  std::set<std::string, std::less<>> granted;    // full call names: "plugin:{name}|{command}"
-  webview::CallScope http_scope;                 // the scope of the HTTP plug-in's commands
+  std::string window;                          // the one window whose page is granted anything
+  std::set<std::string, std::less<>> granted;  // full call names: "plugin:{name}|{command}"
+  webview::CallScope http_scope;               // the scope of the HTTP plug-in's commands
 };
 
 PagePermissionList build_page_permission_list();
@@ -24,8 +24,7 @@ PagePermissionList build_page_permission_list();
 // "Command {} not allowed by ACL". Application commands (no "plugin:" prefix) pass from the
 // application's own page in any window; plug-in commands only when granted, from the local
 // page of the list's window.
-std::expected<webview::CallScope, std::string> permit_page_call(const PagePermissionList& list,
-                                                                std::string_view name,
+std::expected<webview::CallScope, std::string> permit_page_call(const PagePermissionList& list, std::string_view name,
                                                                 const webview::CallOrigin& origin);
 
 }  // namespace mireval::app

@@ -14,13 +14,12 @@
 
 namespace mireval::app {
 
-inline constexpr std::array<std::string_view, 7> kPluginOrder = {"shell",   "dialog",  "store",
-                                                                  "http",    "updater", "process",
-                                                                  "clipboard-manager"};
+inline constexpr std::array<std::string_view, 7> kPluginOrder = {
+    "shell", "dialog", "store", "http", "updater", "process", "clipboard-manager"};
 
 // Stand-ins for the desktop in headless test runs; a normal run has none.
 struct PluginSeams {
-  std::optional<std::string> folder_choice;         // the folder dialog's answer ("" = cancelled)
+  std::optional<std::string> folder_choice;          // the folder dialog's answer ("" = cancelled)
   std::optional<std::filesystem::path> opened_urls;  // addresses are appended here, not opened
 };
 

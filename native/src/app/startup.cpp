@@ -119,10 +119,10 @@ int run(webview::EmbeddedPageTable page, const StartupOptions& options, const Ru
   const auto& kept_context = keep_forever<ApplicationContext>(std::move(*context));
   bridge.core_services().add(std::make_unique<webview::AppInfoService>(
       webview::AppInfo{kept_context.product_name, kept_context.version, kept_context.identifier}));
-  bridge.set_permission_check([&list = kept_context.permissions](const std::string& name,
-                                                                 const webview::CallOrigin& origin) {
-    return permit_page_call(list, name, origin);
-  });
+  bridge.set_permission_check(
+      [&list = kept_context.permissions](const std::string& name, const webview::CallOrigin& origin) {
+        return permit_page_call(list, name, origin);
+      });
   bridge.plugins().setup(kept_context.plugin_settings, kept_context.version);
   const auto& settings = keep_forever<webview::ApplicationSettings>(application_settings(kept_context, options));
   auto result = run_application(settings, bridge);

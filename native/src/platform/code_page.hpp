@@ -9,7 +9,7 @@
 namespace mireval::platform {
 
 enum class CodePage {
-  Gbk = 936,    // simplified Chinese Windows
+  Gbk = 936,     // simplified Chinese Windows
   Dos437 = 437,  // the original IBM PC set: every byte is a character
 };
 

@@ -4,13 +4,9 @@
 
 namespace mireval::platform {
 
-std::string OsError::text() const {
-  return message + " (os error " + std::to_string(code) + ")";
-}
+std::string OsError::text() const { return message + " (os error " + std::to_string(code) + ")"; }
 
-OsError os_error(int code) {
-  return OsError{code, std::string(base::trim(system_error_message(code)))};
-}
+OsError os_error(int code) { return OsError{code, std::string(base::trim(system_error_message(code)))}; }
 
 OsError os_error(const std::error_code& ec) {
   // System-category codes are the platform's own; other categories (errno values in the

@@ -42,7 +42,7 @@ struct Sha256Error {
 // The file's SHA-256 digest as 64 lower-case hexadecimal digits, read in pieces of `piece_size`
 // bytes, with the failure's step.
 std::expected<std::string, Sha256Error> sha256_file_digest(const std::filesystem::path& path,
-                                                          std::size_t piece_size = 1 << 20);
+                                                           std::size_t piece_size = 1 << 20);
 
 // The same, with the error alone.
 std::expected<std::string, OsError> sha256_file_hex(const std::filesystem::path& path);

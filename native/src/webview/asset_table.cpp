@@ -97,8 +97,7 @@ std::expected<std::string, std::string> decompress_brotli(std::span<const std::u
     }
     if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) continue;
     if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT) return std::unexpected("brotli: the stream is cut short");
-    return std::unexpected(std::string("brotli: ") +
-                           BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state.get())));
+    return std::unexpected(std::string("brotli: ") + BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state.get())));
   }
 }
 

@@ -116,7 +116,8 @@ void Bridge::route(const std::string& name, Json payload, const CallOrigin& orig
     return;
   }
   const std::size_t bar = name.find('|', prefix.size());
-  const std::string plugin = name.substr(prefix.size(), bar == std::string::npos ? std::string::npos : bar - prefix.size());
+  const std::string plugin =
+      name.substr(prefix.size(), bar == std::string::npos ? std::string::npos : bar - prefix.size());
   const std::string command = bar == std::string::npos ? "" : name.substr(bar + 1);
   if (plugin == "event" && command == "listen") return responder(listen(payload));
   if (plugin == "event" && command == "unlisten") return responder(unlisten(payload));

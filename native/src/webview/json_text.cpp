@@ -88,11 +88,8 @@ void append_value(std::string& out, const Json& value) {
       out.push_back(']');
       return;
     }
-    case Json::value_t::string:
-      append_string(out, value.get_ref<const std::string&>());
-      return;
-    default:
-      out += library_text(value);  // numbers, booleans, null, binary: the library's own forms
+    case Json::value_t::string: append_string(out, value.get_ref<const std::string&>()); return;
+    default: out += library_text(value);  // numbers, booleans, null, binary: the library's own forms
   }
 }
 

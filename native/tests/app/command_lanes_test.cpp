@@ -148,7 +148,8 @@ TEST_F(CommandLanes, ABusyInstallLaneHoldsUpNeitherTheTerminalsNorTheRest) {
     const auto [installed, install_place] = calls.answer("install");
     const auto [mirror, mirror_place] = calls.answer("mirror");
     EXPECT_EQ(installed.json, R"("installed")");
-    EXPECT_EQ(mirror.json, R"("invalid args `tool` for command `set_mirror`: command set_mirror missing required key tool")");
+    EXPECT_EQ(mirror.json,
+              R"("invalid args `tool` for command `set_mirror`: command set_mirror missing required key tool")");
     EXPECT_GT(install_place, calls.answer("kill").second);
     EXPECT_GT(mirror_place, install_place);
   }

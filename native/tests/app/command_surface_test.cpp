@@ -46,16 +46,16 @@ TEST(CommandSurface, SyncCommandsRunOneAtATimeInArrivalOrder) {
     static StepArgs read(CallArgs& in) { return {in.u64("n")}; }
   };
   table.add(command<StepArgs>("step", Mode::Sync, [&](CommandContext&, const StepArgs& args) -> CommandResult {
-               {
-                 std::lock_guard lock(order_mutex);
-                 max_running = std::max(max_running, ++running);
-               }
-               std::this_thread::sleep_for(std::chrono::milliseconds(5));
-               std::lock_guard lock(order_mutex);
-               --running;
-               order.push_back(static_cast<int>(args.n));
-               return Json(args.n);
-             }));
+    {
+      std::lock_guard lock(order_mutex);
+      max_running = std::max(max_running, ++running);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::lock_guard lock(order_mutex);
+    --running;
+    order.push_back(static_cast<int>(args.n));
+    return Json(args.n);
+  }));
   CommandSurface surface(table, commands::AppHandle{}, make_managed_state());
   Answers answers;
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(surface.dispatch_command("step", Json{{"n", i}}, answers.responder()));
@@ -73,12 +73,12 @@ TEST(CommandSurface, AsyncCommandsOverlapAndAnswerWhenDone) {
   int arrived = 0;
   // Each task waits until both have started: passes only when they run at the same time.
   table.add(command("meet", Mode::Async, [&](CommandContext&) -> CommandResult {
-               std::unique_lock lock(m);
-               ++arrived;
-               cv.notify_all();
-               if (!cv.wait_for(lock, std::chrono::seconds(5), [&] { return arrived >= 2; })) return std::unexpected("alone");
-               return Json(nullptr);
-             }));
+    std::unique_lock lock(m);
+    ++arrived;
+    cv.notify_all();
+    if (!cv.wait_for(lock, std::chrono::seconds(5), [&] { return arrived >= 2; })) return std::unexpected("alone");
+    return Json(nullptr);
+  }));
   CommandSurface surface(table, commands::AppHandle{}, make_managed_state());
   Answers answers;
   surface.dispatch_command("meet", Json::object(), answers.responder());
@@ -93,15 +93,10 @@ TEST(CommandSurface, AsyncCommandsOverlapAndAnswerWhenDone) {
 
 TEST(CommandSurface, AnswersErrorsAsJsonStringsAndSurvivesAThrowingBody) {
   CommandTable table;
-  table.add(command("fail", Mode::Sync, [](CommandContext&) -> CommandResult {
-               return std::unexpected("写入文件失败: \"x\"");
-             }));
-  table.add(command("throw", Mode::Async, [](CommandContext&) -> CommandResult {
-               throw std::runtime_error("boom");
-             }));
-  table.add(command("ok", Mode::Sync, [](CommandContext&) -> CommandResult {
-               return Json{{"b", 1}, {"a", 2}};
-             }));
+  table.add(command("fail", Mode::Sync,
+                    [](CommandContext&) -> CommandResult { return std::unexpected("写入文件失败: \"x\""); }));
+  table.add(command("throw", Mode::Async, [](CommandContext&) -> CommandResult { throw std::runtime_error("boom"); }));
+  table.add(command("ok", Mode::Sync, [](CommandContext&) -> CommandResult { return Json{{"b", 1}, {"a", 2}}; }));
   CommandSurface surface(table, commands::AppHandle{}, make_managed_state());
   Answers answers;
   EXPECT_FALSE(surface.dispatch_command("missing", Json::object(), answers.responder()));
@@ -123,14 +118,14 @@ TEST(CommandSurface, ABodyThatAnswersLaterFreesItsLane) {
   CommandTable table;
   std::promise<Reply> parked;
   table.add(command("later", Mode::Sync, [&](CommandContext& ctx) -> CommandResult {
-               parked.set_value(ctx.answer_later());
-               return Json("not the answer");
-             }));
+    parked.set_value(ctx.answer_later());
+    return Json("not the answer");
+  }));
   table.add(command("now", Mode::Sync, [](CommandContext&) -> CommandResult { return Json("now"); }));
   table.add(command("dropped", Mode::Sync, [](CommandContext& ctx) -> CommandResult {
-               (void)ctx.answer_later();
-               return Json("not the answer");
-             }));
+    (void)ctx.answer_later();
+    return Json("not the answer");
+  }));
   CommandSurface surface(table, commands::AppHandle{}, make_managed_state());
   Answers answers;
   surface.dispatch_command("later", Json::object(), answers.responder());

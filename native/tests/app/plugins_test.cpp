@@ -37,7 +37,8 @@ TEST(Plugins, RegistersTheSevenInOrderAndSendsNewWindowWebLinksToTheOpener) {
   }
   EXPECT_EQ(test::read_file(dir / "opened.txt"), "https://example.com/a?b=1\nhttp://127.0.0.1:9/x\n");
   EXPECT_TRUE(url_opener(seams)("mailto:a@example.com").has_value());
-  EXPECT_EQ(test::read_file(dir / "opened.txt"), "https://example.com/a?b=1\nhttp://127.0.0.1:9/x\nmailto:a@example.com\n");
+  EXPECT_EQ(test::read_file(dir / "opened.txt"),
+            "https://example.com/a?b=1\nhttp://127.0.0.1:9/x\nmailto:a@example.com\n");
 }
 
 TEST(Plugins, ARecordingOpenerThatCannotWriteSaysSo) {

@@ -26,24 +26,26 @@ TEST(Startup, HandsTheWindowAndABridgeWithTheCommandsAndPluginsToTheFramework) {
   std::string answer;
   std::vector<std::string> plugins;
   webview::ApplicationSettings seen;
-  const int code = run(page, StartupOptions{true, {"--automation"}}, [&](const webview::ApplicationSettings& settings, webview::Bridge& bridge) {
-    seen = settings;
-    for (const auto& plugin : bridge.plugins().all()) plugins.emplace_back(plugin->name());
-    // The page's application commands reach the command surface.
-    std::mutex mutex;
-    std::condition_variable answered;
-    bridge.handle_message(R"({"cmd":"get_platform","payload":{}})", {"main", true}, [&](std::string text) {
-      std::lock_guard lock(mutex);
-      answer = std::move(text);
-      answered.notify_all();
-    });
-    for (int turn = 0; turn < 200 && answer.empty(); ++turn) {
-      bridge.queue().drain_turn([](const std::string&, const auto& done) { done(); });
-      std::unique_lock lock(mutex);
-      answered.wait_for(lock, std::chrono::milliseconds(10), [&] { return !answer.empty(); });
-    }
-    return std::expected<int, std::string>(7);
-  });
+  const int code =
+      run(page, StartupOptions{true, {"--automation"}},
+          [&](const webview::ApplicationSettings& settings, webview::Bridge& bridge) {
+            seen = settings;
+            for (const auto& plugin : bridge.plugins().all()) plugins.emplace_back(plugin->name());
+            // The page's application commands reach the command surface.
+            std::mutex mutex;
+            std::condition_variable answered;
+            bridge.handle_message(R"({"cmd":"get_platform","payload":{}})", {"main", true}, [&](std::string text) {
+              std::lock_guard lock(mutex);
+              answer = std::move(text);
+              answered.notify_all();
+            });
+            for (int turn = 0; turn < 200 && answer.empty(); ++turn) {
+              bridge.queue().drain_turn([](const std::string&, const auto& done) { done(); });
+              std::unique_lock lock(mutex);
+              answered.wait_for(lock, std::chrono::milliseconds(10), [&] { return !answer.empty(); });
+            }
+            return std::expected<int, std::string>(7);
+          });
   EXPECT_EQ(code, 7);
   EXPECT_EQ(answer, R"({"ok":true,"value":"windows"})");
   EXPECT_EQ(plugins, std::vector<std::string>(kPluginOrder.begin(), kPluginOrder.end()));
@@ -58,8 +60,8 @@ TEST(Startup, HandsTheWindowAndABridgeWithTheCommandsAndPluginsToTheFramework) {
 TEST(Startup, ThePageGetsTheAppServiceAndThePermissionListChecksItsPluginCalls) {
   std::vector<std::string> answers;
   run({}, {}, [&](const webview::ApplicationSettings&, webview::Bridge& bridge) {
-    for (const std::string name : {"plugin:app|version", "plugin:app|identifier", "plugin:window|set_title",
-                                   "plugin:shell|execute"}) {
+    for (const std::string name :
+         {"plugin:app|version", "plugin:app|identifier", "plugin:window|set_title", "plugin:shell|execute"}) {
       bridge.handle_message(R"({"cmd":")" + name + R"(","payload":{}})", {"main", true},
                             [&](std::string text) { answers.push_back(std::move(text)); });
     }

@@ -45,7 +45,9 @@ class Minisign : public ::testing::Test {
     delete keys;
     delete other;
   }
-  static MinisignPublicKey key_of(const MinisignKeys& k) { return parse_minisign_public_key(k.public_key_file()).value(); }
+  static MinisignPublicKey key_of(const MinisignKeys& k) {
+    return parse_minisign_public_key(k.public_key_file()).value();
+  }
 
   static MinisignKeys* keys;
   static MinisignKeys* other;
@@ -81,7 +83,8 @@ TEST_F(Minisign, RefusesEveryAlteration) {
       {"tampered file", data + "x", prehashed, key_of(*keys), "the signature does not match the data"},
       {"tampered file, legacy", fmt::format("q{}", data.substr(1)), legacy, key_of(*keys),
        "the signature does not match the data"},
-      {"another key pair", data, prehashed, key_of(*other), "the signature was made with another key (key id mismatch)"},
+      {"another key pair", data, prehashed, key_of(*other),
+       "the signature was made with another key (key id mismatch)"},
       {"wrong key under the same id", data, prehashed, same_id_other_key, "the signature does not match the data"},
       {"edited trusted comment", data, join(comment_edited), key_of(*keys),
        "the trusted comment's signature does not match"},
@@ -91,7 +94,8 @@ TEST_F(Minisign, RefusesEveryAlteration) {
        "unsupported minisign signature algorithm"},
       {"prehashed tag on a legacy signature", data, edit_line(legacy, 1, [](std::string& b) { b[1] = 'D'; }),
        key_of(*keys), "the signature does not match the data"},
-      {"not a signature", data, "hello\n", key_of(*keys), "not a minisign signature: expected four lines with their comments"},
+      {"not a signature", data, "hello\n", key_of(*keys),
+       "not a minisign signature: expected four lines with their comments"},
   };
   for (const auto& c : cases) {
     const auto result = minisign_verify(c.data, c.signature, c.key);
@@ -114,8 +118,8 @@ TEST_F(Minisign, ReadsPublicKeyFilesAndRefusesOthers) {
 }
 
 TEST(Base64, RoundTripsAndRefusesMalformedText) {
-  for (const std::string& bytes : {std::string(""), std::string("f"), std::string("fo"), std::string("foo"),
-                                   std::string("\0\xff\x10 bytes", 8)}) {
+  for (const std::string& bytes :
+       {std::string(""), std::string("f"), std::string("fo"), std::string("foo"), std::string("\0\xff\x10 bytes", 8)}) {
     EXPECT_EQ(base64_decode(base64_encode(bytes)), bytes);
   }
   EXPECT_EQ(base64_encode("foob"), "Zm9vYg==");

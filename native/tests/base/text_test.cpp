@@ -13,8 +13,8 @@ TEST(Trim, RemovesUnicodeWhiteSpaceOnly) {
   const Case cases[] = {
       {"  v20.1.0\r\n", "v20.1.0"},
       {"\t\v\f x \x0B", "x"},
-      {"\u3000全角\u3000", "全角"},                 // ideographic space
-      {"\u00A0nbsp\u2028", "nbsp"},                // no-break space, line separator
+      {"\u3000全角\u3000", "全角"},                          // ideographic space
+      {"\u00A0nbsp\u2028", "nbsp"},                          // no-break space, line separator
       {"\u200Bzero-width\u200B", "\u200Bzero-width\u200B"},  // not White_Space
       {"\u0085next line\u0085", "next line"},
       {"   ", ""},
@@ -33,17 +33,19 @@ TEST(DecodeUtf8Lossy, ReplacesEachMaximalInvalidSubpart) {
   const Case cases[] = {
       {"plain ascii", "plain ascii"},
       {"中文", "中文"},
-      {"a\xFF" "b", "a" + r + "b"},
-      {"\xE4\xB8", r},                       // a cut-off three-byte character: one replacement
+      {"a\xFF"
+       "b",
+       "a" + r + "b"},
+      {"\xE4\xB8", r},  // a cut-off three-byte character: one replacement
       {"\xE4\xB8x", r + "x"},
-      {"\xF0\x9F\x98", r},                   // cut-off four-byte character
-      {"\xC0\x80", r + r},                   // overlong: each byte invalid
-      {"\xED\xA0\x80", r + r + r},           // surrogate: not a valid lead for that range
-      {"\xF4\x90\x80\x80", r + r + r + r},   // above U+10FFFF
+      {"\xF0\x9F\x98", r},                  // cut-off four-byte character
+      {"\xC0\x80", r + r},                  // overlong: each byte invalid
+      {"\xED\xA0\x80", r + r + r},          // surrogate: not a valid lead for that range
+      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
       {"\x80\x80", r + r},
-      {"\xE4\x41\x80", r + "A" + r},          // a three-byte lead without its continuation bytes
+      {"\xE4\x41\x80", r + "A" + r},  // a three-byte lead without its continuation bytes
       {"\xE4\xB8\x41", r + "A"},
-      {"\xE0\x80\x80", r + r + r},             // overlong three-byte form
+      {"\xE0\x80\x80", r + r + r},  // overlong three-byte form
       {"中文 \xE4\xB8 ok 题", "中文 " + r + " ok 题"},
   };
   for (const auto& c : cases) EXPECT_EQ(decode_utf8_lossy(c.in), c.out);
@@ -65,7 +67,9 @@ TEST(Utf8StreamDecoder, InvalidBytesAndDanglingTailBecomeReplacements) {
   EXPECT_EQ(decoder.feed("a\xFF"), "a\uFFFD");
   EXPECT_EQ(decoder.feed("\xE4\xB8"), "");  // held back: may complete later
   EXPECT_EQ(decoder.finish(), "\uFFFD");    // never completed
-  EXPECT_EQ(decoder.feed("\xE4\xB8" "x"), "\uFFFDx");
+  EXPECT_EQ(decoder.feed("\xE4\xB8"
+                         "x"),
+            "\uFFFDx");
 }
 
 TEST(CodePoints, CountsCharactersNotBytes) {

@@ -86,8 +86,22 @@ TEST(WindowsCommandLine, QuotesAsTheCRuntimeReadsIt) {
 
 TEST(WindowsCommandLine, EveryArgumentSurvivesTheRoundTrip) {
   const std::vector<std::string> tricky = {
-      "", " ", "plain", "two words", "\"", "\\", "\\\\", "a\\", "a\\\\", "trailing space \\", "\\\"",
-      "\"quoted\"", "mixed \\\"stuff\\\" \\", "C:\\Program Files\\nodejs\\", "%PATH%", "x & y | z",
+      "",
+      " ",
+      "plain",
+      "two words",
+      "\"",
+      "\\",
+      "\\\\",
+      "a\\",
+      "a\\\\",
+      "trailing space \\",
+      "\\\"",
+      "\"quoted\"",
+      "mixed \\\"stuff\\\" \\",
+      "C:\\Program Files\\nodejs\\",
+      "%PATH%",
+      "x & y | z",
       "中文 路径\\",
   };
   const auto line = windows_command_line(R"(C:\Program Files\Git\bin\git.exe)", tricky);

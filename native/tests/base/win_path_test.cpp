@@ -41,9 +41,11 @@ TEST(WindowsPath, Components) {
   using K = wp::ComponentKind;
   EXPECT_EQ(wp::parse(R"(C:\a\\b\.\..\c\)").components,
             (std::vector<wp::Component>{{K::Normal, "a"}, {K::Normal, "b"}, {K::ParentDir, ".."}, {K::Normal, "c"}}));
-  EXPECT_EQ(wp::parse(R"(.\x/y)").components, (std::vector<wp::Component>{{K::CurDir, "."}, {K::Normal, "x"}, {K::Normal, "y"}}));
+  EXPECT_EQ(wp::parse(R"(.\x/y)").components,
+            (std::vector<wp::Component>{{K::CurDir, "."}, {K::Normal, "x"}, {K::Normal, "y"}}));
   // Verbatim paths take "/" and "." literally.
-  EXPECT_EQ(wp::parse(R"(\\?\C:\a/b\.)").components, (std::vector<wp::Component>{{K::Normal, "a/b"}, {K::Normal, "."}}));
+  EXPECT_EQ(wp::parse(R"(\\?\C:\a/b\.)").components,
+            (std::vector<wp::Component>{{K::Normal, "a/b"}, {K::Normal, "."}}));
 }
 
 TEST(WindowsPath, FileName) {

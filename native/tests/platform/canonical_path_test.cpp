@@ -67,10 +67,11 @@ TEST(PathIsWithin, ComparesWholeComponents) {
     bool within;
   };
   const std::vector<Case> cases{
-      {"/a/b", "/a/b", true},   {"/a/b/c", "/a/b", true},  {"/a/b/c", "/a/b/", true}, {"/a/bc", "/a/b", false},
-      {"/a", "/a/b", false},    {"/x/b", "/a/b", false},   {"/a/b", "/", true},
+      {"/a/b", "/a/b", true}, {"/a/b/c", "/a/b", true}, {"/a/b/c", "/a/b/", true}, {"/a/bc", "/a/b", false},
+      {"/a", "/a/b", false},  {"/x/b", "/a/b", false},  {"/a/b", "/", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::path_is_within(c.inner, c.outer), c.within) << c.inner << " in " << c.outer;
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::path_is_within(c.inner, c.outer), c.within) << c.inner << " in " << c.outer;
 }
 
 }  // namespace

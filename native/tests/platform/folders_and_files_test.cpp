@@ -73,8 +73,8 @@ TEST(PathLookup, ExecuteBitAndEntryOrder) {
   test::write_script(dir / "b" / "tool", "exit 0");
   test::write_script(dir / "c" / "tool", "exit 0");
   fs::create_directories(dir / "d" / "tool");  // a folder is no executable
-  const std::string path = (dir / "a").string() + "::" + (dir / "d").string() + ":" + (dir / "b").string() + ":" +
-                           (dir / "c").string();
+  const std::string path =
+      (dir / "a").string() + "::" + (dir / "d").string() + ":" + (dir / "b").string() + ":" + (dir / "c").string();
   EXPECT_EQ(platform::find_executable("tool", path), dir / "b" / "tool");
   EXPECT_EQ(platform::find_executable("absent", path), std::nullopt);
   EXPECT_EQ(platform::split_path_list("/x::/y:"), (std::vector<std::string>{"/x", "/y"}));

@@ -24,7 +24,7 @@ TEST(Process, CapturesOutputAndExitCodeWithArgumentsKeptApart) {
   test::TempDir dir;
   test::write_script(dir / "bin" / "tool", "printf '%s|' \"$@\"; echo err >&2; exit 7\n");
   ProcessRequest request = req("tool", {"a b", "", "\"q\"", "中文"}, std::nullopt,
-                         test::sandbox_env(dir.path(), (dir / "bin").string() + ":/usr/bin:/bin"));
+                               test::sandbox_env(dir.path(), (dir / "bin").string() + ":/usr/bin:/bin"));
   auto out = platform::run_process(request);
   ASSERT_TRUE(out);
   EXPECT_EQ(out->exit_code, 7);
@@ -61,7 +61,8 @@ TEST(Process, WorkingFolderEnvironmentAndStandardInput) {
 
 TEST(Process, LargeOutputOnBothStreamsDoesNotDeadlock) {
   test::TempDir dir;
-  auto out = platform::run_process(req("/bin/sh", {"-c", "head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2"}, std::nullopt, test::sandbox_env(dir.path())));
+  auto out = platform::run_process(req("/bin/sh", {"-c", "head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2"},
+                                       std::nullopt, test::sandbox_env(dir.path())));
   ASSERT_TRUE(out);
   EXPECT_EQ(out->stdout_bytes.size(), 300000u);
   EXPECT_EQ(out->stderr_bytes.size(), 300000u);
@@ -92,10 +93,12 @@ TEST(Process, StandInsAreFoundAfterPathSoFakesWin) {
 TEST(Process, DetachedChildKeepsRunningAfterTheAnswer) {
   test::TempDir dir;
   auto marker = dir / "marker";
-  auto started = platform::start_detached(req("/bin/sh", {"-c", "sleep 0.2; echo done > '" + marker.string() + "'"}, std::nullopt, test::sandbox_env(dir.path())));
+  auto started = platform::start_detached(req("/bin/sh", {"-c", "sleep 0.2; echo done > '" + marker.string() + "'"},
+                                              std::nullopt, test::sandbox_env(dir.path())));
   ASSERT_TRUE(started);
   EXPECT_FALSE(std::filesystem::exists(marker));
-  for (int i = 0; i < 100 && !std::filesystem::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 100 && !std::filesystem::exists(marker); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(std::filesystem::exists(marker));
 }
 

@@ -25,7 +25,8 @@ TEST(Sha256, KnownDigestsFedInPiecesOfAnySize) {
     for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{65'536}}) {
       if (piece == 1 && c.bytes.size() > 1000) continue;
       Sha256 digest;
-      for (std::size_t at = 0; at < c.bytes.size(); at += piece) digest.update(std::string_view(c.bytes).substr(at, piece));
+      for (std::size_t at = 0; at < c.bytes.size(); at += piece)
+        digest.update(std::string_view(c.bytes).substr(at, piece));
       EXPECT_EQ(digest.finish_hex(), c.digest) << c.bytes.size() << " bytes in pieces of " << piece;
     }
   }

@@ -38,7 +38,11 @@ TEST(WholeFile, MakesTheFolderAndSaysWhichStepOfAJsonWriteFailed) {
     const char* written;
   };
   const Case cases[] = {
-      {"new folders on the way", dir / "a" / "b" / "c.json", {{"z", 1}, {"a", {1, 2}}}, false, std::nullopt,
+      {"new folders on the way",
+       dir / "a" / "b" / "c.json",
+       {{"z", 1}, {"a", {1, 2}}},
+       false,
+       std::nullopt,
        "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"z\": 1\n}"},
       {"invalid UTF-8 replaced", dir / "r.json", bad_text, true, std::nullopt, "{\n  \"k\": \"\xEF\xBF\xBD\"\n}"},
       {"invalid UTF-8 refused", dir / "s.json", bad_text, false, platform::JsonWriteStep::Serialize, ""},

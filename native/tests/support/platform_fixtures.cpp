@@ -59,8 +59,8 @@ void set_modified_time(const fs::path& path, sys_time<nanoseconds> when) {
   if (file.get() == INVALID_HANDLE_VALUE) fail("CreateFileW", path);
   // 100-nanosecond ticks since 1601-01-01, rounded down (also before 1970).
   constexpr long long kUnixEpochTicks = 116444736000000000LL;
-  const long long ticks = floor<duration<long long, std::ratio<1, 10'000'000>>>(when.time_since_epoch()).count() +
-                          kUnixEpochTicks;
+  const long long ticks =
+      floor<duration<long long, std::ratio<1, 10'000'000>>>(when.time_since_epoch()).count() + kUnixEpochTicks;
   FILETIME written{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
   if (!SetFileTime(file.get(), nullptr, nullptr, &written)) fail("SetFileTime", path);
 }
@@ -73,13 +73,12 @@ std::string folder_not_found_text() { return platform::os_error(ERROR_PATH_NOT_F
 bool under_wine() { return false; }
 
 std::optional<std::string> make_fifo(const fs::path& path) {
-  if (::mkfifo(path.c_str(), 0600) != 0) throw fs::filesystem_error("mkfifo", path, std::error_code(errno, std::generic_category()));
+  if (::mkfifo(path.c_str(), 0600) != 0)
+    throw fs::filesystem_error("mkfifo", path, std::error_code(errno, std::generic_category()));
   return std::nullopt;
 }
 
-void make_symlink(const fs::path& target, const fs::path& link) {
-  fs::create_symlink(target, link);
-}
+void make_symlink(const fs::path& target, const fs::path& link) { fs::create_symlink(target, link); }
 
 void set_modified_time(const fs::path& path, sys_time<nanoseconds> when) {
   fs::last_write_time(path, file_clock::from_sys(when));

@@ -27,8 +27,8 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-std::filesystem::path bin_dir();         // build/bin
-std::filesystem::path invoke_program();  // build/bin/mireval-invoke
+std::filesystem::path bin_dir();                         // build/bin
+std::filesystem::path invoke_program();                  // build/bin/mireval-invoke
 std::filesystem::path standin(const std::string& name);  // build/bin/stand-ins/NAME
 
 void write_file(const std::filesystem::path& path, const std::string& bytes);
@@ -71,7 +71,8 @@ Run run(const std::string& program, const std::vector<std::string>& args, const 
         const std::optional<std::filesystem::path>& cwd = std::nullopt);
 
 // mireval-invoke NAME [JSON], or a script through "mireval-invoke -".
-Run invoke(const platform::Environment& env, const std::string& name, const std::optional<std::string>& json = std::nullopt);
+Run invoke(const platform::Environment& env, const std::string& name,
+           const std::optional<std::string>& json = std::nullopt);
 Run invoke_script(const platform::Environment& env, const std::string& script,
                   const std::optional<std::filesystem::path>& cwd = std::nullopt);
 

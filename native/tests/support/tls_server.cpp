@@ -21,17 +21,17 @@ void openssl(const std::vector<std::string>& args) {
 void make_certificates(const TempDir& dir) {
   const std::string d = dir.path().string();
   const std::vector<std::string> ec_key = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
-  std::vector<std::string> ca = {"req", "-x509", "-days", "2", "-subj", "/CN=Mireval Test CA",
-                                 "-keyout", d + "/ca.key", "-out", d + "/ca.pem"};
+  std::vector<std::string> ca = {"req",     "-x509",       "-days", "2",          "-subj", "/CN=Mireval Test CA",
+                                 "-keyout", d + "/ca.key", "-out",  d + "/ca.pem"};
   ca.insert(ca.begin() + 2, ec_key.begin(), ec_key.end());
   openssl(ca);
-  std::vector<std::string> csr = {"req", "-subj", "/CN=127.0.0.1", "-keyout", d + "/server.key", "-out",
-                                  d + "/server.csr"};
+  std::vector<std::string> csr = {"req",  "-subj",          "/CN=127.0.0.1", "-keyout", d + "/server.key",
+                                  "-out", d + "/server.csr"};
   csr.insert(csr.begin() + 1, ec_key.begin(), ec_key.end());
   openssl(csr);
   write_file(dir / "ext.cnf", "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
-  openssl({"x509", "-req", "-in", d + "/server.csr", "-CA", d + "/ca.pem", "-CAkey", d + "/ca.key",
-           "-CAcreateserial", "-days", "2", "-extfile", d + "/ext.cnf", "-out", d + "/server.pem"});
+  openssl({"x509", "-req", "-in", d + "/server.csr", "-CA", d + "/ca.pem", "-CAkey", d + "/ca.key", "-CAcreateserial",
+           "-days", "2", "-extfile", d + "/ext.cnf", "-out", d + "/server.pem"});
 }
 
 }  // namespace

@@ -41,19 +41,24 @@ TEST_F(Harness, UsageErrorsExitWithTwo) {
 }
 
 TEST_F(Harness, DecodesEveryKindThroughTheRealSurface) {
-  auto ok = test_invoke(env, "test_echo",
-                        R"({"text":"中文","flag":false,"small":65535,"big":18446744073709551615,"maybeFlag":null,"list":["x"],"extra":1})");
+  auto ok = test_invoke(
+      env, "test_echo",
+      R"({"text":"中文","flag":false,"small":65535,"big":18446744073709551615,"maybeFlag":null,"list":["x"],"extra":1})");
   EXPECT_EQ(ok.out,
             "ok {\"text\":\"中文\",\"flag\":false,\"small\":65535,\"big\":18446744073709551615,\"maybeText\":null,"
             "\"maybeFlag\":null,\"maybeBig\":null,\"list\":[\"x\"]}\n");
   auto bad = test_invoke(env, "test_echo", R"({"text":"a","flag":"no","small":-1})");
-  EXPECT_EQ(bad.out, "err \"invalid args `flag` for command `test_echo`: invalid type: string \\\"no\\\", expected a boolean\"\n");
+  EXPECT_EQ(
+      bad.out,
+      "err \"invalid args `flag` for command `test_echo`: invalid type: string \\\"no\\\", expected a boolean\"\n");
 }
 
 TEST_F(Harness, AsyncRejectionArrivesFromTheTask) {
   auto bad = test_invoke(env, "test_async_echo", R"({"text":"a","list":[1]})");
   EXPECT_EQ(bad.exit_code, 0);
-  EXPECT_EQ(bad.out, "err \"invalid args `list` for command `test_async_echo`: invalid type: integer `1`, expected a string\"\n");
+  EXPECT_EQ(
+      bad.out,
+      "err \"invalid args `list` for command `test_async_echo`: invalid type: integer `1`, expected a string\"\n");
 }
 
 TEST_F(Harness, EventsFromWorkerThreadsPrintInOrderBeforeTheAnswer) {
@@ -78,12 +83,8 @@ TEST_F(Harness, ScriptModeAnswersInOrderAndWaitsForAsyncAnswers) {
   auto r = test::run(platform::path_text(test::bin_dir() / "test-invoke"), {"-"}, env, script);
   EXPECT_EQ(r.exit_code, 0);
   const std::vector<std::string> expected = {
-      "ok \"windows\"",
-      "event test-progress {\"n\":0}",
-      "event test-progress {\"n\":1}",
-      "ok 2",
-      "timeout test-progress",
-      "err \"Command nope not found\"",
+      "ok \"windows\"", "event test-progress {\"n\":0}", "event test-progress {\"n\":1}",
+      "ok 2",           "timeout test-progress",         "err \"Command nope not found\"",
       "ok 300",  // the asynchronous answer, waited for after the end of input
   };
   EXPECT_EQ(r.lines, expected);

@@ -29,14 +29,16 @@ TEST_F(StandIns, RegAddQueryDeleteRoundTrip) {
 
   auto queried = reg({"query", "hkcu\\environment", "/v", "PATH"});
   EXPECT_EQ(queried.exit_code, 0);
-  EXPECT_EQ(queried.out, "\r\nHKEY_CURRENT_USER\\Environment\r\n    Path    REG_EXPAND_SZ    " + long_path + "\r\n\r\n");
+  EXPECT_EQ(queried.out,
+            "\r\nHKEY_CURRENT_USER\\Environment\r\n    Path    REG_EXPAND_SZ    " + long_path + "\r\n\r\n");
 
   // Overwriting keeps the name's first spelling and takes the new type.
   EXPECT_EQ(reg({"add", kUserKey, "/v", "PATH", "/d", "C:\\x", "/f"}).exit_code, 0);
   EXPECT_EQ(reg({"add", kUserKey, "/v", "API_TIMEOUT_MS", "/t", "REG_SZ", "/d", "", "/f"}).exit_code, 0);
   auto listing = reg({"query", kUserKey});
-  EXPECT_EQ(listing.out,
-            "\r\nHKEY_CURRENT_USER\\Environment\r\n    Path    REG_SZ    C:\\x\r\n    API_TIMEOUT_MS    REG_SZ    \r\n\r\n");
+  EXPECT_EQ(
+      listing.out,
+      "\r\nHKEY_CURRENT_USER\\Environment\r\n    Path    REG_SZ    C:\\x\r\n    API_TIMEOUT_MS    REG_SZ    \r\n\r\n");
 
   auto deleted = reg({"delete", kUserKey, "/v", "path", "/f"});
   EXPECT_EQ(deleted.exit_code, 0);
@@ -53,7 +55,7 @@ TEST_F(StandIns, RegAddQueryDeleteRoundTrip) {
 TEST_F(StandIns, RegStoreIsPrivateAndMachineKeysAreReadOnly) {
   ASSERT_EQ(reg({"add", kUserKey, "/v", "ANTHROPIC_AUTH_TOKEN", "/d", "sk-secret", "/f"}).exit_code, 0);
   const fs::path store = dir / "registry.json";
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat(store.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -98,7 +100,9 @@ TEST_F(StandIns, CmdRunsTheToolWithItsArgumentsAndExitCode) {
 TEST_F(StandIns, CmdReportsAnUnknownTool) {
   auto r = cmd({"/C", "no-such-tool", "--version"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "'no-such-tool' is not recognized as an internal or external command,\r\noperable program or batch file.\r\n");
+  EXPECT_EQ(
+      r.err,
+      "'no-such-tool' is not recognized as an internal or external command,\r\noperable program or batch file.\r\n");
 }
 
 }  // namespace

@@ -67,9 +67,9 @@ TEST_F(PageFixture, ResolvesRequestsWithTheFallbacksAndContentTypes) {
       {"/assets/index-1.css", "/assets/index-1.css", "text/css"},
       {"/app-icon.png", "/app-icon.png", "image/png"},
       {"/app-icon.svg", "/app-icon.svg", "image/svg+xml"},  // served though no page file names it
-      {"/app%2Dicon.png", "/app-icon.png", "image/png"},      // percent-escapes decoded
-      {"/guide", "/guide.html", "text/html"},                 // path + ".html"
-      {"/docs", "/docs/index.html", "text/html"},             // path + "/index.html"
+      {"/app%2Dicon.png", "/app-icon.png", "image/png"},    // percent-escapes decoded
+      {"/guide", "/guide.html", "text/html"},               // path + ".html"
+      {"/docs", "/docs/index.html", "text/html"},           // path + "/index.html"
       {"/docs/", "/docs/index.html", "text/html"},
       {"/skills", "/index.html", "text/html"},  // a route of the page: the document
       {"/sub2api/keys", "/index.html", "text/html"},

@@ -78,7 +78,7 @@ TEST_F(BridgeFixture, RoutesCallsAndAnswersWithValuesOrRejectionTexts) {
 
 TEST_F(BridgeFixture, RejectsMessagesThatAreNoCalls) {
   for (const std::string& message : std::vector<std::string>{"not json", "[]", R"({"payload":{}})", R"({"cmd":5})",
-                                    std::string(1000, '[') + std::string(1000, ']')}) {
+                                                             std::string(1000, '[') + std::string(1000, ']')}) {
     const Json answer = Json::parse(call(message));
     EXPECT_FALSE(answer["ok"].get<bool>()) << message;
     EXPECT_TRUE(answer["error"].get<std::string>().starts_with("invalid bridge message")) << message;
@@ -101,12 +101,12 @@ TEST_F(BridgeFixture, LoneSurrogatesInTextsBecomeReplacementCharacters) {
   };
   const Case cases[] = {
       {R"(a\ud800b)", "a" + fffd + "b"},
-      {R"(\uDFFF)", fffd},                                    // a low half alone
-      {R"(end\udbff)", "end" + fffd},                         // a high half at the end of the text
-      {R"(\ude00\ud83d)", fffd + fffd},                       // a pair the wrong way round
-      {R"(\ud83d\ud83d\ude00)", fffd + "\xF0\x9F\x98\x80"},   // a high half, then a pair
+      {R"(\uDFFF)", fffd},                                                    // a low half alone
+      {R"(end\udbff)", "end" + fffd},                                         // a high half at the end of the text
+      {R"(\ude00\ud83d)", fffd + fffd},                                       // a pair the wrong way round
+      {R"(\ud83d\ud83d\ude00)", fffd + "\xF0\x9F\x98\x80"},                   // a high half, then a pair
       {R"(\ud83d\ude00 \uD83D\uDE00)", "\xF0\x9F\x98\x80 \xF0\x9F\x98\x80"},  // pairs stay characters
-      {R"(\ud800\n\\ud800)", fffd + "\n\\ud800"},             // an escaped backslash starts no escape
+      {R"(\ud800\n\\ud800)", fffd + "\n\\ud800"},                             // an escaped backslash starts no escape
       {R"(C:\\x\ud800.txt)", "C:\\x" + fffd + ".txt"},
   };
   for (const auto& c : cases) {
@@ -184,8 +184,7 @@ TEST_F(BridgeFixture, EventsReachTheirListenersUntilUnlistened) {
   const auto first = Json::parse(invoke("plugin:event|listen", {{"event", "tick"}, {"target", any}, {"handler", 11}}));
   const auto second =
       Json::parse(invoke("plugin:event|listen", {{"event", "tick"}, {"target", main_window}, {"handler", 12}}));
-  const auto other =
-      Json::parse(invoke("plugin:event|listen", {{"event", "tock"}, {"target", any}, {"handler", 13}}));
+  const auto other = Json::parse(invoke("plugin:event|listen", {{"event", "tock"}, {"target", any}, {"handler", 13}}));
   ASSERT_TRUE(first["ok"].get<bool>() && second["ok"].get<bool>() && other["ok"].get<bool>());
   const auto first_id = first["value"].get<std::int64_t>();
   EXPECT_NE(first_id, second["value"].get<std::int64_t>());

@@ -51,29 +51,51 @@ TEST(CallArgs, RejectionTexts) {
   const std::string s = R"({"cwd":"C:\\p","cols":80,"rows":24)";
   const Case cases[] = {
       {&set_mirror, "{}", "invalid args `tool` for command `set_mirror`: command set_mirror missing required key tool"},
-      {&set_mirror, "[1]", "invalid args `tool` for command `set_mirror`: command set_mirror missing required key tool"},
-      {&set_mirror, "null", "invalid args `tool` for command `set_mirror`: command set_mirror missing required key tool"},
-      {&set_mirror, R"({"tool":null})", "invalid args `tool` for command `set_mirror`: invalid type: null, expected a string"},
-      {&set_mirror, R"({"tool":"npm"})", "invalid args `url` for command `set_mirror`: command set_mirror missing required key url"},
+      {&set_mirror, "[1]",
+       "invalid args `tool` for command `set_mirror`: command set_mirror missing required key tool"},
+      {&set_mirror, "null",
+       "invalid args `tool` for command `set_mirror`: command set_mirror missing required key tool"},
+      {&set_mirror, R"({"tool":null})",
+       "invalid args `tool` for command `set_mirror`: invalid type: null, expected a string"},
+      {&set_mirror, R"({"tool":"npm"})",
+       "invalid args `url` for command `set_mirror`: command set_mirror missing required key url"},
       // Only the first bad argument in table order is reported.
-      {&set_mirror, R"({"tool":1,"url":2})", "invalid args `tool` for command `set_mirror`: invalid type: integer `1`, expected a string"},
-      {&spawn, s + R"(,"cols":70000})", "invalid args `cols` for command `spawn_terminal`: invalid value: integer `70000`, expected u16"},
-      {&spawn, R"({"cwd":"","cols":-1,"rows":1})", "invalid args `cols` for command `spawn_terminal`: invalid value: integer `-1`, expected u16"},
-      {&spawn, R"({"cwd":"","cols":80.5,"rows":1})", "invalid args `cols` for command `spawn_terminal`: invalid type: floating point `80.5`, expected u16"},
-      {&spawn, R"({"cwd":"","cols":80.0,"rows":1})", "invalid args `cols` for command `spawn_terminal`: invalid type: floating point `80.0`, expected u16"},
-      {&spawn, R"({"cwd":"","cols":8e1,"rows":1})", "invalid args `cols` for command `spawn_terminal`: invalid type: floating point `80.0`, expected u16"},
-      {&spawn, R"({"cwd":"","command":5,"cols":1,"rows":1})", "invalid args `command` for command `spawn_terminal`: invalid type: integer `5`, expected a string"},
-      {&kill, R"({"id":"7"})", "invalid args `id` for command `kill_terminal`: invalid type: string \"7\", expected u64"},
-      {&kill, R"({"id":"a\"b\\c\nd\u0001"})", "invalid args `id` for command `kill_terminal`: invalid type: string \"a\\\"b\\\\c\\nd\\u{1}\", expected u64"},
-      {&kill, R"({"id":true})", "invalid args `id` for command `kill_terminal`: invalid type: boolean `true`, expected u64"},
+      {&set_mirror, R"({"tool":1,"url":2})",
+       "invalid args `tool` for command `set_mirror`: invalid type: integer `1`, expected a string"},
+      {&spawn, s + R"(,"cols":70000})",
+       "invalid args `cols` for command `spawn_terminal`: invalid value: integer `70000`, expected u16"},
+      {&spawn, R"({"cwd":"","cols":-1,"rows":1})",
+       "invalid args `cols` for command `spawn_terminal`: invalid value: integer `-1`, expected u16"},
+      {&spawn, R"({"cwd":"","cols":80.5,"rows":1})",
+       "invalid args `cols` for command `spawn_terminal`: invalid type: floating point `80.5`, expected u16"},
+      {&spawn, R"({"cwd":"","cols":80.0,"rows":1})",
+       "invalid args `cols` for command `spawn_terminal`: invalid type: floating point `80.0`, expected u16"},
+      {&spawn, R"({"cwd":"","cols":8e1,"rows":1})",
+       "invalid args `cols` for command `spawn_terminal`: invalid type: floating point `80.0`, expected u16"},
+      {&spawn, R"({"cwd":"","command":5,"cols":1,"rows":1})",
+       "invalid args `command` for command `spawn_terminal`: invalid type: integer `5`, expected a string"},
+      {&kill, R"({"id":"7"})",
+       "invalid args `id` for command `kill_terminal`: invalid type: string \"7\", expected u64"},
+      {&kill, R"({"id":"a\"b\\c\nd\u0001"})",
+       "invalid args `id` for command `kill_terminal`: invalid type: string \"a\\\"b\\\\c\\nd\\u{1}\", expected u64"},
+      {&kill, R"({"id":true})",
+       "invalid args `id` for command `kill_terminal`: invalid type: boolean `true`, expected u64"},
       {&kill, R"({"id":[]})", "invalid args `id` for command `kill_terminal`: invalid type: sequence, expected u64"},
       {&kill, R"({"id":{}})", "invalid args `id` for command `kill_terminal`: invalid type: map, expected u64"},
-      {&kill, R"({"id":-5})", "invalid args `id` for command `kill_terminal`: invalid value: integer `-5`, expected u64"},
-      {&node, R"({"versionStr":22})", "invalid args `versionStr` for command `check_node_version`: invalid type: integer `22`, expected a borrowed string"},
-      {&batch, R"({"force":"yes"})", "invalid args `force` for command `install_all_software`: invalid type: string \"yes\", expected a boolean"},
-      {&skills, R"({"projectPath":"","packageUrl":"","installDirs":["a",3]})", "invalid args `installDirs` for command `install_skill_package`: invalid type: integer `3`, expected a string"},
-      {&skills, R"({"projectPath":"","packageUrl":"","installDirs":"a"})", "invalid args `installDirs` for command `install_skill_package`: invalid type: string \"a\", expected a sequence"},
-      {&pin, R"({"pinned":1})", "invalid args `pinned` for command `set_session_project_pinned`: invalid type: integer `1`, expected a boolean"},
+      {&kill, R"({"id":-5})",
+       "invalid args `id` for command `kill_terminal`: invalid value: integer `-5`, expected u64"},
+      {&node, R"({"versionStr":22})",
+       "invalid args `versionStr` for command `check_node_version`: invalid type: integer `22`, expected a borrowed "
+       "string"},
+      {&batch, R"({"force":"yes"})",
+       "invalid args `force` for command `install_all_software`: invalid type: string \"yes\", expected a boolean"},
+      {&skills, R"({"projectPath":"","packageUrl":"","installDirs":["a",3]})",
+       "invalid args `installDirs` for command `install_skill_package`: invalid type: integer `3`, expected a string"},
+      {&skills, R"({"projectPath":"","packageUrl":"","installDirs":"a"})",
+       "invalid args `installDirs` for command `install_skill_package`: invalid type: string \"a\", expected a "
+       "sequence"},
+      {&pin, R"({"pinned":1})",
+       "invalid args `pinned` for command `set_session_project_pinned`: invalid type: integer `1`, expected a boolean"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_error(*c.r, c.json), c.error) << c.json;
 }
@@ -123,8 +145,7 @@ TEST(CallArgs, NumberFormsInRejectionTexts) {
     const std::string& key = c.r == &spawn ? "cols" : "id";
     const std::string expected =
         c.detail.empty() ? "<decoded>" : "invalid args `" + key + "` for command `" + c.r->name + "`: " + c.detail;
-    EXPECT_EQ(read_error(*c.r, R"({"cwd":"","cols":)" + c.number + R"(,"id":)" + c.number + "}"), expected)
-        << c.number;
+    EXPECT_EQ(read_error(*c.r, R"({"cwd":"","cols":)" + c.number + R"(,"id":)" + c.number + "}"), expected) << c.number;
   }
 }
 

@@ -18,8 +18,8 @@ TEST(JsonText, WritesWhatTheLibraryWrites) {
       every_control,
       "\"quoted\" \\ back/slash \x7F",
       "中文输出 terminal 😀 line\r\n",
-      "bad \xFF byte",             // not UTF-8: replaced as the library replaces it
-      "cut \xE4\xB8",              // a character cut short
+      "bad \xFF byte",                           // not UTF-8: replaced as the library replaces it
+      "cut \xE4\xB8",                            // a character cut short
       "\xED\xA0\x80 \xC0\xAF \xF4\x90\x80\x80",  // a surrogate, an overlong form, beyond U+10FFFF
       std::string("nul\0inside", 10),
   };

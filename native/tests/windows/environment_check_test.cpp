@@ -40,7 +40,7 @@ TEST(WindowsEnvironmentCheck, ProbesBatchFilesThroughCmd) {
   };
   const Case cases[] = {
       {"node", true, "22.14.0", "node.cmd"},
-      {"npm", true, "10.9.2", "npm.cmd"},  // the version line may come on standard error
+      {"npm", true, "10.9.2", "npm.cmd"},    // the version line may come on standard error
       {"pnpm", false, nullptr, "pnpm.cmd"},  // a failing tool keeps its path
       {"codex", true, "V0.5.0", "codex.cmd"},
       {"claude", false, nullptr, nullptr},

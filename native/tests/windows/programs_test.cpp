@@ -43,9 +43,8 @@ TEST_F(Programs, PathextFindsTheBatchFileBesideTheExtensionlessScript) {
     std::optional<fs::path> expected;
   };
   const std::vector<Case> cases = {
-      {"npm", dir / "node" / "npm.cmd"},
-      {"npm.cmd", dir / "node" / "npm.cmd"},
-      {"npx", dir / "node" / "npx.exe"},  // .EXE comes before .CMD in PATHEXT
+      {"npm", dir / "node" / "npm.cmd"},  {"npm.cmd", dir / "node" / "npm.cmd"},
+      {"npx", dir / "node" / "npx.exe"},   // .EXE comes before .CMD in PATHEXT
       {"git", dir / "later" / "git.exe"},  // a quoted PATH entry
       {"folder", std::nullopt},            // a folder is never a program
       {"absent", std::nullopt},

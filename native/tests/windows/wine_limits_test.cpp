@@ -36,7 +36,8 @@ ConsoleRun run_in_pseudo_console(std::wstring command) {
   std::string storage(size, '\0');
   auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
   InitializeProcThreadAttributeList(attributes, 1, 0, &size);
-  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console, sizeof console, nullptr, nullptr);
+  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console, sizeof console, nullptr,
+                            nullptr);
   STARTUPINFOEXW info{};
   info.StartupInfo.cb = sizeof info;
   info.lpAttributeList = attributes;

@@ -65,8 +65,8 @@ class Console {
   // Consumes one event of that name; false when none came within the timeout.
   bool wait_event(const std::string& name, int timeout_ms) {
     std::unique_lock lock(state_mutex_);
-    const bool seen = changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                                        [&] { return events_[name] > consumed_[name]; });
+    const bool seen =
+        changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return events_[name] > consumed_[name]; });
     if (seen) ++consumed_[name];
     return seen;
   }
@@ -152,7 +152,8 @@ int invoke_main(int argc, char** argv, const app::CommandTable& table) {
   // Never destroyed, like the surface: late events of lingering threads still find it.
   Console& console = *new Console;
   try {
-    commands::AppHandle handle([&console](const std::string& name, const Json& payload) { console.event(name, payload); });
+    commands::AppHandle handle(
+        [&console](const std::string& name, const Json& payload) { console.event(name, payload); });
     // Never destroyed: the process ends with _Exit, without waiting for the pools.
     auto& surface = *new app::CommandSurface(table, handle, app::make_managed_state());
     const std::string first = argv[1];

@@ -59,20 +59,18 @@ const CommandRegistrar kRows{
     command<SpawnArgs>(
         "spawn_terminal", Mode::Sync,
         [](CommandContext& ctx, const SpawnArgs& args) -> CommandResult {
-          terminal::spawn_terminal(ctx.app, ctx.state.get<TerminalState>(), args.request,
-                                   [reply = ctx.answer_later()](std::expected<std::uint64_t, std::string> id) {
-                                     reply(answer_of(id));
-                                   });
+          terminal::spawn_terminal(
+              ctx.app, ctx.state.get<TerminalState>(), args.request,
+              [reply = ctx.answer_later()](std::expected<std::uint64_t, std::string> id) { reply(answer_of(id)); });
           return Json(nullptr);
         },
         Lane::Terminal),
     command<WriteArgs>(
         "write_terminal", Mode::Sync,
         [](CommandContext& ctx, const WriteArgs& args) -> CommandResult {
-          terminal::write_terminal(ctx.state.get<TerminalState>(), args.id, args.data,
-                                   [reply = ctx.answer_later()](std::expected<void, std::string> written) {
-                                     reply(answer_of(written));
-                                   });
+          terminal::write_terminal(
+              ctx.state.get<TerminalState>(), args.id, args.data,
+              [reply = ctx.answer_later()](std::expected<void, std::string> written) { reply(answer_of(written)); });
           return Json(nullptr);
         },
         Lane::Terminal),
@@ -117,8 +115,7 @@ const CommandRegistrar kRows{
     command<AckArgs>(
         "ack_terminal_output", Mode::Sync,
         [](CommandContext& ctx, const AckArgs& args) -> CommandResult {
-          return answer_of(
-              terminal::ack_terminal_output(ctx.state.get<TerminalState>(), args.id, args.view, args.seq));
+          return answer_of(terminal::ack_terminal_output(ctx.state.get<TerminalState>(), args.id, args.view, args.seq));
         },
         Lane::Terminal),
 };

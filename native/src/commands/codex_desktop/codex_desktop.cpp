@@ -37,9 +37,7 @@ std::expected<ScriptOutput, platform::OsError> run_script(const std::string& scr
   auto output =
       commands::run_hidden("powershell", {"-NoLogo", "-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", script});
   if (!output) return std::unexpected(output.error());
-  auto decoded = [](const std::string& bytes) {
-    return std::string(base::trim(base::decode_utf8_lossy(bytes)));
-  };
+  auto decoded = [](const std::string& bytes) { return std::string(base::trim(base::decode_utf8_lossy(bytes))); };
   return ScriptOutput{output->exit_code, decoded(output->stdout_bytes), decoded(output->stderr_bytes)};
 }
 

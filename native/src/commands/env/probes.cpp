@@ -23,7 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs a probe's version command, bounded by the probe timeout.
-std::expected<platform::ProcessOutput, platform::OsError> run_probe(std::string program, std::vector<std::string> args) {
+std::expected<platform::ProcessOutput, platform::OsError> run_probe(std::string program,
+                                                                    std::vector<std::string> args) {
   platform::ProcessRequest request;
   request.program = std::move(program);
   request.args = std::move(args);

@@ -106,10 +106,8 @@ std::expected<void, std::string> save_session_history_settings(const fs::path& p
     case platform::JsonWriteStep::MakeFolder:
       return std::unexpected(
           fmt::format("创建会话历史配置目录失败 {}: {}", platform::path_text(path.parent_path()), reason));
-    case platform::JsonWriteStep::Serialize:
-      return std::unexpected(fmt::format("序列化会话历史配置失败: {}", reason));
-    case platform::JsonWriteStep::Write:
-      break;
+    case platform::JsonWriteStep::Serialize: return std::unexpected(fmt::format("序列化会话历史配置失败: {}", reason));
+    case platform::JsonWriteStep::Write: break;
   }
   return std::unexpected(fmt::format("写入会话历史配置失败 {}: {}", platform::path_text(path), reason));
 }

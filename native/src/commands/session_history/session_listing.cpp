@@ -29,8 +29,8 @@ std::vector<std::optional<SessionHistoryItem>> parse_side_by_side(const std::vec
     }
   };
   constexpr std::size_t kLogsPerThread = 64;
-  const std::size_t wanted = std::min<std::size_t>(
-      {std::max(1u, std::thread::hardware_concurrency()), 8, logs.size() / kLogsPerThread + 1});
+  const std::size_t wanted =
+      std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, logs.size() / kLogsPerThread + 1});
   std::vector<std::thread> helpers;
   try {
     while (helpers.size() + 1 < wanted) helpers.emplace_back(work);
@@ -59,8 +59,8 @@ std::expected<std::vector<SessionHistoryItem>, std::string> list_sessions_in(con
   const SessionIndex index =
       read_session_index(folder / profile->index_file, profile->index_id_key, profile->index_title_key);
   const std::vector<std::filesystem::path> logs = collect_jsonl_files(log_root_of(*profile, home));
-  const std::vector<std::optional<SessionHistoryItem>> parsed =
-      parse_side_by_side(logs, [&](const std::filesystem::path& log) { return parse_session(profile->provider, log, index); });
+  const std::vector<std::optional<SessionHistoryItem>> parsed = parse_side_by_side(
+      logs, [&](const std::filesystem::path& log) { return parse_session(profile->provider, log, index); });
   std::vector<SessionHistoryItem> items;
   for (const auto& item : parsed) {
     if (item) items.push_back(*item);

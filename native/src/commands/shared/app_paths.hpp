@@ -24,7 +24,8 @@ std::filesystem::path uv_toml_path();          // home\.config\uv\uv.toml
 std::filesystem::path claude_settings_path();  // home\.claude\settings.json
 std::filesystem::path codex_config_path();     // home\.codex\config.toml
 std::filesystem::path codex_env_path();        // home\.codex\.env
-std::filesystem::path opencode_config_path();  // roaming\opencode\opencode.json, else home\.config\opencode\opencode.json
+std::filesystem::path
+opencode_config_path();  // roaming\opencode\opencode.json, else home\.config\opencode\opencode.json
 
 // Creates the folder that will hold `path`, with every missing folder above it.
 // Error: "创建目录失败: {}".

@@ -115,8 +115,7 @@ std::expected<void, std::string> write_json_pretty(const fs::path& path, const J
       return std::unexpected(fmt::format("创建目录失败: {}", written.error().text));
     case platform::JsonWriteStep::Serialize:
       return std::unexpected(fmt::format("序列化 JSON 失败: {}", written.error().text));
-    case platform::JsonWriteStep::Write:
-      break;
+    case platform::JsonWriteStep::Write: break;
   }
   return std::unexpected(fmt::format("写入配置文件失败: {}", written.error().text));
 }

@@ -204,9 +204,7 @@ std::string dotted_key_text(const std::vector<std::string>& parts) {
   return text;
 }
 
-bool TomlLine::is_table(std::string_view dotted) const {
-  return kind == Kind::Table && names == dotted_parts(dotted);
-}
+bool TomlLine::is_table(std::string_view dotted) const { return kind == Kind::Table && names == dotted_parts(dotted); }
 
 bool TomlLine::is_key(std::string_view key) const {
   return kind == Kind::KeyValue && names.size() == 1 && names[0] == key;

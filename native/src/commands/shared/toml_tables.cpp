@@ -45,7 +45,7 @@ KeyPaths key_paths(const std::vector<std::string>& lines) {
     }
     walk.tables.push_back(table);
     walk.paths.push_back(kind.kind == TomlLine::Kind::KeyValue && !in_array ? std::optional(joined(table, kind.names))
-                                                                             : std::nullopt);
+                                                                            : std::nullopt);
   }
   return walk;
 }
@@ -100,15 +100,15 @@ void remove_line_with_value(std::vector<std::string>& lines, const KeyPaths& wal
 // --- Inline tables: the one line is read by the TOML reader, changed and written back whole.
 
 constexpr toml::format_flags kInlineFormat =
-    toml::format_flags::allow_unicode_strings |
-    toml::format_flags::allow_real_tabs_in_strings | toml::format_flags::allow_binary_integers |
-    toml::format_flags::allow_octal_integers | toml::format_flags::allow_hexadecimal_integers;
+    toml::format_flags::allow_unicode_strings | toml::format_flags::allow_real_tabs_in_strings |
+    toml::format_flags::allow_binary_integers | toml::format_flags::allow_octal_integers |
+    toml::format_flags::allow_hexadecimal_integers;
 
 // The table inside the value of a key line (whose full key path is `path`), created on the way
 // where `create` allows; none when the line cannot be read alone or a name on the way holds
 // something other than a table.
 struct InlineEdit {
-  toml::table document;   // the line alone
+  toml::table document;  // the line alone
   toml::table* target = nullptr;
 };
 

@@ -22,7 +22,12 @@ constexpr Tool kTools[] = {
      .package = "@anthropic-ai/claude-code",
      .needs = "node",
      .agent = true},
-    {.id = "codex", .label = "Codex", .install = NpmPackage, .package = "@openai/codex", .needs = "node", .agent = true},
+    {.id = "codex",
+     .label = "Codex",
+     .install = NpmPackage,
+     .package = "@openai/codex",
+     .needs = "node",
+     .agent = true},
     {.id = "opencode",
      .label = "OpenCode",
      .install = NpmPackage,
@@ -36,7 +41,8 @@ constexpr Tool kTools[] = {
 std::span<const Tool> all_tools() { return kTools; }
 
 const Tool* find_tool(std::string_view id) {
-  const auto* found = std::find_if(std::begin(kTools), std::end(kTools), [&](const Tool& tool) { return tool.id == id; });
+  const auto* found =
+      std::find_if(std::begin(kTools), std::end(kTools), [&](const Tool& tool) { return tool.id == id; });
   return found == std::end(kTools) ? nullptr : found;
 }
 

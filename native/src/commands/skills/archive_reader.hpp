@@ -21,7 +21,7 @@ struct archive_entry;
 namespace mireval::skills {
 
 struct ArchiveEntryInfo {
-  std::string name;  // UTF-8 (see stored_name_text); lossy when `name_valid` is false
+  std::string name;        // UTF-8 (see stored_name_text); lossy when `name_valid` is false
   bool name_valid = true;  // false: flagged as UTF-8 but not UTF-8
   bool is_link = false;
 };

@@ -44,9 +44,7 @@ struct Entry {
 
 // The key under which two entries land on one path: Windows compares names without regard to
 // ASCII letter case, so "A.md" and "a.md" are one file there.
-std::string path_key(const fs::path& relative) {
-  return base::ascii_lower(platform::generic_path_text(relative));
-}
+std::string path_key(const fs::path& relative) { return base::ascii_lower(platform::generic_path_text(relative)); }
 
 // A folder of our own beside a target (so on its file system), removed with whatever is left
 // in it when it goes: the staged package in "new", and in "old" the entries of the target that
@@ -57,7 +55,8 @@ class Staging {
     const fs::path parent = canonical_target.parent_path();
     std::error_code ec;
     for (int attempt = 0; attempt < 16; ++attempt) {
-      const std::string name = fmt::format(".{}.staging-{}", platform::path_text(canonical_target.filename()), random_characters(6));
+      const std::string name =
+          fmt::format(".{}.staging-{}", platform::path_text(canonical_target.filename()), random_characters(6));
       fs::path path = parent / platform::path_from_text(name);
       if (fs::create_directory(path, ec)) {
         Staging staging(std::move(path));
@@ -293,8 +292,8 @@ UnpackLimits skill_unpack_limits() {
 }  // namespace
 
 std::expected<std::vector<std::string>, std::string> unpack_skill_archive(const fs::path& archive,
-                                                                        const std::vector<fs::path>& targets,
-                                                                        const MoveEntry& move) {
+                                                                          const std::vector<fs::path>& targets,
+                                                                          const MoveEntry& move) {
   const UnpackLimits limits = skill_unpack_limits();
   CreatedFolders created;
   std::vector<Prepared> prepared;
@@ -326,7 +325,7 @@ std::expected<std::vector<std::string>, std::string> unpack_skill_archive(const 
 }
 
 std::expected<std::vector<std::string>, std::string> extract_skill_archive(const fs::path& archive,
-                                                                         const fs::path& target) {
+                                                                           const fs::path& target) {
   return unpack_skill_archive(archive, {target});
 }
 

@@ -24,12 +24,12 @@ namespace mireval::skills {
 // Unpacks every entry of the archive into each of `targets` (created when missing) and
 // answers the files written, relative to a target with "/" between the names, in archive
 // order; every target receives the same files. `move` moves entries into place and aside.
-std::expected<std::vector<std::string>, std::string> unpack_skill_archive(const std::filesystem::path& archive,
-                                                                        const std::vector<std::filesystem::path>& targets,
-                                                                        const MoveEntry& move = rename_entry);
+std::expected<std::vector<std::string>, std::string> unpack_skill_archive(
+    const std::filesystem::path& archive, const std::vector<std::filesystem::path>& targets,
+    const MoveEntry& move = rename_entry);
 
 // The same for one target.
 std::expected<std::vector<std::string>, std::string> extract_skill_archive(const std::filesystem::path& archive,
-                                                                         const std::filesystem::path& target);
+                                                                           const std::filesystem::path& target);
 
 }  // namespace mireval::skills

@@ -31,7 +31,7 @@ std::expected<std::string, std::string> download(const std::string& url, const P
   auto response = fetch(request);
   if (!response) {
     const char* what = response.error().phase == platform::HttpPhase::Body ? "Failed to read skill package"
-                                                                            : "Failed to download skill package";
+                                                                           : "Failed to download skill package";
     return std::unexpected(fmt::format("{}: {}", what, response.error().message));
   }
   const int status = response->head.status;

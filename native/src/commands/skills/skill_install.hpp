@@ -29,7 +29,8 @@ struct SkillInstallResult {
 nlohmann::ordered_json to_json(const SkillInstallResult& result);
 
 // How the package is fetched: the HTTP client's whole-body request.
-using PackageFetch = std::function<std::expected<platform::HttpResponse, platform::HttpError>(const platform::HttpRequest&)>;
+using PackageFetch =
+    std::function<std::expected<platform::HttpResponse, platform::HttpError>(const platform::HttpRequest&)>;
 
 std::expected<SkillInstallResult, std::string> install_skill_package(const SkillInstallRequest& request,
                                                                      const PackageFetch& fetch = platform::http_fetch);

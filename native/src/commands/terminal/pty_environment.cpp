@@ -40,7 +40,9 @@ std::string registry_path_for_process(std::string_view value) {
   return out;
 }
 
-bool is_string_type(std::string_view type) { return type == "REG_SZ" || type == "REG_EXPAND_SZ" || type == "REG_MULTI_SZ"; }
+bool is_string_type(std::string_view type) {
+  return type == "REG_SZ" || type == "REG_EXPAND_SZ" || type == "REG_MULTI_SZ";
+}
 
 void lay_over(platform::Environment::Pairs& pairs, const platform::Environment& own,
               const std::vector<platform::RegistryValue>& values, bool user) {

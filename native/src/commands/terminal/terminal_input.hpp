@@ -24,7 +24,7 @@ class TerminalInput : public std::enable_shared_from_this<TerminalInput> {
 
   struct Write {
     std::string bytes;
-    std::size_t piece_size;  // each piece is written, then flushed
+    std::size_t piece_size;              // each piece is written, then flushed
     std::chrono::milliseconds delay{0};  // waited before the first piece (cut short by close)
     Written written;
   };

@@ -17,7 +17,8 @@ namespace {
 constexpr std::size_t kReadBufferSize = 8192;
 constexpr std::size_t kOutputPieceSize = 4096;
 
-void emit_ignoring_failure(const commands::AppHandle& app, const std::string& event, const nlohmann::ordered_json& payload) {
+void emit_ignoring_failure(const commands::AppHandle& app, const std::string& event,
+                           const nlohmann::ordered_json& payload) {
   try {
     app.emit(event, payload);
   } catch (...) {
@@ -28,7 +29,8 @@ void emit_ignoring_failure(const commands::AppHandle& app, const std::string& ev
 // Stores one decoded piece and sends it; dropped when the session was killed.
 void deliver(const commands::AppHandle& app, TerminalSession& session, const std::string& event, std::string text) {
   if (text.empty()) return;
-  session.add_output(std::move(text), [&](const TerminalChunk& chunk) { emit_ignoring_failure(app, event, chunk_json(chunk)); });
+  session.add_output(std::move(text),
+                     [&](const TerminalChunk& chunk) { emit_ignoring_failure(app, event, chunk_json(chunk)); });
 }
 
 // What one thread has read from the console and the other has yet to decode and send, each

@@ -26,7 +26,8 @@ TerminalSession::~TerminalSession() { input_->close(); }
 
 void TerminalSession::write(std::string data, Written written) {
   TerminalInput::Write write{std::move(data), kInputPieceSize, {}, [written](std::expected<void, std::string> done) {
-                               if (!done) done = std::unexpected(fmt::format("Failed to write terminal data: {}", done.error()));
+                               if (!done)
+                                 done = std::unexpected(fmt::format("Failed to write terminal data: {}", done.error()));
                                written(std::move(done));
                              }};
   bool queued = false;

@@ -76,13 +76,11 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
     file.reset();
     const platform::HttpError& error = head.error();
     switch (error.phase) {
-      case platform::HttpPhase::Setup:
-        return failed(fmt::format("Failed to create HTTP client: {}", error.message));
+      case platform::HttpPhase::Setup: return failed(fmt::format("Failed to create HTTP client: {}", error.message));
       case platform::HttpPhase::Connect:
       case platform::HttpPhase::Headers:
         return failed(fmt::format("HTTP request failed for {}: {}", url, error.message));
-      case platform::HttpPhase::Body:
-        return failed(fmt::format("Failed to read response body: {}", error.message));
+      case platform::HttpPhase::Body: return failed(fmt::format("Failed to read response body: {}", error.message));
     }
   }
   if (own_error) return failed(*own_error);
@@ -138,13 +136,9 @@ std::expected<fs::path, std::string> download_installer(const InstallerSources& 
   for (const std::string* url : {&sources.primary_url, &sources.fallback_url}) {
     Attempt attempt = try_address(*url, sources, partial, target);
     switch (attempt.outcome) {
-      case Attempt::Outcome::Done:
-        return target;
-      case Attempt::Outcome::Fatal:
-        return std::unexpected(attempt.message);
-      case Attempt::Outcome::Unverified:
-        last_verification_failure = attempt.message;
-        [[fallthrough]];
+      case Attempt::Outcome::Done: return target;
+      case Attempt::Outcome::Fatal: return std::unexpected(attempt.message);
+      case Attempt::Outcome::Unverified: last_verification_failure = attempt.message; [[fallthrough]];
       case Attempt::Outcome::Failed:
         last_error = std::move(attempt.message);
         remove_quietly(partial);

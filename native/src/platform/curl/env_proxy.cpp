@@ -73,7 +73,8 @@ ProxyChoice proxy_from_system_settings(std::string_view url, const SystemProxySe
   }
   ProxyChoice choice;
   const std::string_view server = !for_scheme.empty() ? for_scheme : for_all;
-  if (!server.empty()) choice.proxy = (server.find("://") == std::string_view::npos ? "http://" : "") + std::string(server);
+  if (!server.empty())
+    choice.proxy = (server.find("://") == std::string_view::npos ? "http://" : "") + std::string(server);
   for (const std::string_view item : list_items(settings.bypass)) {
     if (item.starts_with("*.") && item.find_first_of("*?", 1) == std::string_view::npos) {
       append_listed(choice.no_proxy, item.substr(1));
@@ -84,7 +85,8 @@ ProxyChoice proxy_from_system_settings(std::string_view url, const SystemProxySe
   return choice;
 }
 
-ProxyChoice choose_proxy(std::string_view url, const Environment& env, const std::optional<SystemProxySettings>& system) {
+ProxyChoice choose_proxy(std::string_view url, const Environment& env,
+                         const std::optional<SystemProxySettings>& system) {
   ProxyChoice choice = proxy_from_environment(url, env);
   if (!choice.proxy.empty() || !system) return choice;
   ProxyChoice from_system = proxy_from_system_settings(url, *system);

@@ -29,6 +29,7 @@ ProxyChoice proxy_from_system_settings(std::string_view url, const SystemProxySe
 
 // The environment's proxy when it names one, else the system's (if any); hosts named by
 // no_proxy are reached directly either way.
-ProxyChoice choose_proxy(std::string_view url, const Environment& env, const std::optional<SystemProxySettings>& system);
+ProxyChoice choose_proxy(std::string_view url, const Environment& env,
+                         const std::optional<SystemProxySettings>& system);
 
 }  // namespace mireval::platform

@@ -55,7 +55,7 @@ std::expected<void, OsError> write_file_atomic(const std::filesystem::path& path
   const std::filesystem::path folder = target->has_parent_path() ? target->parent_path() : ".";
 
   // The existing file's permissions carry over to its replacement.
-  struct stat existing{};
+  struct stat existing {};
   mode_t mode = options.new_file_mode ? static_cast<mode_t>(*options.new_file_mode) : default_new_file_mode();
   if (::stat(target->c_str(), &existing) == 0) mode = existing.st_mode & 07777;
 

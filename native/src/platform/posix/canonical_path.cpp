@@ -17,7 +17,7 @@ std::expected<std::filesystem::path, OsError> canonical_path(const std::filesyst
 }
 
 std::expected<bool, OsError> is_link(const std::filesystem::path& path) {
-  struct stat info{};
+  struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return false;
     return std::unexpected(last_os_error());

@@ -58,7 +58,7 @@ std::expected<InputFile, OsError> InputFile::open(const std::filesystem::path& p
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::unexpected(last_os_error());
   InputFile file(fd);
-  struct stat info{};
+  struct stat info {};
   if (::fstat(fd, &info) != 0) return std::unexpected(last_os_error());
   if (!S_ISREG(info.st_mode)) return std::unexpected(os_error(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
   const int flags = ::fcntl(fd, F_GETFL);

@@ -7,7 +7,7 @@ namespace mireval::platform {
 namespace {
 
 bool is_executable_file(const std::filesystem::path& path) {
-  struct stat info{};
+  struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   return ::access(path.c_str(), X_OK) == 0;
 }

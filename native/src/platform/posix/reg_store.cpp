@@ -51,9 +51,10 @@ std::filesystem::path location() {
 }
 
 std::optional<std::string> canonical_key(std::string_view key) {
-  static const std::pair<std::string_view, std::string_view> kRoots[] = {
-      {"HKCU", "HKEY_CURRENT_USER"}, {"HKEY_CURRENT_USER", "HKEY_CURRENT_USER"},
-      {"HKLM", "HKEY_LOCAL_MACHINE"}, {"HKEY_LOCAL_MACHINE", "HKEY_LOCAL_MACHINE"}};
+  static const std::pair<std::string_view, std::string_view> kRoots[] = {{"HKCU", "HKEY_CURRENT_USER"},
+                                                                         {"HKEY_CURRENT_USER", "HKEY_CURRENT_USER"},
+                                                                         {"HKLM", "HKEY_LOCAL_MACHINE"},
+                                                                         {"HKEY_LOCAL_MACHINE", "HKEY_LOCAL_MACHINE"}};
   const std::size_t slash = key.find('\\');
   const std::string_view root = key.substr(0, slash);
   for (const auto& [alias, full] : kRoots) {
@@ -102,8 +103,8 @@ std::expected<void, std::string> Store::save(const std::filesystem::path& file) 
   }
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  auto written = write_file_atomic(file, json.dump(2, ' ', false, Json::error_handler_t::replace),
-                                   AtomicWriteOptions{0600});
+  auto written =
+      write_file_atomic(file, json.dump(2, ' ', false, Json::error_handler_t::replace), AtomicWriteOptions{0600});
   if (!written) return std::unexpected(written.error().text());
   return {};
 }

@@ -48,8 +48,7 @@ class Store {
 
 // Runs `change` on the store under an exclusive lock of the file, then saves it when
 // `change` answers true. Readers take a shared lock.
-std::expected<void, std::string> update(const std::filesystem::path& file,
-                                        const std::function<bool(Store&)>& change);
+std::expected<void, std::string> update(const std::filesystem::path& file, const std::function<bool(Store&)>& change);
 std::expected<Store, std::string> read_locked(const std::filesystem::path& file);
 
 }  // namespace mireval::platform::reg_store

@@ -23,9 +23,9 @@ std::string_view update_arch() {
 }
 
 std::expected<void, std::string> hand_over_update_package(std::string_view) {
-  return std::unexpected(std::string(
-      "the update package is genuine, but updates can only be installed on Windows: there is no installer "
-      "for this application on this system"));
+  return std::unexpected(
+      std::string("the update package is genuine, but updates can only be installed on Windows: there is no installer "
+                  "for this application on this system"));
 }
 
 }  // namespace mireval::platform

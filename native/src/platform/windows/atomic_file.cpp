@@ -45,9 +45,9 @@ std::expected<void, OsError> write_file_atomic(const std::filesystem::path& path
   const std::filesystem::path target = final_target(path);
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : L".";
   // The temporary file sits in the same folder, so the final move stays on one volume.
-  std::filesystem::path temp = folder / (L"." + target.filename().wstring() + L".tmp" +
-                                         std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                         std::to_wstring(GetCurrentThreadId()));
+  std::filesystem::path temp =
+      folder / (L"." + target.filename().wstring() + L".tmp" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                std::to_wstring(GetCurrentThreadId()));
   HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error());
   std::size_t written_total = 0;

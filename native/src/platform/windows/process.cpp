@@ -23,8 +23,8 @@ struct Started {
 };
 
 // Starts the program; `inherit` lists the only handles the child may inherit.
-std::expected<Started, OsError> create(const ProcessRequest& request, HANDLE std_in, HANDLE std_out,
-                                       HANDLE std_err, bool detached) {
+std::expected<Started, OsError> create(const ProcessRequest& request, HANDLE std_in, HANDLE std_out, HANDLE std_err,
+                                       bool detached) {
   Environment env = request.env ? *request.env : env_store::snapshot();
   // CreateProcess's own search looks in the application's folder and the current folder
   // first, so the program is always started by the full path our lookup found.
@@ -48,9 +48,8 @@ std::expected<Started, OsError> create(const ProcessRequest& request, HANDLE std
   std::vector<unsigned char> storage(size);
   auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
   if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return std::unexpected(last_os_error());
-  if (!inherit.empty() &&
-      !UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit.data(),
-                                 inherit.size() * sizeof(HANDLE), nullptr, nullptr)) {
+  if (!inherit.empty() && !UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit.data(),
+                                                     inherit.size() * sizeof(HANDLE), nullptr, nullptr)) {
     DeleteProcThreadAttributeList(attributes);
     return std::unexpected(last_os_error());
   }
@@ -70,9 +69,9 @@ std::expected<Started, OsError> create(const ProcessRequest& request, HANDLE std
   PROCESS_INFORMATION pi{};
   DWORD flags = request.creation_flags | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
   if (job.get() != nullptr) flags |= CREATE_SUSPENDED;
-  const BOOL ok = CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, inherit.empty() ? FALSE : TRUE,
-                                 flags, block.data(), cwd.empty() ? nullptr : cwd.c_str(),
-                                 &info.StartupInfo, &pi);
+  const BOOL ok =
+      CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, inherit.empty() ? FALSE : TRUE, flags,
+                     block.data(), cwd.empty() ? nullptr : cwd.c_str(), &info.StartupInfo, &pi);
   const OsError error = last_os_error();
   DeleteProcThreadAttributeList(attributes);
   if (!ok) return std::unexpected(error);
@@ -189,7 +188,8 @@ std::expected<ProcessOutput, OsError> run_process(const ProcessRequest& request)
     child_in = Handle(read);
     feed = Handle(write);
   } else {
-    child_in = Handle(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
+    child_in =
+        Handle(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
   }
 
   const auto started_at = Clock::now();
@@ -204,8 +204,8 @@ std::expected<ProcessOutput, OsError> run_process(const ProcessRequest& request)
       std::string_view data = *request.stdin_data;
       DWORD written = 0;
       while (!data.empty() &&
-             WriteFile(feed.get(), data.data(), static_cast<DWORD>(std::min<std::size_t>(data.size(), 1 << 20)), &written,
-                       nullptr)) {
+             WriteFile(feed.get(), data.data(), static_cast<DWORD>(std::min<std::size_t>(data.size(), 1 << 20)),
+                       &written, nullptr)) {
         data.remove_prefix(written);
       }
       feed.reset();

@@ -146,7 +146,8 @@ class WindowsConsole final : public PseudoConsole {
 
   std::expected<void, std::string> resize(PtySize size) override {
     std::lock_guard lock(core_->mutex);
-    const std::string what = "failed to resize console to " + std::to_string(size.cols) + "x" + std::to_string(size.rows);
+    const std::string what =
+        "failed to resize console to " + std::to_string(size.cols) + "x" + std::to_string(size.rows);
     if (core_->console == nullptr) return std::unexpected(what + ": the console is closed");
     const COORD coord{static_cast<SHORT>(size.cols), static_cast<SHORT>(size.rows)};
     const HRESULT hr = ResizePseudoConsole(core_->console, coord);
@@ -175,7 +176,8 @@ class WindowsConsole final : public PseudoConsole {
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     std::vector<unsigned char> storage(size);
     auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-    if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return std::unexpected(failed + last_os_error().text());
+    if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size))
+      return std::unexpected(failed + last_os_error().text());
     auto job = kill_on_close_job();
     if (!job) {
       DeleteProcThreadAttributeList(attributes);
@@ -190,14 +192,14 @@ class WindowsConsole final : public PseudoConsole {
         DeleteProcThreadAttributeList(attributes);
         return std::unexpected(failed + "the console is closed");
       }
-      ok = UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, core_->console,
-                                     sizeof(HPCON), nullptr, nullptr);
+      ok = UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, core_->console, sizeof(HPCON),
+                                     nullptr, nullptr);
       if (ok) {
         info.lpAttributeList = attributes;
         // Suspended until it is in the job, so that nothing it starts escapes the job.
         ok = CreateProcessW(program ? program->c_str() : nullptr, wide_line.data(), nullptr, nullptr, FALSE,
-                            EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
-                            block.data(), wide_cwd.empty() ? nullptr : wide_cwd.c_str(), &info.StartupInfo, &pi);
+                            EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, block.data(),
+                            wide_cwd.empty() ? nullptr : wide_cwd.c_str(), &info.StartupInfo, &pi);
       }
       if (!ok) error = last_os_error();
     }

@@ -41,8 +41,8 @@ std::expected<void, std::string> hand_over_update_package(std::string_view packa
   if (kind == PackageKind::Unknown) {
     return std::unexpected(std::string("the update package is neither an MSI nor a setup program"));
   }
-  const std::string name = "mireval-update-" + std::to_string(GetCurrentProcessId()) +
-                           (kind == PackageKind::Msi ? ".msi" : ".exe");
+  const std::string name =
+      "mireval-update-" + std::to_string(GetCurrentProcessId()) + (kind == PackageKind::Msi ? ".msi" : ".exe");
   const std::filesystem::path path = temp_dir() / path_from_text(name);
   if (auto written = write_file_atomic(path, package); !written) return std::unexpected(written.error().text());
   ProcessRequest request;

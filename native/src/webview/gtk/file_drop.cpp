@@ -72,8 +72,8 @@ gboolean on_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint t
   return handled;
 }
 
-void on_data(GtkWidget* widget, GdkDragContext* context, gint x, gint y, GtkSelectionData* selection, guint,
-             guint time, gpointer data) {
+void on_data(GtkWidget* widget, GdkDragContext* context, gint x, gint y, GtkSelectionData* selection, guint, guint time,
+             gpointer data) {
   guarded("the dropped files", [&] {
     auto& state = *static_cast<DropState*>(data);
     if (!carries_files(context)) return;

@@ -100,9 +100,8 @@ void drain(Host& host) {
     // Built in the same buffer each time: a batch can be a megabyte, and fresh memory for it
     // on every turn costs more than the copy.
     host.script.assign("window.__MIREVAL_INTERNALS__.deliver(").append(batch).push_back(')');
-    webkit_web_view_evaluate_javascript(host.view, host.script.data(), static_cast<gssize>(host.script.size()),
-                                        nullptr, nullptr, nullptr, on_batch_run,
-                                        new OutgoingQueue::BatchDone(std::move(done)));
+    webkit_web_view_evaluate_javascript(host.view, host.script.data(), static_cast<gssize>(host.script.size()), nullptr,
+                                        nullptr, nullptr, on_batch_run, new OutgoingQueue::BatchDone(std::move(done)));
   });
 }
 
@@ -110,7 +109,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
                           gpointer data) {
   gboolean handled = FALSE;
   guarded("a navigation decision", [&] {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       return;
     }
     WebKitNavigationAction* action =
@@ -139,7 +139,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 GdkPixbuf* icon_pixbuf(const Icon& icon) {
   if (icon.size <= 0 || icon.rgba.size() != static_cast<std::size_t>(icon.size) * icon.size * 4) return nullptr;
   GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.size, icon.size, icon.size * 4);
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.size, icon.size, icon.size * 4);
   g_bytes_unref(bytes);
   return pixbuf;
 }
@@ -150,10 +151,10 @@ GdkPixbuf* icon_pixbuf(const Icon& icon) {
 // layers that need it, and on a machine without a GPU driver the engine's GL painting through
 // the software rasteriser holds about 110 MiB more in the web process than painting in memory.
 WebKitSettings* page_settings() {
-  return webkit_settings_new_with_settings("enable-page-cache", FALSE, "enable-media", FALSE, "enable-mediasource", FALSE,
-                                           "enable-media-stream", FALSE, "enable-encrypted-media", FALSE, "enable-webaudio",
-                                           FALSE, "enable-webgl", FALSE, "enable-dns-prefetching", FALSE,
-                                           "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
+  return webkit_settings_new_with_settings(
+      "enable-page-cache", FALSE, "enable-media", FALSE, "enable-mediasource", FALSE, "enable-media-stream", FALSE,
+      "enable-encrypted-media", FALSE, "enable-webaudio", FALSE, "enable-webgl", FALSE, "enable-dns-prefetching", FALSE,
+      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
 }
 
 WebKitWebView* make_view(Host& host, bool automation) {
@@ -253,9 +254,8 @@ void add_scripts(Host& host) {
   // Only the application's own origin gets the internal object.
   const char* allow[] = {"app://localhost/*", nullptr};
   const auto add = [&](const std::string& source) {
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(host.content, script);
     webkit_user_script_unref(script);
   };
@@ -295,7 +295,8 @@ std::expected<int, std::string> run_application(const ApplicationSettings& setti
   auto& host = *new Host;
   host.settings = &settings;
   host.bridge = &bridge;
-  auto& desktop = *new gtk::GtkDesktopServices([&host] { return host.window == nullptr ? nullptr : GTK_WINDOW(host.window); });
+  auto& desktop =
+      *new gtk::GtkDesktopServices([&host] { return host.window == nullptr ? nullptr : GTK_WINDOW(host.window); });
   bridge.set_desktop(&desktop);
 
   const std::string data_dir = settings.data_dir.string();

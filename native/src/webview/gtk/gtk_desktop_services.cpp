@@ -14,12 +14,9 @@ gpointer boxed(Fn fn) {
 
 GtkFileChooserAction action_of(FileDialog::Kind kind) {
   switch (kind) {
-    case FileDialog::Kind::OpenFolder:
-      return GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
-    case FileDialog::Kind::Save:
-      return GTK_FILE_CHOOSER_ACTION_SAVE;
-    case FileDialog::Kind::OpenFile:
-      break;
+    case FileDialog::Kind::OpenFolder: return GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+    case FileDialog::Kind::Save: return GTK_FILE_CHOOSER_ACTION_SAVE;
+    case FileDialog::Kind::OpenFile: break;
   }
   return GTK_FILE_CHOOSER_ACTION_OPEN;
 }
@@ -49,8 +46,8 @@ std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
 }  // namespace
 
 void GtkDesktopServices::show_message(const MessageDialog& dialog, std::function<void()> done) {
-  GtkWidget* box = gtk_message_dialog_new(parent_(), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
-                                          GTK_BUTTONS_OK, "%s", dialog.message.c_str());
+  GtkWidget* box = gtk_message_dialog_new(parent_(), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO, GTK_BUTTONS_OK,
+                                          "%s", dialog.message.c_str());
   gtk_window_set_title(GTK_WINDOW(box), dialog.title.c_str());
   using Done = std::function<void()>;
   g_signal_connect_data(
@@ -58,15 +55,14 @@ void GtkDesktopServices::show_message(const MessageDialog& dialog, std::function
         guarded("closing a message dialog", [&] { (*static_cast<Done*>(data))(); });
         gtk_widget_destroy(GTK_WIDGET(self));
       }),
-      boxed(std::move(done)), +[](gpointer data, GClosure*) { delete static_cast<Done*>(data); },
-      GConnectFlags(0));
+      boxed(std::move(done)), +[](gpointer data, GClosure*) { delete static_cast<Done*>(data); }, GConnectFlags(0));
   gtk_widget_show(box);
 }
 
 void GtkDesktopServices::choose_paths(const FileDialog& dialog, std::function<void(std::vector<std::string>)> done) {
   const bool save = dialog.kind == FileDialog::Kind::Save;
-  GtkFileChooserNative* native = gtk_file_chooser_native_new(
-      dialog.title.empty() ? nullptr : dialog.title.c_str(), parent_(), action_of(dialog.kind), nullptr, nullptr);
+  GtkFileChooserNative* native = gtk_file_chooser_native_new(dialog.title.empty() ? nullptr : dialog.title.c_str(),
+                                                             parent_(), action_of(dialog.kind), nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
   gtk_file_chooser_set_select_multiple(chooser, !save && dialog.multiple);
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
@@ -80,13 +76,14 @@ void GtkDesktopServices::choose_paths(const FileDialog& dialog, std::function<vo
           (*static_cast<Done*>(data))(std::move(paths));
         });
         // Released after this emission: the signal is still running on it.
-        g_idle_add(+[](gpointer dialog) -> gboolean {
-          g_object_unref(dialog);
-          return G_SOURCE_REMOVE;
-        }, self);
+        g_idle_add(
+            +[](gpointer dialog) -> gboolean {
+              g_object_unref(dialog);
+              return G_SOURCE_REMOVE;
+            },
+            self);
       }),
-      boxed(std::move(done)), +[](gpointer data, GClosure*) { delete static_cast<Done*>(data); },
-      GConnectFlags(0));
+      boxed(std::move(done)), +[](gpointer data, GClosure*) { delete static_cast<Done*>(data); }, GConnectFlags(0));
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
 
@@ -96,9 +93,8 @@ void GtkDesktopServices::read_clipboard_text(std::function<void(std::optional<st
       gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
       +[](GtkClipboard*, const gchar* text, gpointer data) {
         std::unique_ptr<Done> callback(static_cast<Done*>(data));
-        guarded("reading the clipboard", [&] {
-          (*callback)(text == nullptr ? std::nullopt : std::optional<std::string>(text));
-        });
+        guarded("reading the clipboard",
+                [&] { (*callback)(text == nullptr ? std::nullopt : std::optional<std::string>(text)); });
       },
       boxed(std::move(done)));
 }

@@ -68,8 +68,8 @@ platform::HttpRequest request_from(CallArgs& in) {
     }
   }
   if (config.contains("data") && !config["data"].is_null()) {
-    auto body = config["data"].is_string() ? base::base64_decode(config["data"].get_ref<const std::string&>())
-                                           : std::nullopt;
+    auto body =
+        config["data"].is_string() ? base::base64_decode(config["data"].get_ref<const std::string&>()) : std::nullopt;
     if (!body) return refuse("data must be base64 text or null");
     request.body = std::move(*body);
   }
@@ -79,8 +79,11 @@ platform::HttpRequest request_from(CallArgs& in) {
 Json head_json(const platform::HttpResponseHead& head, std::int64_t body_rid) {
   Json headers = Json::array();
   for (const auto& [name, value] : head.headers) headers.push_back(Json::array({name, value}));
-  return Json{{"status", head.status}, {"statusText", head.reason}, {"url", head.final_url},
-              {"headers", std::move(headers)}, {"rid", body_rid}};
+  return Json{{"status", head.status},
+              {"statusText", head.reason},
+              {"url", head.final_url},
+              {"headers", std::move(headers)},
+              {"rid", body_rid}};
 }
 
 // Runs the request on the calling thread: answers `respond` with the head once it is in, then

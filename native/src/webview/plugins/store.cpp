@@ -91,7 +91,9 @@ const std::map<std::string, StoreCommand, std::less<>>& store_commands() {
        }},
       {"entries",
        [](StoreResource& store, CallArgs&) -> std::expected<Json, std::string> {
-         return entry_list(store.data, [](const std::string& key, const Json& value) { return Json::array({key, value}); });
+         return entry_list(store.data, [](const std::string& key, const Json& value) {
+           return Json::array({key, value});
+         });
        }},
       {"length",
        [](StoreResource& store, CallArgs&) -> std::expected<Json, std::string> { return Json(store.data.size()); }},

@@ -98,8 +98,7 @@ std::expected<void, std::string> write_store_file(const fs::path& file, const Js
   auto current = read_store_file(file);
   if (!current) return std::unexpected(current.error());
   // Store files may hold what a user keeps private: a new one is readable by its owner only.
-  auto written =
-      platform::write_json_file(file, data, {.replace_invalid_utf8 = true, .file = {.new_file_mode = 0600}});
+  auto written = platform::write_json_file(file, data, {.replace_invalid_utf8 = true, .file = {.new_file_mode = 0600}});
   if (!written) {
     return std::unexpected(
         fmt::format("cannot write the store file {}: {}", platform::path_text(file), written.error().text));

@@ -38,7 +38,8 @@ std::expected<std::optional<UpdateOffer>, std::string> read_update_manifest(std:
                                                                             const SemanticVersion& current) {
   if (json_too_deep(manifest)) return std::unexpected(std::string("the update manifest is nested too deeply"));
   const Json json = Json::parse(manifest, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return std::unexpected(std::string("the update manifest is not a JSON object"));
+  if (json.is_discarded() || !json.is_object())
+    return std::unexpected(std::string("the update manifest is not a JSON object"));
   const auto version_text = optional_text(json, "version");
   const auto version = version_text ? parse_semantic_version(*version_text) : std::nullopt;
   if (!version) return std::unexpected(std::string("the update manifest has no semantic \"version\""));
@@ -53,10 +54,11 @@ std::expected<std::optional<UpdateOffer>, std::string> read_update_manifest(std:
   auto url = optional_text(*entry, "url");
   auto signature = optional_text(*entry, "signature");
   if (!url || !signature) {
-    return std::unexpected(fmt::format("the update manifest's package for {} lacks its url or signature", platform_key));
+    return std::unexpected(
+        fmt::format("the update manifest's package for {} lacks its url or signature", platform_key));
   }
-  return UpdateOffer{*version_text,         optional_text(json, "pub_date"), optional_text(json, "notes"),
-                     std::move(*url), std::move(*signature),          json};
+  return UpdateOffer{*version_text,   optional_text(json, "pub_date"), optional_text(json, "notes"),
+                     std::move(*url), std::move(*signature),           json};
 }
 
 }  // namespace mireval::webview

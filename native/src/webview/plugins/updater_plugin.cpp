@@ -114,7 +114,8 @@ std::expected<std::string, std::string> fetch_package(const UpdateOffer& offer, 
         return true;
       });
   if (!head) return std::unexpected(head.error().message);
-  if (head->status != 200) return std::unexpected("the update package download answered " + base::status_text(head->status));
+  if (head->status != 200)
+    return std::unexpected("the update package download answered " + base::status_text(head->status));
   if (too_large) return std::unexpected(std::string("the update package is larger than 1 GiB"));
   channel.send(Json{{"event", "Finished"}});
   if (auto verified = base::minisign_verify(bytes, *signature_file, *key); !verified) {
@@ -177,8 +178,11 @@ void UpdaterPlugin::check(PluginCall& call) {
           auto update = std::make_shared<UpdateResource>();
           update->offer = std::move(**offer);
           const UpdateOffer& o = update->offer;
-          Json record{{"rid", 0}, {"currentVersion", version}, {"version", o.version},
-                      {"date", o.date ? Json(*o.date) : Json()}, {"body", o.notes ? Json(*o.notes) : Json()},
+          Json record{{"rid", 0},
+                      {"currentVersion", version},
+                      {"version", o.version},
+                      {"date", o.date ? Json(*o.date) : Json()},
+                      {"body", o.notes ? Json(*o.notes) : Json()},
                       {"rawJson", o.raw}};
           record["rid"] = bridge.resources().add(update);
           return respond(ok_answer(record));

@@ -100,8 +100,7 @@ LRESULT handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam, WindowSt
       PostQuitMessage(code);
       return 0;
     }
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(window, message, wparam, lparam);
 }
@@ -136,16 +135,16 @@ std::expected<HWND, std::string> create_main_window(const WindowSettings& settin
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   window_class.lpszClassName = kClassName;
   window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
-  window_class.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
-                                                       GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                                                       LR_DEFAULTCOLOR));
+  window_class.hIconSm =
+      static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                    GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
   if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     return std::unexpected("cannot register the window class: " + platform::last_os_error().text());
   }
   auto state = std::make_unique<WindowState>(WindowState{settings, std::move(events)});
-  HWND window = CreateWindowExW(0, kClassName, platform::to_wide(settings.title).c_str(), window_style(settings),
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
-                                state.get());
+  HWND window =
+      CreateWindowExW(0, kClassName, platform::to_wide(settings.title).c_str(), window_style(settings), CW_USEDEFAULT,
+                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, state.get());
   if (window == nullptr) return std::unexpected("cannot create the window: " + platform::last_os_error().text());
   // Lives as long as the window's messages may come, which is to the end of the process.
   state.release();

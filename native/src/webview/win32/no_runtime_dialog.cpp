@@ -41,7 +41,8 @@ HRESULT CALLBACK on_notification(HWND dialog, UINT notification, WPARAM, LPARAM 
 void show_no_runtime_dialog() {
   const std::wstring title = platform::to_wide(kNoRuntimeTitle);
   const std::wstring text = platform::to_wide(kNoRuntimeText);
-  const std::wstring link = platform::to_wide(std::string("<a href=\"") + kNoRuntimeLink + "\">" + kNoRuntimeLinkText + "</a>");
+  const std::wstring link =
+      platform::to_wide(std::string("<a href=\"") + kNoRuntimeLink + "\">" + kNoRuntimeLinkText + "</a>");
   const std::wstring note = platform::to_wide(kNoRuntimeNote);
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof(config);

@@ -69,14 +69,10 @@ std::expected<PageMessage, std::string> parse_page_message(std::string_view text
 
 std::string_view drag_event_name(DragMessage::Kind kind) {
   switch (kind) {
-    case DragMessage::Kind::Enter:
-      return "mireval://drag-enter";
-    case DragMessage::Kind::Over:
-      return "mireval://drag-over";
-    case DragMessage::Kind::Drop:
-      return "mireval://drag-drop";
-    case DragMessage::Kind::Leave:
-      break;
+    case DragMessage::Kind::Enter: return "mireval://drag-enter";
+    case DragMessage::Kind::Over: return "mireval://drag-over";
+    case DragMessage::Kind::Drop: return "mireval://drag-drop";
+    case DragMessage::Kind::Leave: break;
   }
   return "mireval://drag-leave";
 }
@@ -103,16 +99,12 @@ bool is_navigation_key(unsigned virtual_key, bool ctrl, bool alt) {
     case kBrowserBack:
     case kBrowserForward:
     case kBrowserRefresh:
-    case kBrowserHome:
-      return true;
-    case kKeyR:
-      return ctrl && !alt;
+    case kBrowserHome: return true;
+    case kKeyR: return ctrl && !alt;
     case kLeft:
     case kRight:
-    case kHome:
-      return alt && !ctrl;
-    default:
-      return false;
+    case kHome: return alt && !ctrl;
+    default: return false;
   }
 }
 

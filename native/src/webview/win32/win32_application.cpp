@@ -114,8 +114,9 @@ std::string uri_of(Args* args) {
 // The paths of the files a drop carried, from the message's additional objects.
 Json dropped_paths(ICoreWebView2WebMessageReceivedEventArgs* args) {
   Json paths = Json::array();
-  auto with_objects = ComPtr<ICoreWebView2WebMessageReceivedEventArgs>::share(args)
-                          .query<ICoreWebView2WebMessageReceivedEventArgs2>(IID_ICoreWebView2WebMessageReceivedEventArgs2);
+  auto with_objects =
+      ComPtr<ICoreWebView2WebMessageReceivedEventArgs>::share(args).query<ICoreWebView2WebMessageReceivedEventArgs2>(
+          IID_ICoreWebView2WebMessageReceivedEventArgs2);
   ComPtr<ICoreWebView2ObjectCollectionView> objects;
   if (!with_objects || FAILED(with_objects->get_AdditionalObjects(objects.put())) || !objects) return paths;
   UINT32 count = 0;
@@ -141,14 +142,9 @@ void on_drag(Host& host, const DragMessage& drag, ICoreWebView2WebMessageReceive
       // The page's drag events name no files before the drop.
       payload = Json{{"paths", Json::array()}, {"position", drag.position}};
       break;
-    case DragMessage::Kind::Drop:
-      payload = Json{{"paths", dropped_paths(args)}, {"position", drag.position}};
-      break;
-    case DragMessage::Kind::Over:
-      payload = Json{{"position", drag.position}};
-      break;
-    case DragMessage::Kind::Leave:
-      break;
+    case DragMessage::Kind::Drop: payload = Json{{"paths", dropped_paths(args)}, {"position", drag.position}}; break;
+    case DragMessage::Kind::Over: payload = Json{{"position", drag.position}}; break;
+    case DragMessage::Kind::Leave: break;
   }
   host.bridge->emit_to(host.settings->window.label, std::string(drag_event_name(drag.kind)), payload);
 }
@@ -172,9 +168,8 @@ HRESULT on_message(Host& host, ICoreWebView2WebMessageReceivedEventArgs* args) {
   const std::int64_t id = std::get<CallMessage>(*parsed).id;
   // A document of another origin is refused by the permission list, whatever it calls.
   const CallOrigin origin{host.settings->window.label, local};
-  host.bridge->handle_message(text, origin, [&host, id](std::string reply) {
-    run_script(host, answer_script(id, reply), nullptr);
-  });
+  host.bridge->handle_message(text, origin,
+                              [&host, id](std::string reply) { run_script(host, answer_script(id, reply), nullptr); });
   return S_OK;
 }
 
@@ -203,28 +198,28 @@ void configure_settings(ICoreWebView2* view) {
 void add_handlers(Host& host) {
   EventRegistrationToken token{};
   ICoreWebView2* view = host.view.get();
-  view->add_NavigationStarting(
-      make_handler<ICoreWebView2NavigationStartingEventHandler>(
-          IID_ICoreWebView2NavigationStartingEventHandler, "a navigation",
-          [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-            // Only the application's own origin: a stray link or file drop would otherwise take
-            // the view away from the page.
-            if (!is_local_uri(uri_of(args))) args->put_Cancel(TRUE);
-            return S_OK;
-          })
-          .get(),
-      &token);
-  view->add_NewWindowRequested(
-      make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
-          IID_ICoreWebView2NewWindowRequestedEventHandler, "a new window",
-          [&host](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-            // Never a second window: the address goes to the bridge's rule (the system browser).
-            args->put_Handled(TRUE);
-            if (std::string uri = uri_of(args); !uri.empty()) host.bridge->open_new_window(uri);
-            return S_OK;
-          })
-          .get(),
-      &token);
+  view->add_NavigationStarting(make_handler<ICoreWebView2NavigationStartingEventHandler>(
+                                   IID_ICoreWebView2NavigationStartingEventHandler, "a navigation",
+                                   [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                                     // Only the application's own origin: a stray link or file drop would otherwise
+                                     // take the view away from the page.
+                                     if (!is_local_uri(uri_of(args))) args->put_Cancel(TRUE);
+                                     return S_OK;
+                                   })
+                                   .get(),
+                               &token);
+  view->add_NewWindowRequested(make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
+                                   IID_ICoreWebView2NewWindowRequestedEventHandler, "a new window",
+                                   [&host](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                                     // Never a second window: the address goes to the bridge's rule (the system
+                                     // browser).
+                                     args->put_Handled(TRUE);
+                                     if (std::string uri = uri_of(args); !uri.empty())
+                                       host.bridge->open_new_window(uri);
+                                     return S_OK;
+                                   })
+                                   .get(),
+                               &token);
   view->add_ContentLoading(make_handler<ICoreWebView2ContentLoadingEventHandler>(
                                IID_ICoreWebView2ContentLoadingEventHandler, "a page load",
                                [&host](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
@@ -243,13 +238,12 @@ void add_handlers(Host& host) {
                                      })
                                      .get(),
                                  &token);
-  view->add_WebMessageReceived(make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
-                                   IID_ICoreWebView2WebMessageReceivedEventHandler, "a page message",
-                                   [&host](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-                                     return on_message(host, args);
-                                   })
-                                   .get(),
-                               &token);
+  view->add_WebMessageReceived(
+      make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
+          IID_ICoreWebView2WebMessageReceivedEventHandler, "a page message",
+          [&host](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) { return on_message(host, args); })
+          .get(),
+      &token);
 }
 
 std::vector<std::string> page_scripts(const Host& host) {
@@ -279,7 +273,8 @@ void add_scripts_then_navigate(Host& host) {
     auto handler = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
         IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, "adding a page script",
         [&host, waiting](HRESULT result, LPCWSTR) {
-          if (FAILED(result)) std::fprintf(stderr, "webview: a page script was refused: %s\n", hresult_text(result).c_str());
+          if (FAILED(result))
+            std::fprintf(stderr, "webview: a page script was refused: %s\n", hresult_text(result).c_str());
           if (--*waiting == 0) navigate(host);
           return S_OK;
         });
@@ -312,7 +307,9 @@ HRESULT on_controller(Host& host, HRESULT result, ICoreWebView2Controller* contr
   controller->add_AcceleratorKeyPressed(
       make_handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
           IID_ICoreWebView2AcceleratorKeyPressedEventHandler, "a key of the view",
-          [](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) { return on_accelerator(args); })
+          [](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+            return on_accelerator(args);
+          })
           .get(),
       &token);
   fit_view(host);
@@ -375,7 +372,8 @@ std::expected<CreateEnvironment, std::string> load_loader() {
   }
   auto create = reinterpret_cast<CreateEnvironment>(
       reinterpret_cast<void*>(GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));
-  if (create == nullptr) return std::unexpected(platform::path_text(path) + " has no CreateCoreWebView2EnvironmentWithOptions");
+  if (create == nullptr)
+    return std::unexpected(platform::path_text(path) + " has no CreateCoreWebView2EnvironmentWithOptions");
   return create;
 }
 
@@ -386,7 +384,9 @@ void start(Host& host) {
   std::filesystem::create_directories(host.settings->data_dir, ignored);
   auto handler = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
       IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, "creating the WebView2 environment",
-      [&host](HRESULT result, ICoreWebView2Environment* environment) { return on_environment(host, result, environment); });
+      [&host](HRESULT result, ICoreWebView2Environment* environment) {
+        return on_environment(host, result, environment);
+      });
   const HRESULT result = (*create)(nullptr, host.settings->data_dir.c_str(), nullptr, handler.get());
   if (result == kNoRuntime) return no_runtime(host, hresult_text(result));
   if (FAILED(result)) fail(host, "cannot create the WebView2 environment: " + hresult_text(result));
@@ -415,14 +415,16 @@ std::expected<int, std::string> run_application(const ApplicationSettings& setti
   host.settings = &settings;
   host.bridge = &bridge;
   if (auto made = host.ui.create(); !made) return std::unexpected(made.error());
-  auto& desktop = *new Win32DesktopServices(host.ui, [&host] { return host.window; }, [&host](int code) {
-    host.exit_code = code;
-    if (host.window != nullptr) {
-      DestroyWindow(host.window);
-    } else {
-      PostQuitMessage(code);
-    }
-  });
+  auto& desktop = *new Win32DesktopServices(
+      host.ui, [&host] { return host.window; },
+      [&host](int code) {
+        host.exit_code = code;
+        if (host.window != nullptr) {
+          DestroyWindow(host.window);
+        } else {
+          PostQuitMessage(code);
+        }
+      });
   bridge.set_desktop(&desktop);
   bridge.queue().set_wake([&host] { host.ui.post([&host] { drain(host); }); });
 

@@ -54,7 +54,8 @@ ComPtr<IShellItem> folder_item(const std::string& path) {
   ComPtr<IShellItem> item;
   if (path.empty()) return item;
   const std::wstring native = platform::path_from_text(path).native();
-  if (FAILED(SHCreateItemFromParsingName(native.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(item.put())))) {
+  if (FAILED(
+          SHCreateItemFromParsingName(native.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(item.put())))) {
     return nullptr;
   }
   return item;

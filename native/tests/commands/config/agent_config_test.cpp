@@ -11,7 +11,8 @@ namespace fs = std::filesystem;
 
 const std::string kBom = "\xEF\xBB\xBF";
 constexpr const char* kRelay = "https://relay.example.com";
-const char* const kClaudeVariables[] = {"ANTHROPIC_AUTH_TOKEN", "ANTHROPIC_MODEL", "ANTHROPIC_BASE_URL", "API_TIMEOUT_MS"};
+const char* const kClaudeVariables[] = {"ANTHROPIC_AUTH_TOKEN", "ANTHROPIC_MODEL", "ANTHROPIC_BASE_URL",
+                                        "API_TIMEOUT_MS"};
 
 std::string apply_args(const std::string& agent, const std::string& key, const std::string& model) {
   return nlohmann::json{{"agent", agent}, {"apiKey", key}, {"model", model}}.dump();
@@ -57,7 +58,8 @@ TEST_F(AgentConfig, ClaudeApplyReadBackAndClear) {
   EXPECT_EQ(box.user_variable("ANTHROPIC_MODEL"), "a \"b\" c");
   EXPECT_EQ(box.user_variable("ANTHROPIC_BASE_URL"), kRelay);
   EXPECT_EQ(box.user_variable("API_TIMEOUT_MS"), "3000000");
-  EXPECT_EQ(configs(box)["claude"], (nlohmann::json{{"api_key", "sk-1"}, {"base_url", kRelay}, {"model", "a \"b\" c"}}));
+  EXPECT_EQ(configs(box)["claude"],
+            (nlohmann::json{{"api_key", "sk-1"}, {"base_url", kRelay}, {"model", "a \"b\" c"}}));
   const auto backups = box.names_with_prefix(settings.parent_path(), "settings.json.bak.");
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(test::read_file(settings.parent_path() / backups[0]),
@@ -94,7 +96,8 @@ TEST_F(AgentConfig, CodexOnAFreshComputer) {
   EXPECT_EQ(test::read_file(codex_config), fresh);
   EXPECT_EQ(test::read_file(codex_env), "OPENAI_KOVRIN_API_KEY = sk-2\n");
   EXPECT_EQ(box.user_variable("OPENAI_KOVRIN_API_KEY"), "sk-2");
-  EXPECT_EQ(configs(box)["codex"], (nlohmann::json{{"api_key", "sk-2"}, {"base_url", std::string(kRelay) + "/v1"}, {"model", "gpt-5"}}));
+  EXPECT_EQ(configs(box)["codex"],
+            (nlohmann::json{{"api_key", "sk-2"}, {"base_url", std::string(kRelay) + "/v1"}, {"model", "gpt-5"}}));
 
   // A second apply rewrites the same lines in their places.
   ASSERT_EQ(box.error_of("apply_agent_config", apply_args("codex", "sk-3", "o\\3")), "");
@@ -105,7 +108,8 @@ TEST_F(AgentConfig, CodexOnAFreshComputer) {
 
   ASSERT_EQ(box.error_of("clear_agent_config", agent_args("codex")), "");
   EXPECT_EQ(test::read_file(codex_config),
-            "sandbox_mode = \"workspace-write\"\n\n[model_providers.kovrin]\n\n[sandbox_workspace_write]\nnetwork_access = true\n");
+            "sandbox_mode = "
+            "\"workspace-write\"\n\n[model_providers.kovrin]\n\n[sandbox_workspace_write]\nnetwork_access = true\n");
   EXPECT_EQ(test::read_file(codex_env), "");
   EXPECT_EQ(box.user_variable("OPENAI_KOVRIN_API_KEY"), std::nullopt);
   EXPECT_EQ(configs(box)["codex"], kNoConfig);
@@ -128,18 +132,20 @@ TEST_F(AgentConfig, CodexKeepsTheUsersLines) {
       {"bom, crlf, comments, duplicates; [[x]] and a table keep their own model",
        kBom + "# top\r\n\r\nmodel = \"x\"\r\napproval = \"never\"\r\nmodel_provider = \"a\"\r\nmodel = \"x2\"\r\n"
               "[[x]]\r\nmodel = \"y\"\r\n[profiles.p]\r\nmodel = \"keep\"\r\n",
-       kBom + "# top\n" + root + "\napproval = \"never\"\n[[x]]\nmodel = \"y\"\n[profiles.p]\nmodel = \"keep\"\n\n" + provider +
-           "\n[sandbox_workspace_write]\nnetwork_access = true\n"},
+       kBom + "# top\n" + root + "\napproval = \"never\"\n[[x]]\nmodel = \"y\"\n[profiles.p]\nmodel = \"keep\"\n\n" +
+           provider + "\n[sandbox_workspace_write]\nnetwork_access = true\n"},
       {"a model first line after a bom is replaced, not duplicated",
        kBom + "model = \"x\"\n\n[projects.a]\ntrust = 1\n",
-       kBom + root + "\n[projects.a]\ntrust = 1\n\n" + provider + "\n[sandbox_workspace_write]\nnetwork_access = true\n"},
+       kBom + root + "\n[projects.a]\ntrust = 1\n\n" + provider +
+           "\n[sandbox_workspace_write]\nnetwork_access = true\n"},
       {"existing tables keep their places",
        "[model_providers.kovrin]\nname = \"old\"\n\n[sandbox_workspace_write]\nnetwork_access = false\n",
        root + "\n" + provider + "\n[sandbox_workspace_write]\nnetwork_access = true\n"},
       {"sandbox table goes right after the provider's",
        "[model_providers.kovrin]\nname = \"old\"\n[tools]\nweb = true\n",
        root + "\n" + provider + "\n[sandbox_workspace_write]\nnetwork_access = true\n\n[tools]\nweb = true\n"},
-      {"comments only", "# a\n\n# b\n\n", "# a\n\n# b\n" + root + "\n" + provider + "\n[sandbox_workspace_write]\nnetwork_access = true\n"},
+      {"comments only", "# a\n\n# b\n\n",
+       "# a\n\n# b\n" + root + "\n" + provider + "\n[sandbox_workspace_write]\nnetwork_access = true\n"},
   };
   for (const auto& c : cases) {
     test::ConfigSandbox box;
@@ -162,7 +168,8 @@ TEST_F(AgentConfig, CodexReadsPastLinesThatAreNotUtf8) {
   test::write_file(codex_config, gbk_comment + "\nmodel = \"old\"\n\n[model_providers.kovrin]\n" + gbk_comment +
                                      "\nbase_url = \"https://old/v1\"\n");
   test::write_file(codex_env, gbk_comment + "\nOPENAI_KOVRIN_API_KEY = sk-old\n");
-  EXPECT_EQ(configs(box)["codex"], (nlohmann::json{{"api_key", "sk-old"}, {"base_url", "https://old/v1"}, {"model", "old"}}));
+  EXPECT_EQ(configs(box)["codex"],
+            (nlohmann::json{{"api_key", "sk-old"}, {"base_url", "https://old/v1"}, {"model", "old"}}));
 
   ASSERT_EQ(box.error_of("apply_agent_config", apply_args("codex", "sk-new", "m")), "");
   const std::string config = test::read_file(codex_config);
@@ -177,7 +184,8 @@ TEST_F(AgentConfig, CodexReadsPastLinesThatAreNotUtf8) {
 
 TEST_F(AgentConfig, CodexEnvFile) {
   const std::string before =
-      "A=1\r\nOPENAI_KOVRIN_API_KEY='old'\nB=2\nOPENAI_KOVRIN_API_KEY=dup\n# OPENAI_KOVRIN_API_KEY=c\nexport OPENAI_KOVRIN_API_KEY=e\n";
+      "A=1\r\nOPENAI_KOVRIN_API_KEY='old'\nB=2\nOPENAI_KOVRIN_API_KEY=dup\n# OPENAI_KOVRIN_API_KEY=c\nexport "
+      "OPENAI_KOVRIN_API_KEY=e\n";
   test::write_file(codex_env, before);
   EXPECT_EQ(configs(box)["codex"]["api_key"], "old");
   ASSERT_EQ(box.error_of("apply_agent_config", apply_args("codex", "sk-9", "m")), "");
@@ -205,7 +213,8 @@ TEST_F(AgentConfig, OpenCodeApplyAndClear) {
 
   ASSERT_EQ(box.error_of("clear_agent_config", agent_args("opencode")), "");
   EXPECT_EQ(test::read_file(opencode),
-            "{\n  \"provider\": {\n    \"openai\": {\n      \"options\": {\n        \"timeout\": 5\n      }\n    }\n  },\n  \"x\": 1\n}");
+            "{\n  \"provider\": {\n    \"openai\": {\n      \"options\": {\n        \"timeout\": 5\n      }\n    }\n  "
+            "},\n  \"x\": 1\n}");
 }
 
 TEST_F(AgentConfig, ClearingWithoutFilesSucceeds) {

@@ -47,7 +47,8 @@ TEST_F(AgentTerminalEnv, ClaudeTextValuesInOrder) {
 }
 
 TEST_F(AgentTerminalEnv, ValuesTheApplicationAlreadyHasAreLeftOut) {
-  write_settings(R"({"env": {"ANTHROPIC_AUTH_TOKEN": "sk", "ANTHROPIC_BASE_URL": "https://r", "ANTHROPIC_MODEL": "m"}})");
+  write_settings(
+      R"({"env": {"ANTHROPIC_AUTH_TOKEN": "sk", "ANTHROPIC_BASE_URL": "https://r", "ANTHROPIC_MODEL": "m"}})");
   set_own("ANTHROPIC_BASE_URL", "https://r");
   set_own("ANTHROPIC_MODEL", "M");  // differs: stays
   EXPECT_EQ(config::agent_terminal_env("claude"), (Pairs{{"ANTHROPIC_AUTH_TOKEN", "sk"}, {"ANTHROPIC_MODEL", "m"}}));

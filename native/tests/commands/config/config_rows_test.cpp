@@ -25,9 +25,12 @@ TEST(ConfigRows, ArgumentKeysInReadingOrder) {
       "err \"invalid args `url` for command `set_mirror`: command set_mirror missing required key url\"",
       "err \"invalid args `tool` for command `set_mirror`: invalid type: null, expected a string\"",
       "err \"invalid args `url` for command `set_all_mirrors`: invalid type: integer `1`, expected a string\"",
-      "err \"invalid args `apiKey` for command `apply_agent_config`: command apply_agent_config missing required key apiKey\"",
-      "err \"invalid args `model` for command `apply_agent_config`: command apply_agent_config missing required key model\"",
-      "err \"invalid args `agent` for command `clear_agent_config`: command clear_agent_config missing required key agent\"",
+      "err \"invalid args `apiKey` for command `apply_agent_config`: command apply_agent_config missing required key "
+      "apiKey\"",
+      "err \"invalid args `model` for command `apply_agent_config`: command apply_agent_config missing required key "
+      "model\"",
+      "err \"invalid args `agent` for command `clear_agent_config`: command clear_agent_config missing required key "
+      "agent\"",
       "ok {\"npm\":null,\"pip\":null,\"uv\":null}",
   };
   EXPECT_EQ(r.lines, expected);

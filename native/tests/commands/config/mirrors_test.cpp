@@ -19,7 +19,6 @@ struct FileCase {
   std::string reported;  // what get_current_mirrors answers for the tool afterwards
 };
 
-
 fs::path mirror_file(const test::ConfigSandbox& box, const std::string& tool) {
   if (tool == "npm") return box.home() / ".npmrc";
   if (tool == "pip") return box.home() / ".config" / "pip" / "pip.ini";
@@ -41,49 +40,53 @@ void run_cases(const std::string& tool, std::initializer_list<FileCase> cases) {
 TEST(Mirrors, Npm) {
   const std::string line = std::string("registry=") + kUrl;
   run_cases("npm", {
-      {"no file", std::nullopt, line + "\n", kUrl},
-      {"every registry line replaced", "registry=a\r\nx=1\n  registry=b", line + "\nx=1\n" + line + "\n", kUrl},
-      {"scoped registry untouched", "@s:registry=a\n", "@s:registry=a\n" + line + "\n", kUrl},
-      // npm reads a key with blanks around its "=" like any other.
-      {"spaced line replaced", "registry = b\n\tregistry\t=c\n", line + "\n" + line + "\n", kUrl},
-      {"after a bom", kBom + "registry=a\n", kBom + line + "\n", kUrl},
-  });
+                       {"no file", std::nullopt, line + "\n", kUrl},
+                       {"every registry line replaced", "registry=a\r\nx=1\n  registry=b",
+                        line + "\nx=1\n" + line + "\n", kUrl},
+                       {"scoped registry untouched", "@s:registry=a\n", "@s:registry=a\n" + line + "\n", kUrl},
+                       // npm reads a key with blanks around its "=" like any other.
+                       {"spaced line replaced", "registry = b\n\tregistry\t=c\n", line + "\n" + line + "\n", kUrl},
+                       {"after a bom", kBom + "registry=a\n", kBom + line + "\n", kUrl},
+                   });
 }
 
 TEST(Mirrors, Pip) {
   const std::string line = std::string("index-url = ") + kUrl;
-  run_cases("pip", {
-      {"no file", std::nullopt, "[global]\n" + line + "\n", kUrl},
-      {"before the next section, after its blank line", "[global]\ntimeout = 5\n\n[install]\nx = 1\n",
-       "[global]\ntimeout = 5\n\n" + line + "\n[install]\nx = 1\n", kUrl},
-      {"index_url replaced, install section untouched", "[global]\nindex_url = a\n[install]\nindex-url = b\n",
-       "[global]\n" + line + "\n[install]\nindex-url = b\n", kUrl},
-      {"other spellings are not [global]", "[Global]\nindex-url=a\n[ global ]\n",
-       "[Global]\nindex-url=a\n[ global ]\n[global]\n" + line + "\n", "a"},
-      {"global at the end", "[global]\n", "[global]\n" + line + "\n", kUrl},
-      // pip's reader takes the name up to the line's last "]": what follows is no part of it.
-      {"global header with a ; comment", "[global] ; mine\ntimeout = 5\n", "[global] ; mine\ntimeout = 5\n" + line + "\n",
-       kUrl},
-      {"global header with a # comment", "[global]  # mine\n[install]\n",
-       "[global]  # mine\n" + line + "\n[install]\n", kUrl},
-      // pip reads option names without regard to case: a second index-url would make it refuse the file.
-      {"capitals in the option's name", "[global]\nIndex-Url = a\ntimeout = 5\n", "[global]\n" + line + "\ntimeout = 5\n",
-       kUrl},
-      {"capitals and an underscore", "[global]\n  INDEX_URL=a\n", "[global]\n" + line + "\n", kUrl},
-  });
+  run_cases("pip",
+            {
+                {"no file", std::nullopt, "[global]\n" + line + "\n", kUrl},
+                {"before the next section, after its blank line", "[global]\ntimeout = 5\n\n[install]\nx = 1\n",
+                 "[global]\ntimeout = 5\n\n" + line + "\n[install]\nx = 1\n", kUrl},
+                {"index_url replaced, install section untouched", "[global]\nindex_url = a\n[install]\nindex-url = b\n",
+                 "[global]\n" + line + "\n[install]\nindex-url = b\n", kUrl},
+                {"other spellings are not [global]", "[Global]\nindex-url=a\n[ global ]\n",
+                 "[Global]\nindex-url=a\n[ global ]\n[global]\n" + line + "\n", "a"},
+                {"global at the end", "[global]\n", "[global]\n" + line + "\n", kUrl},
+                // pip's reader takes the name up to the line's last "]": what follows is no part of it.
+                {"global header with a ; comment", "[global] ; mine\ntimeout = 5\n",
+                 "[global] ; mine\ntimeout = 5\n" + line + "\n", kUrl},
+                {"global header with a # comment", "[global]  # mine\n[install]\n",
+                 "[global]  # mine\n" + line + "\n[install]\n", kUrl},
+                // pip reads option names without regard to case: a second index-url would make it refuse the file.
+                {"capitals in the option's name", "[global]\nIndex-Url = a\ntimeout = 5\n",
+                 "[global]\n" + line + "\ntimeout = 5\n", kUrl},
+                {"capitals and an underscore", "[global]\n  INDEX_URL=a\n", "[global]\n" + line + "\n", kUrl},
+            });
 }
 
 TEST(Mirrors, Uv) {
   const std::string line = std::string("index-url = \"") + kUrl + "\"";
-  run_cases("uv", {
-      {"no file", std::nullopt, line + "\n", kUrl},
-      {"replaced in whatever table", "a = 1\n[x]\n  index-url = 'o'\n", "a = 1\n[x]\n" + line + "\n", kUrl},
-      {"missing: before the first table", "a = 1\n\n[pip]\nb = 2\n", "a = 1\n" + line + "\n\n[pip]\nb = 2\n", kUrl},
-      {"missing: before an array of tables", "# c\n[[index]]\nurl = \"u\"\n[x]\n",
-       "# c\n" + line + "\n[[index]]\nurl = \"u\"\n[x]\n", kUrl},
-      {"missing: no table at all", "a = 1\n", "a = 1\n" + line + "\n", kUrl},
-      {"after a bom", kBom + "[[index]]\n", kBom + line + "\n[[index]]\n", kUrl},
-  });
+  run_cases(
+      "uv",
+      {
+          {"no file", std::nullopt, line + "\n", kUrl},
+          {"replaced in whatever table", "a = 1\n[x]\n  index-url = 'o'\n", "a = 1\n[x]\n" + line + "\n", kUrl},
+          {"missing: before the first table", "a = 1\n\n[pip]\nb = 2\n", "a = 1\n" + line + "\n\n[pip]\nb = 2\n", kUrl},
+          {"missing: before an array of tables", "# c\n[[index]]\nurl = \"u\"\n[x]\n",
+           "# c\n" + line + "\n[[index]]\nurl = \"u\"\n[x]\n", kUrl},
+          {"missing: no table at all", "a = 1\n", "a = 1\n" + line + "\n", kUrl},
+          {"after a bom", kBom + "[[index]]\n", kBom + line + "\n[[index]]\n", kUrl},
+      });
 }
 
 TEST(Mirrors, ReadBackForms) {
@@ -113,7 +116,8 @@ TEST(Mirrors, LinesThatAreNotUtf8AreKept) {
   };
   const Case cases[] = {
       {"npm", gbk_comment + "\nregistry=old\n", gbk_comment + "\nregistry=" + kUrl + "\n"},
-      {"pip", "[global]\n" + gbk_comment + "\nindex-url = old\n", "[global]\n" + gbk_comment + "\nindex-url = " + kUrl + "\n"},
+      {"pip", "[global]\n" + gbk_comment + "\nindex-url = old\n",
+       "[global]\n" + gbk_comment + "\nindex-url = " + kUrl + "\n"},
       {"uv", gbk_comment + "\nindex-url = \"old\"\n", gbk_comment + "\nindex-url = \"" + kUrl + "\"\n"},
   };
   for (const auto& c : cases) {

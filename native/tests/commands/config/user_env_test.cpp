@@ -26,8 +26,8 @@ void configure(test::ConfigSandbox& box) {
   test::write_file(box.home() / ".claude" / "settings.json", R"({"env": {"ANTHROPIC_AUTH_TOKEN": "old"}})");
   test::write_file(box.home() / ".codex" / "config.toml", "model = \"old\"\n");
   test::write_file(box.home() / ".codex" / ".env", "OPENAI_KOVRIN_API_KEY = old\n");
-  for (const char* name : {"ANTHROPIC_AUTH_TOKEN", "ANTHROPIC_MODEL", "ANTHROPIC_BASE_URL", "API_TIMEOUT_MS",
-                           "OPENAI_KOVRIN_API_KEY"}) {
+  for (const char* name :
+       {"ANTHROPIC_AUTH_TOKEN", "ANTHROPIC_MODEL", "ANTHROPIC_BASE_URL", "API_TIMEOUT_MS", "OPENAI_KOVRIN_API_KEY"}) {
     box.set_user_variable(name, "old");
   }
 }
@@ -74,9 +74,9 @@ TEST(UserVariables, BrokenRegFailsTheCallWithNothingHalfWritten) {
 // later one; the others go to the reg stand-in.
 void refuse_reg_call(test::ConfigSandbox& box, int from, bool and_after = false) {
   const std::string count = (box.bin() / "reg-calls").string();
-  test::write_script(box.bin() / "reg", "n=$(cat '" + count + "' 2>/dev/null || echo 0)\nn=$((n+1))\necho $n > '" + count +
-                                            "'\nif [ $n -" + (and_after ? "ge" : "eq") + " " + std::to_string(from) +
-                                            " ]; then echo denied >&2; exit 1; fi\nexec '" +
+  test::write_script(box.bin() / "reg", "n=$(cat '" + count + "' 2>/dev/null || echo 0)\nn=$((n+1))\necho $n > '" +
+                                            count + "'\nif [ $n -" + (and_after ? "ge" : "eq") + " " +
+                                            std::to_string(from) + " ]; then echo denied >&2; exit 1; fi\nexec '" +
                                             test::standin("reg").string() + "' \"$@\"\n");
 }
 
@@ -154,7 +154,8 @@ TEST(UserVariables, BackupsHoldTheApplicationsOwnValuesFiveKept) {
   box.env.remove("ANTHROPIC_AUTH_TOKEN");
   box.set_user_variable("ANTHROPIC_MODEL", "in-the-registry");
   const fs::path folder = box.home() / ".kovrin-agent" / "backups" / "env";
-  for (int s = 1; s <= 6; ++s) test::write_file(folder / ("ANTHROPIC_MODEL.2025010509300" + std::to_string(s) + ".bak"), "x");
+  for (int s = 1; s <= 6; ++s)
+    test::write_file(folder / ("ANTHROPIC_MODEL.2025010509300" + std::to_string(s) + ".bak"), "x");
   test::write_file(folder / "ANTHROPIC_MODEL_X.20250105093001.bak", "another variable");
 
   ASSERT_EQ(box.error_of("apply_agent_config", apply_args("claude")), "");
@@ -166,7 +167,8 @@ TEST(UserVariables, BackupsHoldTheApplicationsOwnValuesFiveKept) {
   const auto token_backups = box.names_with_prefix(folder, "ANTHROPIC_AUTH_TOKEN.");
   ASSERT_EQ(token_backups.size(), 1u);
   EXPECT_EQ(test::read_file(folder / token_backups[0]), "ANTHROPIC_AUTH_TOKEN=");
-  EXPECT_EQ(fs::status(folder / token_backups[0]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(folder / token_backups[0]).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(box.user_variable("ANTHROPIC_MODEL"), "m");
 }
 

@@ -175,9 +175,9 @@ TEST_F(EnvironmentCheck, RelativePathEntriesGiveAbsolutePaths) {
   env.set("PATH", "Git/cmd:bin");
   auto all = test::ok_answers(test::invoke_script(env, "check_environment\n", dir.path()));
   ASSERT_EQ(all.size(), 1u);
-  EXPECT_EQ(all[0]["git"].dump(), status("git", true, "Git git version 2.54.0; Bash available",
-                                         (dir / "Git" / "cmd" / "git").string())
-                                      .dump());
+  EXPECT_EQ(
+      all[0]["git"].dump(),
+      status("git", true, "Git git version 2.54.0; Bash available", (dir / "Git" / "cmd" / "git").string()).dump());
   EXPECT_EQ(all[0]["node"]["path"], (bin / "node").string());
 }
 

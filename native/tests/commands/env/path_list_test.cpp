@@ -54,8 +54,11 @@ TEST(PathList, AppendsManyAsOneByOne) {
   Entries many;
   for (int i = 0; i < 1'000; ++i) many.push_back("C:\\tools\\" + std::to_string(i % 700));
   const Case cases[] = {
-      {"", {"", "C:\\x"}}, {"", {"C:\\x", ""}}, {"C:\\a", {"", "", "c:\\A", "C:\\b"}},
-      {"C:\\a;", {"", "C:\\semi;colon", "C:\\SEMI;colon"}}, {"C:\\tools\\7", many},
+      {"", {"", "C:\\x"}},
+      {"", {"C:\\x", ""}},
+      {"C:\\a", {"", "", "c:\\A", "C:\\b"}},
+      {"C:\\a;", {"", "C:\\semi;colon", "C:\\SEMI;colon"}},
+      {"C:\\tools\\7", many},
   };
   for (const auto& c : cases) {
     std::string one_by_one = c.list;

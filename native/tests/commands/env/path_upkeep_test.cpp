@@ -59,8 +59,8 @@ TEST_F(PathUpkeep, RefreshAppendsRegistryEntriesOnceAndKeepsThemIntact) {
   // Entries holding the process separator keep their quotes; the empty entry comes in once; an
   // entry already present in another ASCII case is not added.
   const std::string expected =
-      bin.string() + ":%SystemRoot%\\system32:/opt/m::\"C:\\Tools;x\":%USERPROFILE%\\bin:\"C:\\用户\\工具\":\"" + long_entry +
-      "\":/opt/semi;colon";
+      bin.string() + ":%SystemRoot%\\system32:/opt/m::\"C:\\Tools;x\":%USERPROFILE%\\bin:\"C:\\用户\\工具\":\"" +
+      long_entry + "\":/opt/semi;colon";
   auto refreshed = answers("test_refresh_process_path\ntest_refresh_process_path\n");
   ASSERT_EQ(refreshed.size(), 2u);
   EXPECT_EQ(refreshed[0], expected);
@@ -114,7 +114,7 @@ TEST_F(PathUpkeep, TheFolderFollowsThePythonVersion) {
       {"Python 3.12.4", "Python312"},
       {"v3.9", "Python39"},
       {"Python\u00A03.11.2", "Python311"},  // words part at any Unicode white space
-      {"Python", "Python313"},  // no word with a "."
+      {"Python", "Python313"},              // no word with a "."
   };
   for (const auto& c : cases) {
     test::write_script(bin / "python", "echo '" + c.python_output + "'\n");

@@ -19,7 +19,7 @@ TEST(VersionText, TakesTheFirstNonBlankLineOfStdoutThenStderr) {
       {"vv1.2", "", "vv1.2", "1.2"},
       {"V0.5.0", "", "V0.5.0", "V0.5.0"},
       {"v", "", "v", ""},
-      {"v 1.0", "", "v 1.0", " 1.0"},  // nothing is trimmed after the v are gone
+      {"v 1.0", "", "v 1.0", " 1.0"},         // nothing is trimmed after the v are gone
       {"\u30003.1\u00A0", "", "3.1", "3.1"},  // Unicode white space trims too
       {"", "", std::nullopt, std::nullopt},
       {"\r\n\n", " \n", std::nullopt, std::nullopt},

@@ -121,7 +121,8 @@ TEST(BackupFile, SecondChangeWithinOneSecondKeepsTheEarlierState) {
     ASSERT_TRUE(commands::backup_file(file));
     const auto names = names_in(dir.path());
     if (names.size() != 2) continue;  // crossed a second: two backups, try again
-    const auto backup = *std::find_if(names.begin(), names.end(), [](const std::string& n) { return n != "config.toml"; });
+    const auto backup =
+        *std::find_if(names.begin(), names.end(), [](const std::string& n) { return n != "config.toml"; });
     EXPECT_EQ(test::read_file(dir / backup), "original");
     return;
   }

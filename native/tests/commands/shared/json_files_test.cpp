@@ -27,9 +27,11 @@ TEST(JsonFiles, ReadWholeFiles) {
       {"duplicate key keeps the last", "{\"a\": 1, \"a\": 2}", "{\"a\":2}", ""},
       {"128 levels", nested(128), nested(128), ""},
       {"129 levels", nested(129), std::nullopt, "解析 JSON 失败: nesting deeper than 128 levels at line 1, column 129"},
-      {"brackets inside strings do not nest", "[\"" + std::string(200, '[') + "\\\"{\"]", "[\"" + std::string(200, '[') + "\\\"{\"]", ""},
+      {"brackets inside strings do not nest", "[\"" + std::string(200, '[') + "\\\"{\"]",
+       "[\"" + std::string(200, '[') + "\\\"{\"]", ""},
       {"byte-order mark", "\xEF\xBB\xBF{}", std::nullopt, "解析 JSON 失败: byte-order mark at line 1, column 1"},
-      {"trailing text", "{} x", std::nullopt, "解析 JSON 失败: parse error at line 1, column 4: syntax error while parsing value"},
+      {"trailing text", "{} x", std::nullopt,
+       "解析 JSON 失败: parse error at line 1, column 4: syntax error while parsing value"},
       // The number that stands where ":" belongs, at the end of its line.
       {"fault on a later line", "{\n  \"a\": 1,\n  \"b\" 2\n}", std::nullopt,
        "解析 JSON 失败: parse error at line 3, column 7: syntax error while parsing object separator"},

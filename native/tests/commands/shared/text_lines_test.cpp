@@ -124,8 +124,8 @@ TEST(TomlSections, SetKeyPlacesTheLine) {
   const TomlCase cases[] = {
       {"missing key, another section after", "[server]\nhost = a\n\n[client]\nport = 1\n", "server",
        "[server]\nhost = a\nport = 9\n\n[client]\nport = 1\n"},
-      {"every key line replaced, comment kept", "[server]\nport = 1\n# port = 2\nport=3\n[client]\nport = 4\n", "server",
-       "[server]\nport = 9\n# port = 2\nport = 9\n[client]\nport = 4\n"},
+      {"every key line replaced, comment kept", "[server]\nport = 1\n# port = 2\nport=3\n[client]\nport = 4\n",
+       "server", "[server]\nport = 9\n# port = 2\nport = 9\n[client]\nport = 4\n"},
       {"section last in the file", "[server]\nhost = a\n\n\n", "server", "[server]\nhost = a\n\n\nport = 9\n"},
       {"no such section", "level = 1\n", "server", "level = 1\n\n[server]\nport = 9\n"},
       {"root key missing", "# c\n\n[server]\nport = 2\n", std::nullopt, "# c\nport = 9\n\n[server]\nport = 2\n"},
@@ -145,7 +145,8 @@ TEST(TomlSections, SetKeyPlacesTheLine) {
       {"second run of the section", "[server]\nhost = a\n[client]\n[server]\nport = 1\n", "server",
        "[server]\nhost = a\nport = 9\n[client]\n[server]\nport = 9\n"},
       {"crlf file", "[server]\r\nport = 1\r\n", "server", "[server]\nport = 9\n"},
-      {"first line after a bom is a header", kBom + "[server]\r\nport = 1\r\n", "server", kBom + "[server]\nport = 9\n"},
+      {"first line after a bom is a header", kBom + "[server]\r\nport = 1\r\n", "server",
+       kBom + "[server]\nport = 9\n"},
       {"first root key after a bom", kBom + "port = 1\n[x]\n", std::nullopt, kBom + "port = 9\n[x]\n"},
       {"missing file, root", std::nullopt, std::nullopt, "port = 9\n"},
       {"missing file, section", std::nullopt, "server", "\n[server]\nport = 9\n"},
@@ -170,9 +171,8 @@ TEST(TomlSections, RemoveKeyOnlyInItsSection) {
       {"a value over several lines goes whole", "port = \"\"\"\n[x]\n\"\"\"\nx = 2\n", std::nullopt, "x = 2\n"},
   };
   for (const auto& c : cases) {
-    const std::string after = edited_file(c.before, [&](std::vector<std::string>& lines) {
-      commands::remove_toml_key(lines, section_of(c), "port");
-    });
+    const std::string after = edited_file(
+        c.before, [&](std::vector<std::string>& lines) { commands::remove_toml_key(lines, section_of(c), "port"); });
     EXPECT_EQ(after, c.after) << c.name;
   }
 }
@@ -180,18 +180,20 @@ TEST(TomlSections, RemoveKeyOnlyInItsSection) {
 TEST(TomlSections, ReadValue) {
   test::TempDir dir;
   const fs::path file = dir / "config.toml";
-  test::write_file(file, kBom + "model = \"m1\"\r\n[p]\nbase_url =\nbase_url = 'u'\n[[p.list]]\nname = \"n\"\n[q]\nbase_url = x\n");
+  test::write_file(
+      file, kBom + "model = \"m1\"\r\n[p]\nbase_url =\nbase_url = 'u'\n[[p.list]]\nname = \"n\"\n[q]\nbase_url = x\n");
   const auto lines = commands::read_lines(file)->lines;
   EXPECT_EQ(commands::read_toml_value(lines, std::nullopt, "model"), "m1");
-  EXPECT_EQ(commands::read_toml_value(lines, "p", "base_url"), "u");  // the empty value is skipped
+  EXPECT_EQ(commands::read_toml_value(lines, "p", "base_url"), "u");       // the empty value is skipped
   EXPECT_EQ(commands::read_toml_value(lines, "p", "name"), std::nullopt);  // [[p.list]] ends [p]
   EXPECT_EQ(commands::read_toml_value(lines, std::nullopt, "base_url"), std::nullopt);
   EXPECT_EQ(commands::read_toml_value({}, std::nullopt, "model"), std::nullopt);
 
   // A line that is not UTF-8 gives no value; the next one that has one answers.
   EXPECT_EQ(commands::read_toml_value({"model = \"m1\xFF\""}, std::nullopt, "model"), std::nullopt);
-  EXPECT_EQ(commands::read_toml_value({"# \xD6\xD0\xCE\xC4", "model = \"m1\xFF\"", "model = \"m2\""}, std::nullopt, "model"),
-            "m2");
+  EXPECT_EQ(
+      commands::read_toml_value({"# \xD6\xD0\xCE\xC4", "model = \"m1\xFF\"", "model = \"m2\""}, std::nullopt, "model"),
+      "m2");
 }
 
 TEST(CallBackups, OneBackupPerCallHoldsTheFileFromBeforeTheCall) {

@@ -48,7 +48,8 @@ TEST_F(SkillArchive, ListsFilesInArchiveOrderWithSlashes) {
       {"top.md", ""},
   });
   ASSERT_TRUE(files) << files.error();
-  const std::vector<std::string> expected{"my-skill/docs/a.md", "my-skill/b.md", "技能/说明.md", "deep/er/c.md", "top.md"};
+  const std::vector<std::string> expected{"my-skill/docs/a.md", "my-skill/b.md", "技能/说明.md", "deep/er/c.md",
+                                          "top.md"};
   EXPECT_EQ(*files, expected);
   EXPECT_EQ(test::read_file(target / "my-skill" / "docs" / "a.md"), "a");
   EXPECT_EQ(test::read_file(target / "技能" / "说明.md"), "中文");
@@ -125,12 +126,18 @@ TEST_F(SkillUpdate, ReplacesEntriesOfTheOtherKindInEveryTarget) {
       {"a file where the new version has a folder",
        {v1, v1},
        {{"my-skill/SKILL.md", "v2"}, {"my-skill/reference/api.md", "api"}},
-       {{"my-skill/", ""}, {"my-skill/SKILL.md", "v2"}, {"my-skill/reference/", ""}, {"my-skill/reference/api.md", "api"}}},
+       {{"my-skill/", ""},
+        {"my-skill/SKILL.md", "v2"},
+        {"my-skill/reference/", ""},
+        {"my-skill/reference/api.md", "api"}}},
       {"a folder where the new version has a file (and a file it has no entry for, which stays)",
        {{{"my-skill/reference/old.md", "old"}, {"my-skill/reference/deep/x.md", "x"}, {"my-skill/mine.md", "mine"}},
         {{"my-skill/reference/old.md", "old"}, {"my-skill/mine.md", "mine"}}},
        {{"my-skill/SKILL.md", "v2"}, {"my-skill/reference", "v2 reference"}},
-       {{"my-skill/", ""}, {"my-skill/SKILL.md", "v2"}, {"my-skill/reference", "v2 reference"}, {"my-skill/mine.md", "mine"}}},
+       {{"my-skill/", ""},
+        {"my-skill/SKILL.md", "v2"},
+        {"my-skill/reference", "v2 reference"},
+        {"my-skill/mine.md", "mine"}}},
       {"a folder entry over a file in the second target only",
        {{{"my-skill/docs/", ""}}, {{"my-skill/docs", "a file"}}},
        {{"my-skill/", "", "stored", "dir"}, {"my-skill/docs/", "", "stored", "dir"}, {"my-skill/SKILL.md", "v2"}},
@@ -156,7 +163,10 @@ TEST_F(SkillUpdate, ReplacesEntriesOfTheOtherKindInEveryTarget) {
 // turn: what was placed is taken back and what was set aside put back, in every target.
 TEST_F(SkillUpdate, APlacingFailureLeavesEveryTargetAsItWas) {
   const std::vector<Tree> before{
-      {{"my-skill/", ""}, {"my-skill/SKILL.md", "v1"}, {"my-skill/reference", "v1 reference"}, {"my-skill/mine.md", "mine"}},
+      {{"my-skill/", ""},
+       {"my-skill/SKILL.md", "v1"},
+       {"my-skill/reference", "v1 reference"},
+       {"my-skill/mine.md", "mine"}},
       {{"my-skill/", ""}, {"my-skill/SKILL.md", "v1"}, {"my-skill/reference", "v1 reference"}, {"my-skill/docs/", ""}}};
   const std::vector<ZipEntry> v2{{"my-skill/SKILL.md", "v2"},
                                  {"my-skill/reference/api.md", "api"},
@@ -238,7 +248,8 @@ TEST_F(SkillArchive, RefusesUnsafeNamesAndPlacesNothing) {
   };
   for (const auto& c : cases) {
     fs::remove_all(dir / "project");
-    auto files = unpack({{"skill/first.md", "1"}, {c.name, "../../../outside.txt", "stored", c.kind}, {"skill/after.md", "2"}});
+    auto files =
+        unpack({{"skill/first.md", "1"}, {c.name, "../../../outside.txt", "stored", c.kind}, {"skill/after.md", "2"}});
     ASSERT_FALSE(files) << c.name;
     EXPECT_EQ(files.error(), c.error) << c.name;
     EXPECT_FALSE(fs::exists(dir / "project")) << c.name << ": nothing placed, no folder or staging folder left";
@@ -252,7 +263,7 @@ TEST_F(SkillArchive, NothingIsCreatedThroughLinksAlreadyInTheTarget) {
   fs::create_directories(outside);
   test::write_file(outside / "victim.md", "untouched");
   struct Case {
-    std::string link;          // planted in the target, pointing outside
+    std::string link;  // planted in the target, pointing outside
     fs::path link_target;
     std::string entry;
   };
@@ -295,8 +306,8 @@ TEST_F(SkillArchive, DecodesNamesFromTheirCodePage) {
     return entry;
   };
   // "技能.md" and "说明.md" in GBK: lossy decoding made both "��.md".
-  auto files = unpack({unflagged("bcbcc4dc2e6d64"), unflagged("cbb5c3f72e6d64"), unflagged("8e2e6d64"),
-                       unflagged("e4b8ad2e6d64")});
+  auto files = unpack(
+      {unflagged("bcbcc4dc2e6d64"), unflagged("cbb5c3f72e6d64"), unflagged("8e2e6d64"), unflagged("e4b8ad2e6d64")});
   ASSERT_TRUE(files) << files.error();
   EXPECT_EQ(*files, (std::vector<std::string>{"技能.md", "说明.md", "Ä.md", "中.md"}));
   EXPECT_EQ(test::read_file(target / "说明.md"), "cbb5c3f72e6d64");

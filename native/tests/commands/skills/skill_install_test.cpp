@@ -62,12 +62,14 @@ TEST_F(InstallSkillPackage, UnpacksIntoTheThreeDefaultFolders) {
   auto r = install({{"sha256", base::ascii_upper(digest)}, {"installDirs", nullptr}});
   ASSERT_EQ(r.out.rfind("ok ", 0), 0u) << r.out;
   const Json answer = Json::parse(r.out.substr(3));
-  const std::vector<std::string> dirs{(project / ".claude" / "skills").string(), (project / ".codex" / "skills").string(),
+  const std::vector<std::string> dirs{(project / ".claude" / "skills").string(),
+                                      (project / ".codex" / "skills").string(),
                                       (project / ".agents" / "skills").string()};
   const Json expected{{"install_dir", dirs[0]}, {"install_dirs", dirs}, {"installed_files", files}};
   EXPECT_EQ(answer, expected);
   EXPECT_EQ(answer.dump(), expected.dump()) << "the members keep their order";
-  for (const auto& folder : dirs) EXPECT_EQ(test::read_file(platform::path_from_text(folder) / "my-skill" / "docs" / "a.md"), "a");
+  for (const auto& folder : dirs)
+    EXPECT_EQ(test::read_file(platform::path_from_text(folder) / "my-skill" / "docs" / "a.md"), "a");
   expect_no_temp_file();
 }
 
@@ -104,7 +106,8 @@ TEST_F(InstallSkillPackage, RefusesAMissingBaseBeforeDownloading) {
   }
   // A bad element of installDirs is refused while the arguments are read.
   EXPECT_EQ(install({{"installDirs", Json::array({"ok", 1})}}).out,
-            err("invalid args `installDirs` for command `install_skill_package`: invalid type: integer `1`, expected a string"));
+            err("invalid args `installDirs` for command `install_skill_package`: invalid type: integer `1`, expected a "
+                "string"));
   EXPECT_EQ(server.count("/pkg.zip"), 0);
 }
 
@@ -176,7 +179,8 @@ TEST_F(InstallSkillPackage, AFailingEntryLeavesEveryTargetAsItWas) {
   test::write_file(project / ".claude" / "skills" / "good.md", "installed before");
   test::make_zip(dir / "bad.zip", {{"good.md", "g"}, {"../evil.md", "e"}});
   server.route("/bad.zip", reply(200, test::read_file(dir / "bad.zip")));
-  EXPECT_EQ(install({{"packageUrl", server.url("/bad.zip")}}).out, err("Skill archive contains unsafe path: ../evil.md"));
+  EXPECT_EQ(install({{"packageUrl", server.url("/bad.zip")}}).out,
+            err("Skill archive contains unsafe path: ../evil.md"));
   EXPECT_EQ(test::read_file(project / ".claude" / "skills" / "good.md"), "installed before");
   EXPECT_FALSE(fs::exists(project / ".codex" / "skills"));
   EXPECT_FALSE(fs::exists(project / ".claude" / "evil.md"));

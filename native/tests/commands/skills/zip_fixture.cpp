@@ -10,7 +10,10 @@ namespace mireval::test {
 void make_zip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries) {
   nlohmann::json layout{{"entries", nlohmann::json::array()}};
   for (const auto& entry : entries) {
-    nlohmann::json item{{"name", entry.name}, {"data", entry.data}, {"method", entry.method}, {"kind", entry.kind},
+    nlohmann::json item{{"name", entry.name},
+                        {"data", entry.data},
+                        {"method", entry.method},
+                        {"kind", entry.kind},
                         {"utf8", entry.utf8_flag}};
     if (!entry.name_hex.empty()) item["name_hex"] = entry.name_hex;
     layout["entries"].push_back(std::move(item));

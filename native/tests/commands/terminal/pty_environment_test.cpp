@@ -32,10 +32,8 @@ TEST(PtyEnvironment, LaysMachineThenUserValuesOverTheOwnEnvironment) {
       {"Trailing", "REG_SZ", std::string("t\0\0", 3)},
   };
   const std::vector<RegistryValue> user = {
-      {"shared", "REG_SZ", "user"},
-      {"Path", "REG_EXPAND_SZ", "%HOME%/tools;\"/opt/a;b\";;/opt/c"},
-      {"Raw", "REG_SZ", "%HOME%"},
-      {"Multi", "REG_MULTI_SZ", "one"},
+      {"shared", "REG_SZ", "user"},        {"Path", "REG_EXPAND_SZ", "%HOME%/tools;\"/opt/a;b\";;/opt/c"},
+      {"Raw", "REG_SZ", "%HOME%"},         {"Multi", "REG_MULTI_SZ", "one"},
       {"USERNAME", "REG_SZ", "user-name"},
   };
   const Environment env = compose_pty_environment(own, machine, user);

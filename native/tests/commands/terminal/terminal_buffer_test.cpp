@@ -69,8 +69,8 @@ TEST(TerminalBuffer, CollectsChunksAfterASequenceNumber) {
     std::size_t count;
     std::uint64_t first;
   };
-  for (const Case& c : {Case{0, 128, 3}, Case{2, 128, 3}, Case{100, 30, 101}, Case{129, 1, 130}, Case{130, 0, 0},
-                        Case{5000, 0, 0}}) {
+  for (const Case& c :
+       {Case{0, 128, 3}, Case{2, 128, 3}, Case{100, 30, 101}, Case{129, 1, 130}, Case{130, 0, 0}, Case{5000, 0, 0}}) {
     const auto chunks = collect_chunks_after(buffer, c.after);
     ASSERT_EQ(chunks.size(), c.count) << c.after;
     if (c.count > 0) {

@@ -95,8 +95,8 @@ class FakeConsole : public platform::PseudoConsole {
 
 // A session on fake parts (the input thread is real).
 inline std::shared_ptr<terminal::TerminalSession> fake_session(std::uint64_t id, std::unique_ptr<FakeConsole> console,
-                                                              std::unique_ptr<platform::PtyChild> child,
-                                                              std::unique_ptr<FakeWriter> writer) {
+                                                               std::unique_ptr<platform::PtyChild> child,
+                                                               std::unique_ptr<FakeWriter> writer) {
   auto input = terminal::TerminalInput::start(std::move(writer));
   if (!input) throw std::runtime_error(input.error());
   return std::make_shared<terminal::TerminalSession>(id, std::move(console), std::move(child), std::move(*input));

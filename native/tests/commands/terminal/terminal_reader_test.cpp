@@ -123,7 +123,10 @@ TEST(TerminalReader, InvalidBytesAndAnUnfinishedTailBecomeReplacementCharacters)
     std::size_t chunks;
   };
   const Case cases[] = {
-      {{"a\xFF", "b"}, "a\xEF\xBF\xBD" "b", 2},
+      {{"a\xFF", "b"},
+       "a\xEF\xBF\xBD"
+       "b",
+       2},
       {{"ok\xE4\xB8"}, "ok\xEF\xBF\xBD", 2},  // tail left at the end: its own last chunk
       {{"\xE4", "\xB8", "\xAD"}, "中", 1},    // pieces that decode to nothing give no chunk
       {{"\xE4"}, "\xEF\xBF\xBD", 1},

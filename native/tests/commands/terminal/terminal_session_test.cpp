@@ -37,9 +37,11 @@ class TerminalSession : public ::testing::Test {
   static std::string with_pending_write(const std::string& rest) {
     return "spawn_terminal {\"cwd\":\"\",\"cols\":80,\"rows\":24}\n"
            "wait-event terminal-output-1 5000\n"
-           "send write_terminal {\"id\":1,\"data\":\"" + std::string(1 << 20, 'x') + "\"}\n" + rest;
+           "send write_terminal {\"id\":1,\"data\":\"" +
+           std::string(1 << 20, 'x') + "\"}\n" + rest;
   }
-  static constexpr const char* kWriteCutShort = "err \"Failed to write terminal data: Input/output error (os error 5)\"";
+  static constexpr const char* kWriteCutShort =
+      "err \"Failed to write terminal data: Input/output error (os error 5)\"";
 };
 
 TEST_F(TerminalSession, OutputArrivesAsOrderedEventsAndInTheBuffer) {
@@ -55,7 +57,8 @@ TEST_F(TerminalSession, OutputArrivesAsOrderedEventsAndInTheBuffer) {
   ASSERT_FALSE(events.empty()) << run.out;
   for (std::size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i]["seq"], i + 1);
   const std::string text = test::joined_data(events);
-  EXPECT_EQ(text.rfind("-NoLogo|-NoProfile|-ExecutionPolicy|Bypass|" + (dir / "project").string() + "\r\nline 1\r\n", 0), 0u)
+  EXPECT_EQ(
+      text.rfind("-NoLogo|-NoProfile|-ExecutionPolicy|Bypass|" + (dir / "project").string() + "\r\nline 1\r\n", 0), 0u)
       << text;
   EXPECT_NE(text.find("line 3000\r\n"), std::string::npos);
 
@@ -81,7 +84,10 @@ TEST_F(TerminalSession, TheShellStartsInTheChosenFolder) {
   std::filesystem::create_directories(dir / "project");
   fake_powershell("pwd\n");
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", home}, {"~", home}, {"~/project", home}, {(dir / "missing").string(), home},
+      {"", home},
+      {"~", home},
+      {"~/project", home},
+      {(dir / "missing").string(), home},
       {(dir / "project").string(), (dir / "project").string()}};
   std::string script;
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -105,10 +111,13 @@ TEST_F(TerminalSession, TheFirstCommandAndLaterInputReachTheProgram) {
   const std::string piece = "中文输入 piece ";
   while (data.size() + piece.size() <= 30000) data += piece;
   data += std::string(30000 - data.size(), 'x');
-  auto run = test::invoke_script(env, "spawn_terminal {\"cwd\":\"\",\"command\":\"hello world\",\"cols\":80,\"rows\":24}\n"
-                                      "wait 500\n"
-                                      "write_terminal {\"id\":1,\"data\":" + Json(data).dump() + "}\n"
-                                      "wait-event terminal-exit-1 5000\n");
+  auto run = test::invoke_script(env,
+                                 "spawn_terminal {\"cwd\":\"\",\"command\":\"hello world\",\"cols\":80,\"rows\":24}\n"
+                                 "wait 500\n"
+                                 "write_terminal {\"id\":1,\"data\":" +
+                                     Json(data).dump() +
+                                     "}\n"
+                                     "wait-event terminal-exit-1 5000\n");
   EXPECT_EQ(test::read_file(dir / "first"), "hello world\r");
   EXPECT_EQ(test::read_file(dir / "input"), data);
   EXPECT_NE(test::joined_data(test::events_named(run.lines, "terminal-output-1")).find("finished"), std::string::npos);
@@ -117,13 +126,14 @@ TEST_F(TerminalSession, TheFirstCommandAndLaterInputReachTheProgram) {
 
 TEST_F(TerminalSession, TheProgramSeesTheNewSize) {
   fake_powershell("stty size; read -r x; stty size\n");
-  auto run = test::invoke_script(env, "spawn_terminal {\"cwd\":\"\",\"cols\":80,\"rows\":24}\n"
-                                      "wait-event terminal-output-1 5000\n"
-                                      "resize_terminal {\"id\":1,\"cols\":132,\"rows\":43}\n"
-                                      "write_terminal {\"id\":1,\"data\":\"\\r\"}\n"
-                                      "wait-event terminal-exit-1 5000\n"
-                                      "resize_terminal {\"id\":1,\"cols\":80,\"rows\":24}\n"
-                                      "write_terminal {\"id\":1,\"data\":\"x\"}\n");
+  auto run = test::invoke_script(env,
+                                 "spawn_terminal {\"cwd\":\"\",\"cols\":80,\"rows\":24}\n"
+                                 "wait-event terminal-output-1 5000\n"
+                                 "resize_terminal {\"id\":1,\"cols\":132,\"rows\":43}\n"
+                                 "write_terminal {\"id\":1,\"data\":\"\\r\"}\n"
+                                 "wait-event terminal-exit-1 5000\n"
+                                 "resize_terminal {\"id\":1,\"cols\":80,\"rows\":24}\n"
+                                 "write_terminal {\"id\":1,\"data\":\"x\"}\n");
   const std::string text = test::joined_data(test::events_named(run.lines, "terminal-output-1"));
   EXPECT_EQ(text, "24 80\r\n\r\n43 132\r\n");
   EXPECT_EQ(answers(run), (std::vector<std::string>{"ok 1", "ok null", "ok null", "err \"Terminal 1 does not exist\"",
@@ -133,20 +143,22 @@ TEST_F(TerminalSession, TheProgramSeesTheNewSize) {
 TEST_F(TerminalSession, KillEndsTheWholeGroupAndItsOutputEvents) {
   fake_powershell("echo $$ > '" + (dir / "pid").string() + "'; sleep 1000 & echo $! > '" + (dir / "bg").string() +
                   "'; while :; do echo tick; sleep 0.01; done\n");
-  auto run = test::invoke_script(env, "spawn_terminal {\"cwd\":\"\",\"cols\":80,\"rows\":24}\n"
-                                      "wait-event terminal-output-1 5000\n"
-                                      "wait 100\n"
-                                      "kill_terminal {\"id\":1}\n"
-                                      "wait-event terminal-exit-1 5000\n"
-                                      "wait 200\n"
-                                      "kill_terminal {\"id\":1}\n"
-                                      "read_terminal_buffer {\"id\":1}\n");
+  auto run = test::invoke_script(env,
+                                 "spawn_terminal {\"cwd\":\"\",\"cols\":80,\"rows\":24}\n"
+                                 "wait-event terminal-output-1 5000\n"
+                                 "wait 100\n"
+                                 "kill_terminal {\"id\":1}\n"
+                                 "wait-event terminal-exit-1 5000\n"
+                                 "wait 200\n"
+                                 "kill_terminal {\"id\":1}\n"
+                                 "read_terminal_buffer {\"id\":1}\n");
   EXPECT_FALSE(test::events_named(run.lines, "terminal-output-1").empty());
   const auto killed = std::find(run.lines.begin(), run.lines.end(), "ok null");
   ASSERT_NE(killed, run.lines.end()) << run.out;
   for (auto it = killed; it != run.lines.end(); ++it) EXPECT_NE(it->rfind("event terminal-output-1", 0), 0u) << *it;
   EXPECT_EQ(test::events_named(run.lines, "terminal-exit-1").size(), 1u);
-  EXPECT_EQ(answers(run), (std::vector<std::string>{"ok 1", "ok null", "ok null", "err \"Terminal 1 does not exist\""}));
+  EXPECT_EQ(answers(run),
+            (std::vector<std::string>{"ok 1", "ok null", "ok null", "err \"Terminal 1 does not exist\""}));
   EXPECT_TRUE(test::process_ends(test::pid_from(dir / "pid")));
   EXPECT_TRUE(test::process_ends(test::pid_from(dir / "bg")));
 }
@@ -183,15 +195,16 @@ TEST_F(TerminalSession, AProgramThatExitsEndsAPendingWrite) {
 
 TEST_F(TerminalSession, AProgramThatExitsByItselfEndsOnceAndKeepsItsBuffer) {
   fake_powershell("echo bye\n");
-  auto run = test::invoke_script(env, "spawn_terminal {\"cwd\":\"\",\"cols\":80,\"rows\":24,\"agent\":\"opencode\"}\n"
-                                      "wait-event terminal-exit-1 5000\n"
-                                      "wait 300\n"
-                                      "terminal_has_exited {\"id\":1}\n"
-                                      "write_terminal {\"id\":1,\"data\":\"x\"}\n"
-                                      "kill_terminal {\"id\":1}\n"
-                                      "terminal_has_exited {\"id\":1}\n"
-                                      "spawn_terminal {\"cwd\":\"\",\"cols\":80,\"rows\":24}\n"
-                                      "wait-event terminal-exit-2 5000\n");
+  auto run = test::invoke_script(env,
+                                 "spawn_terminal {\"cwd\":\"\",\"cols\":80,\"rows\":24,\"agent\":\"opencode\"}\n"
+                                 "wait-event terminal-exit-1 5000\n"
+                                 "wait 300\n"
+                                 "terminal_has_exited {\"id\":1}\n"
+                                 "write_terminal {\"id\":1,\"data\":\"x\"}\n"
+                                 "kill_terminal {\"id\":1}\n"
+                                 "terminal_has_exited {\"id\":1}\n"
+                                 "spawn_terminal {\"cwd\":\"\",\"cols\":80,\"rows\":24}\n"
+                                 "wait-event terminal-exit-2 5000\n");
   EXPECT_EQ(test::events_named(run.lines, "terminal-exit-1").size(), 1u);
   EXPECT_EQ(test::joined_data(test::events_named(run.lines, "terminal-output-1")), "bye\r\n");
   EXPECT_EQ(answers(run), (std::vector<std::string>{"ok 1", "ok true", "err \"Terminal 1 does not exist\"", "ok null",
@@ -203,9 +216,10 @@ TEST_F(TerminalSession, ABurstOfChineseTextArrivesWhole) {
   while (text.size() < 300000) text += "中文输出测试，终端里每天都是中文。\n";
   test::write_file(dir / "zh.txt", text);
   fake_powershell("stty -opost; cat '" + (dir / "zh.txt").string() + "'\n");
-  auto run = test::invoke_script(env, "spawn_terminal {\"cwd\":\"\",\"cols\":80,\"rows\":24}\n"
-                                      "wait-event terminal-exit-1 10000\n"
-                                      "read_terminal_buffer {\"id\":1}\n");
+  auto run = test::invoke_script(env,
+                                 "spawn_terminal {\"cwd\":\"\",\"cols\":80,\"rows\":24}\n"
+                                 "wait-event terminal-exit-1 10000\n"
+                                 "read_terminal_buffer {\"id\":1}\n");
   const auto events = test::events_named(run.lines, "terminal-output-1");
   EXPECT_EQ(test::joined_data(events), text);
   const auto replies = answers(run);
@@ -215,11 +229,13 @@ TEST_F(TerminalSession, ABurstOfChineseTextArrivesWhole) {
 
 TEST_F(TerminalSession, RegistryVariablesReachNewSessions) {
   const auto reg = test::standin("reg").string();
-  test::run(reg, {"add", "HKCU\\Environment", "/v", "MIREVAL_FROM_REG", "/t", "REG_SZ", "/d", "from registry", "/f"}, env);
+  test::run(reg, {"add", "HKCU\\Environment", "/v", "MIREVAL_FROM_REG", "/t", "REG_SZ", "/d", "from registry", "/f"},
+            env);
   test::run(reg, {"add", "HKCU\\Environment", "/v", "Path", "/t", "REG_EXPAND_SZ", "/d", "%HOME%/regtools", "/f"}, env);
   fake_powershell("echo \"reg=$MIREVAL_FROM_REG\"; echo \"path=$PATH\"\n");
-  auto run = test::invoke_script(env, "spawn_terminal {\"cwd\":\"\",\"cols\":80,\"rows\":24}\n"
-                                      "wait-event terminal-exit-1 5000\n");
+  auto run = test::invoke_script(env,
+                                 "spawn_terminal {\"cwd\":\"\",\"cols\":80,\"rows\":24}\n"
+                                 "wait-event terminal-exit-1 5000\n");
   const std::string text = test::joined_data(test::events_named(run.lines, "terminal-output-1"));
   EXPECT_NE(text.find("reg=from registry\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find(":/usr/bin:/bin:" + home + "/regtools\r\n"), std::string::npos) << text;
@@ -228,18 +244,21 @@ TEST_F(TerminalSession, RegistryVariablesReachNewSessions) {
 TEST_F(TerminalSession, AShellThatCannotStartIsReported) {
   fake_powershell("#!/nonexistent/interpreter\n");
   auto run = test::invoke(env, "spawn_terminal", R"({"cwd":"","cols":80,"rows":24})");
-  EXPECT_EQ(run.out, "err \"Failed to start shell: exec `powershell -NoLogo -NoProfile -ExecutionPolicy Bypass` in cwd `" +
-                         home + "` failed: No such file or directory (os error 2)\"\n");
+  EXPECT_EQ(run.out,
+            "err \"Failed to start shell: exec `powershell -NoLogo -NoProfile -ExecutionPolicy Bypass` in cwd `" +
+                home + "` failed: No such file or directory (os error 2)\"\n");
 }
 
 TEST_F(TerminalSession, TheStandInIsAnInteractiveShellWhoseForegroundJobsAreKilled) {
-  auto run = test::invoke_script(
-      env, "spawn_terminal {\"cwd\":\"\",\"command\":\"echo $((6*7))\",\"cols\":80,\"rows\":24}\n"
-           "wait 500\n"
-           "write_terminal {\"id\":1,\"data\":\"sh -c 'echo $$ > " + (dir / "job").string() + "; exec sleep 1000'\\r\"}\n"
-           "wait 800\n"
-           "kill_terminal {\"id\":1}\n"
-           "wait-event terminal-exit-1 5000\n");
+  auto run = test::invoke_script(env,
+                                 "spawn_terminal {\"cwd\":\"\",\"command\":\"echo $((6*7))\",\"cols\":80,\"rows\":24}\n"
+                                 "wait 500\n"
+                                 "write_terminal {\"id\":1,\"data\":\"sh -c 'echo $$ > " +
+                                     (dir / "job").string() +
+                                     "; exec sleep 1000'\\r\"}\n"
+                                     "wait 800\n"
+                                     "kill_terminal {\"id\":1}\n"
+                                     "wait-event terminal-exit-1 5000\n");
   const std::string text = test::joined_data(test::events_named(run.lines, "terminal-output-1"));
   EXPECT_NE(text.find("42"), std::string::npos) << text;
   EXPECT_TRUE(test::process_ends(test::pid_from(dir / "job")));

@@ -25,7 +25,9 @@ class NoWriterConsole : public platform::PseudoConsole {
   }
 
  protected:
-  std::expected<std::unique_ptr<platform::PtyReader>, std::string> open_reader() override { return real_->take_reader(); }
+  std::expected<std::unique_ptr<platform::PtyReader>, std::string> open_reader() override {
+    return real_->take_reader();
+  }
   std::expected<std::unique_ptr<platform::PtyWriter>, std::string> open_writer() override {
     return std::unexpected(std::string("no writer"));
   }

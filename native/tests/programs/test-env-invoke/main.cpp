@@ -42,10 +42,9 @@ const CommandRegistrar kTestRows{
                            out["processPath"] = process_path();
                            return out;
                          }),
-    command<IdArgs>("test_needs_install", Mode::Sync,
-                    [](CommandContext&, const IdArgs& args) -> CommandResult {
-                      return Json(env::needs_install(args.id));
-                    }),
+    command<IdArgs>(
+        "test_needs_install", Mode::Sync,
+        [](CommandContext&, const IdArgs& args) -> CommandResult { return Json(env::needs_install(args.id)); }),
 };
 
 }  // namespace

@@ -26,9 +26,14 @@ struct EchoArgs {
   std::optional<std::uint64_t> maybe_big;
   std::optional<std::vector<std::string>> list;
   static EchoArgs read(CallArgs& in) {
-    return {in.text("text"),           in.boolean("flag"),           in.u16("small"),
-            in.u64("big"),             in.optional_text("maybeText"), in.optional_boolean("maybeFlag"),
-            in.optional_u64("maybeBig"), in.optional_text_list("list")};
+    return {in.text("text"),
+            in.boolean("flag"),
+            in.u16("small"),
+            in.u64("big"),
+            in.optional_text("maybeText"),
+            in.optional_boolean("maybeFlag"),
+            in.optional_u64("maybeBig"),
+            in.optional_text_list("list")};
   }
 };
 

@@ -24,8 +24,9 @@ TEST_F(DialogPluginTest, AMessageAnswersOnlyOnceItIsClosed) {
   EXPECT_EQ(desktop_.messages[0].title, "");
   desktop_.close_message();
   EXPECT_EQ(last_answer(), R"({"ok":true,"value":null})");
-  EXPECT_EQ(invoke("plugin:dialog|message", Json::object()),
-            R"({"ok":false,"error":"invalid args `message` for command `message`: command message missing required key message"})");
+  EXPECT_EQ(
+      invoke("plugin:dialog|message", Json::object()),
+      R"({"ok":false,"error":"invalid args `message` for command `message`: command message missing required key message"})");
 }
 
 TEST_F(DialogPluginTest, FileDialogsAnswerTheChoiceOrNull) {
@@ -42,9 +43,17 @@ TEST_F(DialogPluginTest, FileDialogsAnswerTheChoiceOrNull) {
       {"open", kFolder, FileDialog::Kind::OpenFolder, false, {"/home/u/proj"}, R"({"ok":true,"value":"/home/u/proj"})"},
       {"open", kFolder, FileDialog::Kind::OpenFolder, false, {}, R"({"ok":true,"value":null})"},
       {"open", Json::object(), FileDialog::Kind::OpenFile, false, {"/a"}, R"({"ok":true,"value":"/a"})"},
-      {"open", {{"options", {{"multiple", true}}}}, FileDialog::Kind::OpenFile, true, {"/a", "/b"},
+      {"open",
+       {{"options", {{"multiple", true}}}},
+       FileDialog::Kind::OpenFile,
+       true,
+       {"/a", "/b"},
        R"({"ok":true,"value":["/a","/b"]})"},
-      {"save", {{"options", {{"defaultPath", "out.txt"}}}}, FileDialog::Kind::Save, false, {"/h/out.txt"},
+      {"save",
+       {{"options", {{"defaultPath", "out.txt"}}}},
+       FileDialog::Kind::Save,
+       false,
+       {"/h/out.txt"},
        R"({"ok":true,"value":"/h/out.txt"})"},
   };
   for (const auto& c : cases) {

@@ -25,8 +25,8 @@ TEST(HttpScope, AdmitsOnlyAddressesThatAPatternMatches) {
       {&narrow, "https://api.example.com/v1/models?page=2", true},
       {&narrow, "https://API.example.com/v1/models", true},  // host names are case-blind
       {&narrow, "https://api.example.com/v2/models", false},
-      {&narrow, "http://api.example.com/v1/models", false},          // another scheme
-      {&narrow, "https://api.example.com:8443/v1/models", false},    // another port
+      {&narrow, "http://api.example.com/v1/models", false},        // another scheme
+      {&narrow, "https://api.example.com:8443/v1/models", false},  // another port
       {&narrow, "https://api.example.com.evil.cn/v1/models", false},
       {&narrow, "https://evil.cn/?https://api.example.com/v1/", false},
       {&subdomains, "https://a.example.com/deep/path?q", true},  // "/" path: any path

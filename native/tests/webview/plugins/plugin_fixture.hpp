@@ -32,7 +32,8 @@ class PluginFixture : public ::testing::Test {
   }
 
   void drain() {
-    for (int turn = 0; turn < 4; ++turn) bridge_.queue().drain_turn([](const std::string&, const auto& done) { done(); });
+    for (int turn = 0; turn < 4; ++turn)
+      bridge_.queue().drain_turn([](const std::string&, const auto& done) { done(); });
   }
 
   webview::Bridge bridge_;

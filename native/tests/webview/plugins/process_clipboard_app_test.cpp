@@ -50,12 +50,12 @@ class ClipboardPluginTest : public mireval::test::PluginFixture {
 };
 
 TEST_F(ClipboardPluginTest, TextMakesTheRoundTripAndNoTextIsARejection) {
-  EXPECT_EQ(invoke("plugin:clipboard-manager|read_text"),
-            R"({"ok":false,"error":"the clipboard contains no text"})");
+  EXPECT_EQ(invoke("plugin:clipboard-manager|read_text"), R"({"ok":false,"error":"the clipboard contains no text"})");
   EXPECT_EQ(invoke("plugin:clipboard-manager|write_text", {{"text", "echo 你好\r\n"}}), R"({"ok":true,"value":null})");
   EXPECT_EQ(invoke("plugin:clipboard-manager|read_text"), R"({"ok":true,"value":"echo 你好\r\n"})");
-  EXPECT_EQ(invoke("plugin:clipboard-manager|write_text"),
-            R"({"ok":false,"error":"invalid args `text` for command `write_text`: command write_text missing required key text"})");
+  EXPECT_EQ(
+      invoke("plugin:clipboard-manager|write_text"),
+      R"({"ok":false,"error":"invalid args `text` for command `write_text`: command write_text missing required key text"})");
   EXPECT_EQ(invoke("plugin:clipboard-manager|read_image"),
             R"({"ok":false,"error":"Command plugin:clipboard-manager|read_image not found"})");
 }
@@ -63,7 +63,8 @@ TEST_F(ClipboardPluginTest, TextMakesTheRoundTripAndNoTextIsARejection) {
 class AppInfoTest : public mireval::test::PluginFixture {
  protected:
   AppInfoTest() {
-    bridge_.core_services().add(std::make_unique<AppInfoService>(AppInfo{"MirevalAgent助手", "0.4.0", "com.quillfen.app"}));
+    bridge_.core_services().add(
+        std::make_unique<AppInfoService>(AppInfo{"MirevalAgent助手", "0.4.0", "com.quillfen.app"}));
   }
 };
 

@@ -43,8 +43,8 @@ TEST(ShellValidation, NewWindowLinksReachTheOpenerOnlyForWebAddresses) {
     opened.push_back(url);
     return {};
   };
-  for (const std::string url : {"https://example.com/a", "http://example.com/b", "mailto:a@example.com",
-                                "tel:10086", "file:///etc/passwd", "app://localhost/x", "about:blank"}) {
+  for (const std::string url : {"https://example.com/a", "http://example.com/b", "mailto:a@example.com", "tel:10086",
+                                "file:///etc/passwd", "app://localhost/x", "about:blank"}) {
     open_new_window_link(url, opener);
   }
   EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/a", "http://example.com/b"}));
@@ -53,11 +53,12 @@ TEST(ShellValidation, NewWindowLinksReachTheOpenerOnlyForWebAddresses) {
 class ShellPluginTest : public mireval::test::PluginFixture {
  protected:
   ShellPluginTest() {
-    bridge_.plugins().add(std::make_unique<ShellPlugin>([this](const std::string& url) -> std::expected<void, std::string> {
-      opened_.push_back(url);
-      if (url.ends_with("/broken")) return std::unexpected("no browser (os error 2)");
-      return {};
-    }));
+    bridge_.plugins().add(
+        std::make_unique<ShellPlugin>([this](const std::string& url) -> std::expected<void, std::string> {
+          opened_.push_back(url);
+          if (url.ends_with("/broken")) return std::unexpected("no browser (os error 2)");
+          return {};
+        }));
   }
   std::vector<std::string> opened_;
 };

@@ -56,7 +56,8 @@ TEST_F(StorePluginTest, KeepsEntriesInMemoryUntilSavedAndReadsThemBackWhenLoaded
   EXPECT_FALSE(fs::exists(data_ / "prefs" / "ui.json"));
 
   EXPECT_EQ(value("save", {{"rid", rid}}), Json(nullptr));
-  EXPECT_EQ(test::read_file(data_ / "prefs" / "ui.json"), "{\n  \"theme\": \"light\",\n  \"窗口\": {\n    \"width\": 1200\n  }\n}");
+  EXPECT_EQ(test::read_file(data_ / "prefs" / "ui.json"),
+            "{\n  \"theme\": \"light\",\n  \"窗口\": {\n    \"width\": 1200\n  }\n}");
 
   value("clear", {{"rid", rid}});
   EXPECT_EQ(value("length", {{"rid", rid}}), 0);
@@ -95,7 +96,8 @@ TEST_F(StorePluginTest, RefusesNamesThatLeaveTheDataFolder) {
 
   if (auto why = test::no_symlinks_reason()) GTEST_SKIP() << *why;
   fs::create_directory_symlink(home_.path(), data_ / "out");
-  EXPECT_EQ(refusal("load", {{"path", "out/x.json"}}), "the store path \"out/x.json\" leaves the application data folder");
+  EXPECT_EQ(refusal("load", {{"path", "out/x.json"}}),
+            "the store path \"out/x.json\" leaves the application data folder");
 }
 
 TEST_F(StorePluginTest, AFileThatHoldsNoObjectIsAnErrorAndIsNeverOverwritten) {

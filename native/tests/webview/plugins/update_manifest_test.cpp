@@ -8,9 +8,9 @@ using namespace mireval::webview;
 
 TEST(SemanticVersionPrecedence, FollowsTheStandardOrder) {
   // Each is lower than the next.
-  const char* ordered[] = {"0.3.9",       "0.4.0-alpha",   "0.4.0-alpha.1", "0.4.0-alpha.beta", "0.4.0-beta",
-                           "0.4.0-beta.2", "0.4.0-beta.11", "0.4.0-rc.1",    "0.4.0",            "0.4.1",
-                           "0.10.0",      "1.0.0"};
+  const char* ordered[] = {"0.3.9",      "0.4.0-alpha",  "0.4.0-alpha.1", "0.4.0-alpha.beta",
+                           "0.4.0-beta", "0.4.0-beta.2", "0.4.0-beta.11", "0.4.0-rc.1",
+                           "0.4.0",      "0.4.1",        "0.10.0",        "1.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
     const auto lower = parse_semantic_version(ordered[i]);
     const auto higher = parse_semantic_version(ordered[i + 1]);

@@ -24,21 +24,27 @@ class UpdaterPluginTest : public ::testing::Test {
   static void SetUpTestSuite() { keys = new test::MinisignKeys(); }
   static void TearDownTestSuite() { delete keys; }
 
-  void SetUp() override { platform_path = "/updates/" + std::string(platform::update_target()) + "/" + std::string(platform::update_arch()) + "/0.4.0"; }
+  void SetUp() override {
+    platform_path =
+        "/updates/" + std::string(platform::update_target()) + "/" + std::string(platform::update_arch()) + "/0.4.0";
+  }
 
   // The plug-in set up as the application does, with this endpoint and key.
   void start(const std::string& endpoint, const std::string& pubkey) {
     auto plugin = std::make_unique<webview::UpdaterPlugin>([this] { ++ended; });
     driver.bridge().plugins().add(std::move(plugin));
-    driver.bridge().plugins().setup(Json{{"updater", {{"active", true}, {"endpoints", {endpoint}}, {"pubkey", pubkey}}}},
-                                    "0.4.0");
+    driver.bridge().plugins().setup(
+        Json{{"updater", {{"active", true}, {"endpoints", {endpoint}}, {"pubkey", pubkey}}}}, "0.4.0");
   }
 
   // A manifest offering `version` with the package at /pkg and `signature_file` as its signature.
   void offer(const std::string& version, const std::string& signature_file) {
     const std::string key = std::string(platform::update_target()) + "-" + std::string(platform::update_arch());
-    Json manifest{{"version", version}, {"notes", "notes"}, {"pub_date", "2026-12-01T00:00:00Z"},
-                  {"platforms", {{key, {{"url", server.url("/pkg")}, {"signature", base::base64_encode(signature_file)}}}}}};
+    Json manifest{
+        {"version", version},
+        {"notes", "notes"},
+        {"pub_date", "2026-12-01T00:00:00Z"},
+        {"platforms", {{key, {{"url", server.url("/pkg")}, {"signature", base::base64_encode(signature_file)}}}}}};
     server.route(platform_path, reply(200, manifest.dump()));
     server.route("/pkg", reply(200, kPackage));
   }
@@ -46,7 +52,8 @@ class UpdaterPluginTest : public ::testing::Test {
   std::string endpoint() const { return server.url("/updates/{{target}}/{{arch}}/{{current_version}}"); }
 
   test::PluginDriver::Reply download(const Json& rid, std::int64_t channel = 77) {
-    return driver.call("plugin:updater|download", {{"onEvent", "__CHANNEL__:" + std::to_string(channel)}, {"rid", rid}});
+    return driver.call("plugin:updater|download",
+                       {{"onEvent", "__CHANNEL__:" + std::to_string(channel)}, {"rid", rid}});
   }
 
   static test::MinisignKeys* keys;
@@ -83,7 +90,8 @@ TEST_F(UpdaterPluginTest, FindsDownloadsAndVerifiesAnUpdateThenRefusesToInstallH
   }
   EXPECT_EQ(progress, kPackage.size());
 
-  auto install = driver.call("plugin:updater|install", {{"updateRid", check.value["rid"]}, {"bytesRid", package.value}});
+  auto install =
+      driver.call("plugin:updater|install", {{"updateRid", check.value["rid"]}, {"bytesRid", package.value}});
   EXPECT_FALSE(install.ok);
   EXPECT_EQ(install.value,
             "the update package is genuine, but updates can only be installed on Windows: there is no installer for "
@@ -113,7 +121,8 @@ TEST_F(UpdaterPluginTest, RefusesAPackageWhoseSignatureDoesNotHold) {
     EXPECT_FALSE(package.ok) << c.name;
     EXPECT_EQ(package.value, c.error) << c.name;
     // download_and_install refuses the same way and installs nothing.
-    auto both = driver.call("plugin:updater|download_and_install", {{"onEvent", "__CHANNEL__:5"}, {"rid", check.value["rid"]}});
+    auto both =
+        driver.call("plugin:updater|download_and_install", {{"onEvent", "__CHANNEL__:5"}, {"rid", check.value["rid"]}});
     EXPECT_EQ(both.value, c.error) << c.name;
   }
   EXPECT_EQ(ended, 0);
@@ -133,8 +142,9 @@ TEST_F(UpdaterPluginTest, AnswersNullWhenNothingNewerIsOffered) {
 
 TEST_F(UpdaterPluginTest, RefusesAnEndpointThatIsNotHttps) {
   offer("0.5.0", keys->sign(kPackage));
-  start("http://127.0.0.1:" + std::to_string(server.plain().port()) + "/updates/{{target}}/{{arch}}/{{current_version}}",
-        keys->public_key_base64());
+  start(
+      "http://127.0.0.1:" + std::to_string(server.plain().port()) + "/updates/{{target}}/{{arch}}/{{current_version}}",
+      keys->public_key_base64());
   auto check = driver.call("plugin:updater|check", Json::object());
   EXPECT_FALSE(check.ok);
   EXPECT_EQ(check.value, "The configured updater endpoint must use a secure protocol like `https`.");
@@ -158,8 +168,9 @@ TEST_F(UpdaterPluginTest, FetchesPackagesOverHttpsOnly) {
   start(endpoint(), keys->public_key_base64());
   const std::string key = std::string(platform::update_target()) + "-" + std::string(platform::update_arch());
   const std::string plain = "http://127.0.0.1:" + std::to_string(server.plain().port()) + "/pkg";
-  const Json manifest{{"version", "0.5.0"},
-                      {"platforms", {{key, {{"url", plain}, {"signature", base::base64_encode(keys->sign(kPackage))}}}}}};
+  const Json manifest{
+      {"version", "0.5.0"},
+      {"platforms", {{key, {{"url", plain}, {"signature", base::base64_encode(keys->sign(kPackage))}}}}}};
   server.route(platform_path, reply(200, manifest.dump()));
   auto check = driver.call("plugin:updater|check", Json::object());
   ASSERT_TRUE(check.ok) << check.value;
@@ -172,7 +183,8 @@ TEST_F(UpdaterPluginTest, RefusesCallsWithoutTheirResources) {
   EXPECT_EQ(driver.call("plugin:updater|download", {{"rid", 1}}).value,
             "invalid args `onEvent` for command `download`: a message channel");
   EXPECT_EQ(download(41).value, "resource id 41 is invalid");
-  EXPECT_EQ(driver.call("plugin:updater|install", {{"updateRid", 1}, {"bytesRid", 2}}).value, "resource id 1 is invalid");
+  EXPECT_EQ(driver.call("plugin:updater|install", {{"updateRid", 1}, {"bytesRid", 2}}).value,
+            "resource id 1 is invalid");
 }
 
 }  // namespace

@@ -43,8 +43,16 @@ TEST(WebView2PageChannel, CallsCarryTheIdTheirAnswerNames) {
 
 TEST(WebView2PageChannel, MessagesThatCannotBeAnsweredAreRefused) {
   const char* cases[] = {
-      "", "not json", "[1,2]", R"({"cmd":"get_platform"})", R"({"id":0,"cmd":"x"})", R"({"id":-3,"cmd":"x"})",
-      R"({"id":"7","cmd":"x"})", R"({"id":1.5,"cmd":"x"})", R"({"drag":"fly"})", R"({"drag":3})",
+      "",
+      "not json",
+      "[1,2]",
+      R"({"cmd":"get_platform"})",
+      R"({"id":0,"cmd":"x"})",
+      R"({"id":-3,"cmd":"x"})",
+      R"({"id":"7","cmd":"x"})",
+      R"({"id":1.5,"cmd":"x"})",
+      R"({"drag":"fly"})",
+      R"({"drag":3})",
   };
   for (const char* text : cases) EXPECT_FALSE(parse_page_message(text).has_value()) << text;
   std::string deep(200, '[');

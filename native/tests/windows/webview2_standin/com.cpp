@@ -8,9 +8,8 @@ HRESULT STDMETHODCALLTYPE query_interface(void* self, const IID& iid, void** out
   if (!out) return E_POINTER;
   *out = nullptr;
   auto* header = static_cast<ComHeader*>(self);
-  const bool known = IsEqualIID(iid, kIUnknown) ||
-                     std::any_of(header->iids.begin(), header->iids.end(),
-                                 [&](const IID& own) { return IsEqualIID(iid, own); });
+  const bool known = IsEqualIID(iid, kIUnknown) || std::any_of(header->iids.begin(), header->iids.end(),
+                                                               [&](const IID& own) { return IsEqualIID(iid, own); });
   if (!known) return E_NOINTERFACE;
   header->refs.fetch_add(1);
   *out = self;
@@ -30,7 +29,8 @@ std::int64_t EventTable::add(std::string_view event, IUnknown* handler) {
   static std::int64_t next_token = 1;
   const std::int64_t token = next_token++;
   auto it = handlers_.find(event);
-  if (it == handlers_.end()) it = handlers_.emplace(std::string(event), std::vector<std::pair<std::int64_t, Ref<IUnknown>>>{}).first;
+  if (it == handlers_.end())
+    it = handlers_.emplace(std::string(event), std::vector<std::pair<std::int64_t, Ref<IUnknown>>>{}).first;
   it->second.emplace_back(token, Ref<IUnknown>(handler));
   return token;
 }

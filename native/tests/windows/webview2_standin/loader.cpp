@@ -75,14 +75,14 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
   });
 }
 
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
-CreateCoreWebView2Environment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler) {
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Environment(
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler) {
   return guarded("CreateCoreWebView2Environment",
                  [&] { return create_environment(nullptr, nullptr, nullptr, environmentCreatedHandler); });
 }
 
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(
-    PCWSTR, LPWSTR* versionInfo) {
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
+    GetAvailableCoreWebView2BrowserVersionString(PCWSTR, LPWSTR* versionInfo) {
   return guarded("GetAvailableCoreWebView2BrowserVersionString", [&] { return version_string(versionInfo); });
 }
 

@@ -44,8 +44,8 @@ HRESULT WebMessageArgs::get_objects(ICoreWebView2ObjectCollectionView** out) {
   if (!out) return E_POINTER;
   auto collection = ObjectCollection::make();
   for (const auto& path : files)
-    ObjectCollection::from(collection.get())->items.push_back(
-        Ref<IUnknown>::adopt(reinterpret_cast<IUnknown*>(File::make(path).share())));
+    ObjectCollection::from(collection.get())
+        ->items.push_back(Ref<IUnknown>::adopt(reinterpret_cast<IUnknown*>(File::make(path).share())));
   *out = collection.share();
   return S_OK;
 }

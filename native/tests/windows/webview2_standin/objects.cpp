@@ -43,18 +43,18 @@ HRESULT STDMETHODCALLTYPE put_flag(ICoreWebView2Settings9* self, BOOL value) {
 // --- settings: every switch starts as the runtime starts it ---
 
 Settings::Settings() {
-  for (const char* on : {"IsScriptEnabled", "IsWebMessageEnabled", "AreDefaultScriptDialogsEnabled", "IsStatusBarEnabled",
-                         "AreDevToolsEnabled", "AreDefaultContextMenusEnabled", "AreHostObjectsAllowed",
-                         "IsZoomControlEnabled", "IsBuiltInErrorPageEnabled", "AreBrowserAcceleratorKeysEnabled",
-                         "IsGeneralAutofillEnabled", "IsPinchZoomEnabled", "IsSwipeNavigationEnabled",
-                         "IsReputationCheckingRequired"})
+  for (const char* on :
+       {"IsScriptEnabled", "IsWebMessageEnabled", "AreDefaultScriptDialogsEnabled", "IsStatusBarEnabled",
+        "AreDevToolsEnabled", "AreDefaultContextMenusEnabled", "AreHostObjectsAllowed", "IsZoomControlEnabled",
+        "IsBuiltInErrorPageEnabled", "AreBrowserAcceleratorKeysEnabled", "IsGeneralAutofillEnabled",
+        "IsPinchZoomEnabled", "IsSwipeNavigationEnabled", "IsReputationCheckingRequired"})
     flags[on] = true;
   flags["IsPasswordAutosaveEnabled"] = false;
   flags["IsNonClientRegionSupportEnabled"] = false;
 }
 
 void Settings::fill(ICoreWebView2Settings9Vtbl& t) {
-#define MIREVAL_FLAG(name)           \
+#define MIREVAL_FLAG(name)         \
   t.get_##name = &get_flag<#name>; \
   t.put_##name = &put_flag<#name>;
   MIREVAL_FLAG(IsScriptEnabled)
@@ -82,11 +82,13 @@ void Environment::fill(ICoreWebView2Environment14Vtbl& t) {
   t.CreateCoreWebView2Controller = &Member<&Environment::create_controller>::call;
   t.CreateWebResourceResponse = &Member<&Environment::create_response>::call;
   t.get_BrowserVersionString = &Member<&Environment::browser_version>::call;
-  t.add_NewBrowserVersionAvailable = event_adder<Environment, "NewBrowserVersionAvailable">(t.add_NewBrowserVersionAvailable);
+  t.add_NewBrowserVersionAvailable =
+      event_adder<Environment, "NewBrowserVersionAvailable">(t.add_NewBrowserVersionAvailable);
   t.remove_NewBrowserVersionAvailable = event_remover<Environment, "NewBrowserVersionAvailable">();
 }
 
-HRESULT Environment::create_controller(HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+HRESULT Environment::create_controller(HWND parent,
+                                       ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
   if (!handler) return E_POINTER;
   log_event("create-controller", {{"parent_is_window", IsWindow(parent) != FALSE}});
   Ref<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> done(handler);
@@ -101,7 +103,8 @@ HRESULT Environment::create_controller(HWND parent, ICoreWebView2CreateCoreWebVi
     auto controller = Controller::make(parent);
     session().controller = Controller::from(controller.get());
     session().webview = WebView::from(session().controller->webview.get());
-    const HRESULT hr = done->lpVtbl->Invoke(done.get(), S_OK, reinterpret_cast<ICoreWebView2Controller*>(controller.get()));
+    const HRESULT hr =
+        done->lpVtbl->Invoke(done.get(), S_OK, reinterpret_cast<ICoreWebView2Controller*>(controller.get()));
     if (FAILED(hr)) note_handler_failed("CreateCoreWebView2ControllerCompleted", hr);
   });
   return S_OK;
@@ -230,7 +233,7 @@ void WebView::fill(ICoreWebView2_27Vtbl& t) {
   t.Reload = &Member<&WebView::reload>::call;
   t.OpenDevToolsWindow = &Member<&WebView::open_dev_tools>::call;
   t.get_Environment = &Member<&WebView::get_environment>::call;
-#define MIREVAL_EVENT(name)                                          \
+#define MIREVAL_EVENT(name)                                 \
   t.add_##name = event_adder<WebView, #name>(t.add_##name); \
   t.remove_##name = event_remover<WebView, #name>();
   MIREVAL_EVENT(NavigationStarting)

@@ -86,7 +86,8 @@ class WebView : public ComObject<WebView, ICoreWebView2_27, ICoreWebView2_27Vtbl
  private:
   HRESULT get_settings(ICoreWebView2Settings** out);
   HRESULT navigate(LPCWSTR uri);
-  HRESULT add_document_script(LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler);
+  HRESULT add_document_script(LPCWSTR script,
+                              ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler);
   HRESULT execute_script(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler);
   HRESULT post_json(LPCWSTR json);
   HRESULT post_string(LPCWSTR text);
@@ -99,7 +100,8 @@ class WebView : public ComObject<WebView, ICoreWebView2_27, ICoreWebView2_27Vtbl
   HRESULT get_environment(ICoreWebView2Environment** out);
 };
 
-class RequestHeaders : public ComObject<RequestHeaders, ICoreWebView2HttpRequestHeaders, ICoreWebView2HttpRequestHeadersVtbl> {
+class RequestHeaders
+    : public ComObject<RequestHeaders, ICoreWebView2HttpRequestHeaders, ICoreWebView2HttpRequestHeadersVtbl> {
  public:
   static constexpr const char* kName = "ICoreWebView2HttpRequestHeaders";
   static constexpr std::span<const IID> kIids = kRequestHeadersIids;
@@ -179,9 +181,8 @@ struct PendingResource {
   std::shared_ptr<bool> completed = std::make_shared<bool>(false);
 };
 
-class ResourceRequestedArgs
-    : public ComObject<ResourceRequestedArgs, ICoreWebView2WebResourceRequestedEventArgs2,
-                       ICoreWebView2WebResourceRequestedEventArgs2Vtbl> {
+class ResourceRequestedArgs : public ComObject<ResourceRequestedArgs, ICoreWebView2WebResourceRequestedEventArgs2,
+                                               ICoreWebView2WebResourceRequestedEventArgs2Vtbl> {
  public:
   static constexpr const char* kName = "ICoreWebView2WebResourceRequestedEventArgs";
   static constexpr std::span<const IID> kIids = kResourceRequestedArgsIids;
@@ -241,9 +242,8 @@ class WebMessageArgs : public ComObject<WebMessageArgs, ICoreWebView2WebMessageR
   HRESULT get_objects(ICoreWebView2ObjectCollectionView** out);
 };
 
-class NavigationStartingArgs
-    : public ComObject<NavigationStartingArgs, ICoreWebView2NavigationStartingEventArgs3,
-                       ICoreWebView2NavigationStartingEventArgs3Vtbl> {
+class NavigationStartingArgs : public ComObject<NavigationStartingArgs, ICoreWebView2NavigationStartingEventArgs3,
+                                                ICoreWebView2NavigationStartingEventArgs3Vtbl> {
  public:
   static constexpr const char* kName = "ICoreWebView2NavigationStartingEventArgs";
   static constexpr std::span<const IID> kIids = kNavigationStartingArgsIids;
@@ -261,9 +261,8 @@ class NavigationStartingArgs
   HRESULT put_cancel(BOOL value);
 };
 
-class NavigationCompletedArgs
-    : public ComObject<NavigationCompletedArgs, ICoreWebView2NavigationCompletedEventArgs2,
-                       ICoreWebView2NavigationCompletedEventArgs2Vtbl> {
+class NavigationCompletedArgs : public ComObject<NavigationCompletedArgs, ICoreWebView2NavigationCompletedEventArgs2,
+                                                 ICoreWebView2NavigationCompletedEventArgs2Vtbl> {
  public:
   static constexpr const char* kName = "ICoreWebView2NavigationCompletedEventArgs";
   static constexpr std::span<const IID> kIids = kNavigationCompletedArgsIids;
@@ -291,9 +290,8 @@ class ContentLoadingArgs : public ComObject<ContentLoadingArgs, ICoreWebView2Con
   UINT64 id_;
 };
 
-class AcceleratorKeyArgs
-    : public ComObject<AcceleratorKeyArgs, ICoreWebView2AcceleratorKeyPressedEventArgs2,
-                       ICoreWebView2AcceleratorKeyPressedEventArgs2Vtbl> {
+class AcceleratorKeyArgs : public ComObject<AcceleratorKeyArgs, ICoreWebView2AcceleratorKeyPressedEventArgs2,
+                                            ICoreWebView2AcceleratorKeyPressedEventArgs2Vtbl> {
  public:
   static constexpr const char* kName = "ICoreWebView2AcceleratorKeyPressedEventArgs";
   static constexpr std::span<const IID> kIids = kAcceleratorKeyArgsIids;

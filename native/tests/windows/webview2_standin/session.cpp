@@ -115,9 +115,9 @@ std::function<bool()> request(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE
   }
   auto pending = std::make_shared<PendingResource>();
   auto args = ResourceRequestedArgs::make(Request::make(uri, L"GET"), context, pending);
-  raise<ICoreWebView2WebResourceRequestedEventHandler>(webview->events, "WebResourceRequested",
-                                                        reinterpret_cast<ICoreWebView2*>(webview->get()),
-                                                        reinterpret_cast<ICoreWebView2WebResourceRequestedEventArgs*>(args.get()));
+  raise<ICoreWebView2WebResourceRequestedEventHandler>(
+      webview->events, "WebResourceRequested", reinterpret_cast<ICoreWebView2*>(webview->get()),
+      reinterpret_cast<ICoreWebView2WebResourceRequestedEventArgs*>(args.get()));
   return [pending, uri, args] {
     if (pending->deferred && !*pending->completed) return false;
     log_served(uri, *pending);
@@ -129,9 +129,9 @@ std::function<bool()> request(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE
 bool navigation_starting(const std::wstring& uri, bool user) {
   WebView* webview = session().webview;
   auto args = NavigationStartingArgs::make(uri, ++player().navigation_id, user);
-  raise<ICoreWebView2NavigationStartingEventHandler>(webview->events, "NavigationStarting",
-                                                      reinterpret_cast<ICoreWebView2*>(webview->get()),
-                                                      reinterpret_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
+  raise<ICoreWebView2NavigationStartingEventHandler>(
+      webview->events, "NavigationStarting", reinterpret_cast<ICoreWebView2*>(webview->get()),
+      reinterpret_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
   const bool cancelled = NavigationStartingArgs::from(args.get())->cancel != FALSE;
   log_event("navigation", {{"uri", utf8(uri)}, {"cancelled", cancelled}});
   return !cancelled;
@@ -143,8 +143,9 @@ std::function<bool()> load_start_page() {
   WebView* webview = session().webview;
   auto* sender = reinterpret_cast<ICoreWebView2*>(webview->get());
   auto loading = ContentLoadingArgs::make(player().navigation_id);
-  raise<ICoreWebView2ContentLoadingEventHandler>(webview->events, "ContentLoading", sender,
-                                                  reinterpret_cast<ICoreWebView2ContentLoadingEventArgs*>(loading.get()));
+  raise<ICoreWebView2ContentLoadingEventHandler>(
+      webview->events, "ContentLoading", sender,
+      reinterpret_cast<ICoreWebView2ContentLoadingEventArgs*>(loading.get()));
   auto served = request(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
   const UINT64 id = player().navigation_id;
   return [served, sender, id] {
@@ -168,19 +169,20 @@ void post_message(const Json& step) {
   if (step.contains("files"))
     for (const auto& path : step["files"]) message->files.push_back(wide(path.get<std::string>()));
   log_event("page-message", {{"source", utf8(message->source)}, {"message", value}, {"files", message->files.size()}});
-  raise<ICoreWebView2WebMessageReceivedEventHandler>(webview->events, "WebMessageReceived",
-                                                      reinterpret_cast<ICoreWebView2*>(webview->get()),
-                                                      reinterpret_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args.get()));
+  raise<ICoreWebView2WebMessageReceivedEventHandler>(
+      webview->events, "WebMessageReceived", reinterpret_cast<ICoreWebView2*>(webview->get()),
+      reinterpret_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args.get()));
 }
 
 void new_window(const std::wstring& uri) {
   WebView* webview = session().webview;
   auto args = NewWindowArgs::make(uri);
-  raise<ICoreWebView2NewWindowRequestedEventHandler>(webview->events, "NewWindowRequested",
-                                                      reinterpret_cast<ICoreWebView2*>(webview->get()),
-                                                      reinterpret_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
+  raise<ICoreWebView2NewWindowRequestedEventHandler>(
+      webview->events, "NewWindowRequested", reinterpret_cast<ICoreWebView2*>(webview->get()),
+      reinterpret_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
   NewWindowArgs* answered = NewWindowArgs::from(args.get());
-  log_event("new-window", {{"uri", utf8(uri)}, {"handled", answered->handled != FALSE}, {"given_a_view", answered->new_window_set}});
+  log_event("new-window",
+            {{"uri", utf8(uri)}, {"handled", answered->handled != FALSE}, {"given_a_view", answered->new_window_set}});
 }
 
 // A key pressed in the view with the modifiers of the step held: the runtime asks the host first
@@ -200,12 +202,16 @@ void press_key(const Json& step) {
   held[VK_MENU] = alt ? 0x80 : 0;
   SetKeyboardState(held);
   Controller* controller = session().controller;
-  auto args = AcceleratorKeyArgs::make(alt ? COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN : COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, key);
+  auto args = AcceleratorKeyArgs::make(
+      alt ? COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN : COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, key);
   raise<ICoreWebView2AcceleratorKeyPressedEventHandler>(
       controller->events, "AcceleratorKeyPressed", reinterpret_cast<ICoreWebView2Controller*>(controller->get()),
       reinterpret_cast<ICoreWebView2AcceleratorKeyPressedEventArgs*>(args.get()));
   SetKeyboardState(saved);
-  log_event("key", {{"key", key}, {"ctrl", ctrl}, {"shift", shift}, {"alt", alt},
+  log_event("key", {{"key", key},
+                    {"ctrl", ctrl},
+                    {"shift", shift},
+                    {"alt", alt},
                     {"handled", AcceleratorKeyArgs::from(args.get())->handled != FALSE}});
 }
 

@@ -41,7 +41,8 @@ Json icon_json(HICON icon) {
 
 // The program's own icon (resource 1) at `size` pixels, to compare the window's with.
 Json program_icon(int size) {
-  auto* icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
+  auto* icon =
+      static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
   Json out = icon_json(icon);
   if (icon) DestroyIcon(icon);
   return out;
@@ -52,7 +53,8 @@ Json dpi_awareness(HWND window) {
   HMODULE user32 = GetModuleHandleW(L"user32.dll");
   using GetContext = DPI_AWARENESS_CONTEXT(WINAPI*)(HWND);
   using GetAwareness = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
-  auto get_context = reinterpret_cast<GetContext>(reinterpret_cast<void*>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+  auto get_context =
+      reinterpret_cast<GetContext>(reinterpret_cast<void*>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
   auto get_awareness = reinterpret_cast<GetAwareness>(
       reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
   if (!get_context || !get_awareness) return nullptr;

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
   const std::string tool = argv[2];
   auto path = mireval::platform::find_executable(tool);
   if (!path) {
-    std::fprintf(stderr, "'%s' is not recognized as an internal or external command,\r\noperable program or batch file.\r\n",
+    std::fprintf(stderr,
+                 "'%s' is not recognized as an internal or external command,\r\noperable program or batch file.\r\n",
                  tool.c_str());
     return 1;
   }
