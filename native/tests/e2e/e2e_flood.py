@@ -11,11 +11,10 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
-from page_support import button, page_env, page_main, path_of, wait_for_shell
-from terminal_support import agent_tools, go, shown_rows, type_line, wait_for_row
+from page_support import button, page_env, page_main, path_of
+from terminal_support import agent_tools, enter_workbench, go, shown_rows, type_line, wait_for_row
 from window_support import Session
 
-WIDE = (1366, 768)
 
 # An agent that floods its console without end (the shell's PATH holds only the fake tools).
 FLOOD_AGENT = """
@@ -50,12 +49,7 @@ def start(driver, agent, caption):
 
 
 def open_workbench(session, project):
-    driver = session.driver
-    driver.set_window_size(*WIDE)
-    wait_for_shell(session)
-    go(driver, "工作台")
-    WebDriverWait(driver, 20).until(lambda d: path_of(d) == "/terminal")
-    WebDriverWait(driver, 20).until(lambda d: button(d, "Claude").is_enabled())
+    driver = enter_workbench(session)
     button(driver, "浏览").click()
     field = driver.find_element(By.CSS_SELECTOR, "main input[type=text]")
     WebDriverWait(driver, 10).until(lambda _: field.get_attribute("value") == project)

@@ -11,9 +11,11 @@ from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-from page_support import button, page_env, page_main, path_of, wait_for_shell
+from page_support import button, page_env, page_main, path_of
 from terminal_support import (
+    WIDE,
     agent_tools,
+    enter_workbench,
     go,
     process_is_gone,
     read_lines,
@@ -24,7 +26,6 @@ from terminal_support import (
 )
 from window_support import HERE, Session
 
-WIDE = (1366, 768)
 NARROW = (900, 768)
 
 # The box of the first occurrence of `text` in the shown view's rows, in viewport pixels.
@@ -82,13 +83,8 @@ def test_agents_in_tabs(args, root):
     env.update(MIREVAL_TEST_FOLDER_CHOICE=project, MIREVAL_TEST_OPENED_URLS=opened)
     home = env["HOME"]
     with Session(args.agent, env) as session:
-        driver = session.driver
-        driver.set_window_size(*WIDE)
-        wait_for_shell(session)
-        go(driver, "工作台")
-        WebDriverWait(driver, 20).until(lambda d: path_of(d) == "/terminal")
         # The install page's probe at start-up finds the fake agents.
-        WebDriverWait(driver, 20).until(lambda d: button(d, "Claude").is_enabled())
+        driver = enter_workbench(session)
         session.screenshot(args.shots, "workbench-empty")
 
         # Without a folder the start is refused.

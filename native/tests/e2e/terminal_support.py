@@ -6,7 +6,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
-from page_support import NAV
+from page_support import NAV, button, path_of, wait_for_shell
 from window_support import retry_transient
 
 # A fake agent: answers the probe's version question; otherwise prints a known line with its
@@ -81,6 +81,22 @@ def go(driver, label):
     if link is None:
         raise AssertionError(f"no navigation entry {label}")
     link.click()
+
+
+# The window's size in the workbench tests: the shell's wide layout.
+WIDE = (1366, 768)
+
+
+def enter_workbench(session):
+    """The wide window on the workbench, once the start-up probe has found the fake agents;
+    answers the driver."""
+    driver = session.driver
+    driver.set_window_size(*WIDE)
+    wait_for_shell(session)
+    go(driver, "工作台")
+    WebDriverWait(driver, 20).until(lambda d: path_of(d) == "/terminal")
+    WebDriverWait(driver, 20).until(lambda d: button(d, "Claude").is_enabled())
+    return driver
 
 
 def wait_until(predicate, timeout=20, message="condition"):
