@@ -82,7 +82,8 @@ int run(webview::EmbeddedPageTable page, const StartupOptions& options, const Ru
   register_plugins(bridge, options.arguments, plugin_seams_from_environment());
   std::shared_ptr<ManagedState> state = make_managed_state();
   commands::AppHandle handle(
-      [&bridge](const std::string& event, const nlohmann::ordered_json& payload) { bridge.emit(event, payload); });
+      [&bridge](const std::string& event, const nlohmann::ordered_json& payload) { bridge.emit(event, payload); },
+      [&bridge](const std::string& event) { bridge.withdraw_event(event); });
   auto& surface = keep_forever<CommandSurface>(CommandTable::global(), handle, state);
   // A page that goes away (a reload) holds no terminal session any more.
   bridge.set_page_reset_handler([state] {

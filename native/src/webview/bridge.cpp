@@ -196,8 +196,10 @@ void Bridge::send_event(const std::optional<std::string>& label, const std::stri
   for (const Listener& listener : it->second) {
     if (label && listener.window_label && *listener.window_label != *label) continue;
     // Queued under the listeners' lock, so two emitters' events keep one order for everyone.
-    queue_.deliver(listener.handler, "{\"event\":" + name_json + ",\"id\":" + std::to_string(listener.id) +
-                                         ",\"payload\":" + payload_json + "}");
+    queue_.deliver(
+        listener.handler,
+        "{\"event\":" + name_json + ",\"id\":" + std::to_string(listener.id) + ",\"payload\":" + payload_json + "}",
+        name);
   }
 }
 

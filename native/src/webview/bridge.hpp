@@ -67,6 +67,8 @@ class Bridge {
 
   // Any thread: event `name` to every listener of it.
   void emit(const std::string& name, const Json& payload);
+  // Any thread: drops what of event `name` has not yet left for the page (see OutgoingQueue).
+  void withdraw_event(const std::string& name) { queue_.withdraw(name); }
   // Any thread: event `name` to listeners of any target and those of window `label`.
   void emit_to(const std::string& label, const std::string& name, const Json& payload);
 

@@ -172,6 +172,39 @@ TEST(OutgoingQueue, SendsTheNextBatchOnceThePageRanTheLast) {
   EXPECT_EQ(running.size(), 3u);
 }
 
+// A killed session's output that has not left yet is dropped, so the answer behind it goes
+// while the last batch is still on its way; what is on its way and other streams stay.
+TEST(OutgoingQueue, WithdrawnStreamsLeaveTheAnswersBehindThemFree) {
+  OutgoingQueue queue;
+  queue.set_wake([] {});
+  std::vector<std::string> sent;
+  std::vector<OutgoingQueue::BatchDone> running;
+  const auto evaluate = [&](const std::string& batch, OutgoingQueue::BatchDone done) {
+    sent.push_back(batch);
+    running.push_back(std::move(done));
+  };
+  queue.deliver(1, "1", "terminal-output-1");
+  queue.drain_turn(evaluate);
+  queue.deliver(1, "2", "terminal-output-1");
+  queue.deliver(2, "3", "terminal-output-2");
+  queue.deliver(1, "4", "terminal-output-1");
+  queue.post([&] { sent.push_back("answer"); });
+  queue.deliver(3, "5");
+
+  EXPECT_EQ(queue.withdraw("terminal-output-1"), 2u);
+  EXPECT_EQ(queue.withdraw(""), 0u);  // deliveries of no stream cannot be withdrawn
+  queue.drain_turn(evaluate);
+  EXPECT_EQ(sent, std::vector<std::string>{"[[1,1]]"});  // output 3 waits for the page, the answer behind it
+
+  queue.withdraw("terminal-output-2");
+  queue.drain_turn(evaluate);
+  EXPECT_EQ(sent, (std::vector<std::string>{"[[1,1]]", "answer"})) << "before batch 1 is done";
+  EXPECT_EQ(queue.withdraw("terminal-output-1"), 0u);
+  running.at(0)();
+  queue.drain_turn(evaluate);
+  EXPECT_EQ(sent, (std::vector<std::string>{"[[1,1]]", "answer", "[[3,5]]"}));
+}
+
 // A stream of output while the page is busy: every event that queued meanwhile goes in the one
 // next batch, however many turns the loop ran in between.
 TEST(OutgoingQueue, WhatQueuesWhileABatchIsOnItsWayGoesOutAsOneBatch) {

@@ -83,7 +83,7 @@ const CommandRegistrar kRows{
     command<SessionArgs>(
         "kill_terminal", Mode::Sync,
         [](CommandContext& ctx, const SessionArgs& args) -> CommandResult {
-          return answer_of(terminal::kill_terminal(ctx.state.get<TerminalState>(), args.id));
+          return answer_of(terminal::kill_terminal(ctx.state.get<TerminalState>(), args.id, ctx.app));
         },
         Lane::Terminal),
     command<SessionArgs>(

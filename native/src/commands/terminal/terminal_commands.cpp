@@ -1,5 +1,7 @@
 #include "commands/terminal/terminal_commands.hpp"
 
+#include "commands/terminal/terminal_reader.hpp"
+
 namespace mireval::terminal {
 
 void write_terminal(TerminalState& state, std::uint64_t id, std::string data, TerminalSession::Written written) {
@@ -15,8 +17,13 @@ std::expected<void, std::string> resize_terminal(TerminalState& state, std::uint
   return session->resize(platform::PtySize{rows, cols});
 }
 
-std::expected<void, std::string> kill_terminal(TerminalState& state, std::uint64_t id) {
-  if (auto session = take_session(state, id)) session->kill();
+std::expected<void, std::string> kill_terminal(TerminalState& state, std::uint64_t id, const commands::AppHandle& app) {
+  auto session = take_session(state, id);
+  if (!session) return {};
+  // Once killed, the session sends nothing more (its reader sends under the session's lock),
+  // so what the withdrawal leaves in the queue is all of it that is on its way.
+  session->kill();
+  app.withdraw(terminal_output_event(id));
   return {};
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/app_handle.hpp"
 #include "commands/terminal/terminal_state.hpp"
 
 namespace mireval::terminal {
@@ -20,8 +21,10 @@ void write_terminal(TerminalState& state, std::uint64_t id, std::string data, Te
 std::expected<void, std::string> resize_terminal(TerminalState& state, std::uint64_t id, std::uint16_t cols,
                                                  std::uint16_t rows);
 // Kills the program of a live session (a pending write of it then fails), forgets the session
-// and its buffer; an unknown or ended id is no error. Answers at once.
-std::expected<void, std::string> kill_terminal(TerminalState& state, std::uint64_t id);
+// and its buffer, and withdraws its output that has not yet left for the page (its view goes
+// with it, and the answer would otherwise wait behind that output); an unknown or ended id is
+// no error. Answers at once.
+std::expected<void, std::string> kill_terminal(TerminalState& state, std::uint64_t id, const commands::AppHandle& app);
 std::expected<bool, std::string> terminal_has_exited(TerminalState& state, std::uint64_t id);
 // TerminalBufferSnapshot of the chunks after `after_seq` (absent: 0).
 std::expected<nlohmann::ordered_json, std::string> read_terminal_buffer(TerminalState& state, std::uint64_t id,

@@ -77,7 +77,7 @@ class ReadPieces {
 };
 
 void decode_and_send(const commands::AppHandle& app, TerminalSession& session, ReadPieces& pieces) {
-  const std::string event = fmt::format("terminal-output-{}", session.id());
+  const std::string event = terminal_output_event(session.id());
   base::Utf8StreamDecoder decoder;
   while (auto bytes = pieces.take()) {
     for (std::size_t at = 0; at < bytes->size(); at += kOutputPieceSize) {
@@ -124,6 +124,9 @@ void read_until_end(const commands::AppHandle& app, platform::PtyReader& reader,
 
 }  // namespace
 
+std::string terminal_output_event(std::uint64_t id) { return fmt::format("terminal-output-{}", id); }
+std::string terminal_exit_event(std::uint64_t id) { return fmt::format("terminal-exit-{}", id); }
+
 void terminal_reader_loop(commands::AppHandle app, std::unique_ptr<platform::PtyReader> reader,
                           std::shared_ptr<TerminalSession> session) {
   try {
@@ -137,7 +140,7 @@ void terminal_reader_loop(commands::AppHandle app, std::unique_ptr<platform::Pty
     // The exit is still announced.
   }
   try {
-    emit_ignoring_failure(app, fmt::format("terminal-exit-{}", session->id()), nullptr);
+    emit_ignoring_failure(app, terminal_exit_event(session->id()), nullptr);
   } catch (...) {
   }
   reader.reset();

@@ -5,12 +5,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "commands/app_handle.hpp"
 #include "commands/terminal/terminal_session.hpp"
 #include "platform/pty.hpp"
 
 namespace mireval::terminal {
+
+// The names of a session's two events.
+std::string terminal_output_event(std::uint64_t id);
+std::string terminal_exit_event(std::uint64_t id);
 
 // Output is taken in pieces of at most 4,096 bytes and decoded as a UTF-8 stream: a character
 // split between two pieces is carried into the next one, invalid bytes (and a tail left at

@@ -88,12 +88,22 @@ TEST(TerminalCommands, ResizeGoesToTheConsoleUnchanged) {
 
 TEST(TerminalCommands, KillKillsForgetsAndIsRepeatable) {
   FakeSession session;
-  EXPECT_TRUE(kill_terminal(session.state, 7));
+  // The output still waiting for the page is withdrawn once the session can send no more.
+  std::vector<std::string> withdrawn;
+  const commands::AppHandle app({}, [&](const std::string& event) {
+    int sent = 0;
+    session.session->add_output("racing", [&](const TerminalChunk&) { ++sent; });
+    EXPECT_EQ(sent, 0) << "output sent after the withdrawal";
+    withdrawn.push_back(event);
+  });
+  EXPECT_TRUE(kill_terminal(session.state, 7, app));
+  EXPECT_EQ(withdrawn, std::vector<std::string>{"terminal-output-7"});
   EXPECT_EQ(session.kills, 1);
   EXPECT_FALSE(session.registered());
-  EXPECT_TRUE(kill_terminal(session.state, 7));
-  EXPECT_TRUE(kill_terminal(session.state, 0));
+  EXPECT_TRUE(kill_terminal(session.state, 7, app));
+  EXPECT_TRUE(kill_terminal(session.state, 0, app));
   EXPECT_EQ(session.kills, 1);
+  EXPECT_EQ(withdrawn.size(), 1u);  // nothing to withdraw for a session that is gone
   // Output that the reader still delivers is neither kept nor sent.
   int sent = 0;
   session.session->add_output("late", [&](const TerminalChunk&) { ++sent; });
@@ -118,7 +128,7 @@ TEST(TerminalCommands, AnEndedSessionIsStillReadableUntilKilled) {
   EXPECT_EQ(read_terminal_buffer(session.state, 7, std::nullopt)->dump(),
             R"({"chunks":[{"seq":1,"data":"out"}],"exited":true})");
   EXPECT_EQ(read_terminal_buffer(session.state, 7, 1)->dump(), R"({"chunks":[],"exited":true})");
-  EXPECT_TRUE(kill_terminal(session.state, 7));
+  EXPECT_TRUE(kill_terminal(session.state, 7, {}));
   EXPECT_EQ(session.kills, 0);  // the program had gone with the output
   EXPECT_EQ(terminal_has_exited(session.state, 7).error(), "Terminal 7 does not exist");
 }

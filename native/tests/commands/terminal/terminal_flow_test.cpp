@@ -196,7 +196,7 @@ TEST(TerminalFlow, DetachThePagesEndAndKillEachEndTheHold) {
   const std::vector<Case> cases = {
       {"detach", [](TerminalState& state, TerminalSession&) { (void)detach_terminal_view(state, 7, 1); }, true},
       {"the page's end", [](TerminalState& state, TerminalSession&) { release_view_holds(state); }, true},
-      {"kill", [](TerminalState& state, TerminalSession&) { (void)kill_terminal(state, 7); }, false},
+      {"kill", [](TerminalState& state, TerminalSession&) { (void)kill_terminal(state, 7, {}); }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -103,7 +103,7 @@ TEST_F(TerminalSpawn, EveryProgramStartedInTheConsoleEndsWithTheSession) {
     ASSERT_GT(ignoring_hang_up, 0);
     EXPECT_NE(test::pid_from(dir / "bg-group"), shell) << "the job has a process group of its own";
     if (killed) {
-      EXPECT_TRUE(kill_terminal(state, *id));
+      EXPECT_TRUE(kill_terminal(state, *id, {}));
     }
     EXPECT_TRUE(test::process_ends(shell)) << killed;
     EXPECT_TRUE(test::process_ends(background)) << killed;

@@ -10,6 +10,7 @@ import { menuPosition, terminalOptions, terminalThemes, type ThemeMode } from ".
 import { outputWriter, type OutputWriter } from "./outputWriter";
 import { syncScrollBarOncePerFrame } from "./scrollBarSync";
 import { skipRedrawsWithoutSelection } from "./selectionRedraw";
+import { registerClosingStop } from "./closingViews";
 import { followTerminalOutput } from "./terminalOutput";
 
 /** Delay of a resize after a size report or an activation. */
@@ -113,6 +114,13 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
 
     let live = true;
     let stopOutput: (() => void) | null = null;
+    // The tab is being closed: nothing more is written, and the session is let go.
+    const unregisterStop = registerClosingStop(terminalId, () => {
+      live = false;
+      stopOutput?.();
+      stopOutput = null;
+      output.dispose();
+    });
     fit.fit();
     resizeTerminal(terminalId, terminal.cols, terminal.rows)
       .catch(() => {})
@@ -126,6 +134,7 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
       });
     return () => {
       live = false;
+      unregisterStop();
       stopOutput?.();
       cancelResize();
       observer.disconnect();

@@ -7,7 +7,7 @@ import { deferred } from "../../test/deferred";
 import { softwareIds, type EnvironmentStatus } from "../../bridge";
 import { useEnvStore } from "../../stores/envStore";
 import { useProjectPathStore } from "../../stores/projectPathStore";
-import { resetFakeWidgets } from "./fakeWidget";
+import { FakeTerminal, resetFakeWidgets } from "./fakeWidget";
 import { useTerminalTabsStore } from "./terminalTabsStore";
 import type { ResumeRequest } from "../../lib/agentCommands";
 import { WorkbenchPage } from "./WorkbenchPage";
@@ -169,6 +169,25 @@ describe("tabs", () => {
     await flush();
     expect(captions()).toEqual(["Claude 1"]);
     expect(alertText()).toBeNull();
+  });
+
+  it("closing stops the tab's drawing at once, before the kill is answered", async () => {
+    const killed = deferred<null>();
+    renderPage();
+    await press("Claude");
+    await press("Codex");
+    const codex = FakeTerminal.live()[1];
+    const output = (id: number, seq: number, data: string) =>
+      act(() => bridge.emit(`terminal-output-${id}`, { seq, data }));
+    await output(2, 1, "before");
+    bridge.on("kill_terminal", () => killed.promise);
+    await press("关闭当前");
+    await output(2, 2, "after the click");
+    expect(codex.written).toEqual(["before"]);
+    expect(captions()).toEqual(["Claude 1", "Codex 2"]);
+    killed.resolve(null);
+    await flush();
+    expect(captions()).toEqual(["Claude 1"]);
   });
 
   it("marks an ended session's tab, and leaving kills nothing and returns to the dark theme", async () => {

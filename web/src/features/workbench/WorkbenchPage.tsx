@@ -8,6 +8,7 @@ import { useProjectPathStore } from "../../stores/projectPathStore";
 import { TerminalView } from "./TerminalView";
 import { terminalThemes, type ThemeMode } from "./terminalLook";
 import { tabCaption } from "./tabCaptions";
+import { stopViewOutput } from "./closingViews";
 import { useTerminalTabsStore } from "./terminalTabsStore";
 import { isInstalled, useAgentStarts } from "./useAgentStarts";
 import { useResumeHandOver } from "./useResumeHandOver";
@@ -17,10 +18,15 @@ const themeChoices: { mode: ThemeMode; label: string }[] = [
   { mode: "dark", label: "深色" },
 ];
 
-/** Kills the session, then removes its tab; a refused kill removes the tab all the same. */
+/**
+ * Kills the session, then removes its tab; a refused kill removes the tab all the same. Its
+ * view stops drawing at once, so a flooding session does not hold up the answer's way to the
+ * page.
+ */
 async function closeTab(tabId: number) {
   const tab = useTerminalTabsStore.getState().tabs.find((candidate) => candidate.tabId === tabId);
   if (!tab) return;
+  stopViewOutput(tab.terminalId);
   try {
     await killTerminal(tab.terminalId);
   } catch {
