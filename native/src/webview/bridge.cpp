@@ -183,6 +183,11 @@ Answer Bridge::close_resource(const Json& payload) {
 
 void Bridge::emit(const std::string& name, const Json& payload) { send_event(std::nullopt, name, payload); }
 
+void Bridge::withdraw_event(const std::string& name) {
+  std::lock_guard lock(listeners_mutex_);
+  if (auto it = event_streams_.find(name); it != event_streams_.end()) queue_.withdraw(it->second);
+}
+
 void Bridge::emit_to(const std::string& label, const std::string& name, const Json& payload) {
   send_event(label, name, payload);
 }
@@ -191,6 +196,7 @@ void Bridge::send_event(const std::optional<std::string>& label, const std::stri
   std::lock_guard lock(listeners_mutex_);
   auto it = listeners_.find(name);
   if (it == listeners_.end()) return;
+  const std::uint64_t stream = event_streams_.try_emplace(name, event_streams_.size() + 1).first->second;
   const std::string name_json = dump(Json(name));
   const std::string payload_json = dump(payload);
   for (const Listener& listener : it->second) {
@@ -199,7 +205,7 @@ void Bridge::send_event(const std::optional<std::string>& label, const std::stri
     queue_.deliver(
         listener.handler,
         "{\"event\":" + name_json + ",\"id\":" + std::to_string(listener.id) + ",\"payload\":" + payload_json + "}",
-        name);
+        stream);
   }
 }
 

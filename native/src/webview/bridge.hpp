@@ -68,7 +68,7 @@ class Bridge {
   // Any thread: event `name` to every listener of it.
   void emit(const std::string& name, const Json& payload);
   // Any thread: drops what of event `name` has not yet left for the page (see OutgoingQueue).
-  void withdraw_event(const std::string& name) { queue_.withdraw(name); }
+  void withdraw_event(const std::string& name);
   // Any thread: event `name` to listeners of any target and those of window `label`.
   void emit_to(const std::string& label, const std::string& name, const Json& payload);
 
@@ -116,6 +116,8 @@ class Bridge {
   std::mutex listeners_mutex_;
   std::map<std::string, std::vector<Listener>, std::less<>> listeners_;
   std::int64_t next_listener_id_ = 1;
+  // Each event name that was sent, with the number of its stream in the queue.
+  std::map<std::string, std::uint64_t, std::less<>> event_streams_;
   // Declared last, so destroyed first: plug-ins wait for their own threads, which still
   // answer through the queue and use the resources.
   PluginTable plugins_;

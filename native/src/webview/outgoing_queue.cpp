@@ -19,12 +19,12 @@ void OutgoingQueue::set_wake(Wake wake) {
   if (to_call) to_call();
 }
 
-void OutgoingQueue::deliver(std::int64_t callback, std::string value_json, std::string stream) {
-  push(Delivery{callback, std::move(value_json), std::move(stream)});
+void OutgoingQueue::deliver(std::int64_t callback, std::string value_json, std::uint64_t stream) {
+  push(Delivery{callback, std::move(value_json), stream});
 }
 
-std::size_t OutgoingQueue::withdraw(std::string_view stream) {
-  if (stream.empty()) return 0;
+std::size_t OutgoingQueue::withdraw(std::uint64_t stream) {
+  if (stream == kNoStream) return 0;
   std::lock_guard lock(mutex_);
   // What is in items_ has not been sent: a batch takes its deliveries out as it is built.
   return std::erase_if(items_, [&](const Item& item) {

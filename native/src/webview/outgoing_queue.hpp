@@ -8,8 +8,8 @@
 // costs the engine a few large batches rather than many small ones, and what waits stays here
 // rather than in the engine's message queues.
 //
-// A delivery may name the stream it belongs to (an event's name): what of a stream has not
-// been sent yet can be withdrawn, so that output nobody will draw any more (a killed terminal
+// A delivery may belong to a stream (a number that its sender gives each event): what of a
+// stream has not been sent yet can be withdrawn, so that output nobody will draw any more (a killed terminal
 // session's) does not hold up the answers behind it.
 #pragma once
 
@@ -19,7 +19,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <variant>
 
 namespace mireval::webview {
@@ -41,12 +40,13 @@ class OutgoingQueue {
   // Until a wake function is set, items wait; setting one wakes the loop for them.
   void set_wake(Wake wake);
 
-  // Queues [callback, value_json] for the page, as part of `stream` when one is named. Never
-  // blocks on the page.
-  void deliver(std::int64_t callback, std::string value_json, std::string stream = {});
+  // Queues [callback, value_json] for the page, as part of `stream` unless that is kNoStream.
+  // Never blocks on the page.
+  static constexpr std::uint64_t kNoStream = 0;
+  void deliver(std::int64_t callback, std::string value_json, std::uint64_t stream = kNoStream);
   // Drops the deliveries of `stream` that have not been sent yet; those on their way stay.
   // Returns how many were dropped.
-  std::size_t withdraw(std::string_view stream);
+  std::size_t withdraw(std::uint64_t stream);
   // Queues a task for the main thread, in order with the deliveries (the answer of a call).
   void post(std::function<void()> task);
 
@@ -60,7 +60,7 @@ class OutgoingQueue {
   struct Delivery {
     std::int64_t callback;
     std::string value_json;
-    std::string stream;
+    std::uint64_t stream;
   };
   using Item = std::variant<Delivery, std::function<void()>>;
 

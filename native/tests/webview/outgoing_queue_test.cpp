@@ -183,23 +183,23 @@ TEST(OutgoingQueue, WithdrawnStreamsLeaveTheAnswersBehindThemFree) {
     sent.push_back(batch);
     running.push_back(std::move(done));
   };
-  queue.deliver(1, "1", "terminal-output-1");
+  queue.deliver(1, "1", 11);
   queue.drain_turn(evaluate);
-  queue.deliver(1, "2", "terminal-output-1");
-  queue.deliver(2, "3", "terminal-output-2");
-  queue.deliver(1, "4", "terminal-output-1");
+  queue.deliver(1, "2", 11);
+  queue.deliver(2, "3", 12);
+  queue.deliver(1, "4", 11);
   queue.post([&] { sent.push_back("answer"); });
   queue.deliver(3, "5");
 
-  EXPECT_EQ(queue.withdraw("terminal-output-1"), 2u);
-  EXPECT_EQ(queue.withdraw(""), 0u);  // deliveries of no stream cannot be withdrawn
+  EXPECT_EQ(queue.withdraw(11), 2u);
+  EXPECT_EQ(queue.withdraw(OutgoingQueue::kNoStream), 0u);  // deliveries of no stream stay
   queue.drain_turn(evaluate);
   EXPECT_EQ(sent, std::vector<std::string>{"[[1,1]]"});  // output 3 waits for the page, the answer behind it
 
-  queue.withdraw("terminal-output-2");
+  queue.withdraw(12);
   queue.drain_turn(evaluate);
   EXPECT_EQ(sent, (std::vector<std::string>{"[[1,1]]", "answer"})) << "before batch 1 is done";
-  EXPECT_EQ(queue.withdraw("terminal-output-1"), 0u);
+  EXPECT_EQ(queue.withdraw(11), 0u);
   running.at(0)();
   queue.drain_turn(evaluate);
   EXPECT_EQ(sent, (std::vector<std::string>{"[[1,1]]", "answer", "[[3,5]]"}));
