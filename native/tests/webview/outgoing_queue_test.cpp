@@ -47,6 +47,19 @@ class FakeLoop {
   int wakes_ = 0;
 };
 
+// A page that runs each batch only when the test says so: what was sent, in order, and the
+// batches still running.
+struct SlowPage {
+  std::vector<std::string> sent;
+  std::vector<OutgoingQueue::BatchDone> running;
+  OutgoingQueue::Evaluate evaluate() {
+    return [this](const std::string& batch, OutgoingQueue::BatchDone done) {
+      sent.push_back(batch);
+      running.push_back(std::move(done));
+    };
+  }
+};
+
 TEST(OutgoingQueue, KeepsEachThreadsOrderUnderManyThreads) {
   OutgoingQueue queue;
   FakeLoop loop(queue);
@@ -138,12 +151,9 @@ TEST(OutgoingQueue, SendsTheNextBatchOnceThePageRanTheLast) {
   OutgoingQueue queue;
   int wakes = 0;
   queue.set_wake([&] { ++wakes; });
-  std::vector<std::string> sent;
-  std::vector<OutgoingQueue::BatchDone> running;
-  const auto evaluate = [&](const std::string& batch, OutgoingQueue::BatchDone done) {
-    sent.push_back(batch);
-    running.push_back(std::move(done));
-  };
+  SlowPage page;
+  auto& [sent, running] = page;
+  const auto evaluate = page.evaluate();
   const auto answer = [&](std::string text) { return [&sent, text] { sent.push_back(text); }; };
 
   queue.deliver(1, "1");
@@ -177,12 +187,9 @@ TEST(OutgoingQueue, SendsTheNextBatchOnceThePageRanTheLast) {
 TEST(OutgoingQueue, WithdrawnStreamsLeaveTheAnswersBehindThemFree) {
   OutgoingQueue queue;
   queue.set_wake([] {});
-  std::vector<std::string> sent;
-  std::vector<OutgoingQueue::BatchDone> running;
-  const auto evaluate = [&](const std::string& batch, OutgoingQueue::BatchDone done) {
-    sent.push_back(batch);
-    running.push_back(std::move(done));
-  };
+  SlowPage page;
+  auto& [sent, running] = page;
+  const auto evaluate = page.evaluate();
   queue.deliver(1, "1", 11);
   queue.drain_turn(evaluate);
   queue.deliver(1, "2", 11);
@@ -210,12 +217,9 @@ TEST(OutgoingQueue, WithdrawnStreamsLeaveTheAnswersBehindThemFree) {
 TEST(OutgoingQueue, WhatQueuesWhileABatchIsOnItsWayGoesOutAsOneBatch) {
   OutgoingQueue queue;
   queue.set_wake([] {});
-  std::vector<std::string> sent;
-  std::vector<OutgoingQueue::BatchDone> running;
-  const auto evaluate = [&](const std::string& batch, OutgoingQueue::BatchDone done) {
-    sent.push_back(batch);
-    running.push_back(std::move(done));
-  };
+  SlowPage page;
+  auto& [sent, running] = page;
+  const auto evaluate = page.evaluate();
   queue.deliver(1, "0");
   queue.drain_turn(evaluate);
   std::string expected = "[";
