@@ -114,13 +114,15 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
 
     let live = true;
     let stopOutput: (() => void) | null = null;
-    // The tab is being closed: nothing more is written, and the session is let go.
-    const unregisterStop = registerClosingStop(terminalId, () => {
+    // Nothing more is written, and the session is let go: when the tab is being closed (at the
+    // click, before the kill is answered) and when the view goes.
+    const stopDrawing = () => {
       live = false;
       stopOutput?.();
       stopOutput = null;
       output.dispose();
-    });
+    };
+    const unregisterStop = registerClosingStop(terminalId, stopDrawing);
     fit.fit();
     resizeTerminal(terminalId, terminal.cols, terminal.rows)
       .catch(() => {})
@@ -133,13 +135,11 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
         });
       });
     return () => {
-      live = false;
       unregisterStop();
-      stopOutput?.();
+      stopDrawing();
       cancelResize();
       observer.disconnect();
       input.dispose();
-      output.dispose();
       undoScrollBarSync();
       undoSelectionRedraws();
       terminal.dispose();
