@@ -139,4 +139,29 @@ TEST(ConfigFormats, PipReadsTheMirrorAfterACommentedGlobalHeader) {
   }
 }
 
+// pip reads exactly the new address: one index-url in [global], whatever spellings and
+// further lines of the option the file held.
+TEST(ConfigFormats, PipReadsExactlyTheNewAddress) {
+  const std::string cases[] = {
+      "[global]\nindex-url = https://a\nindex_url = https://b\n",
+      "[global]\nINDEX-URL: https://a\ntimeout = 5\n[global2]\n",
+      "[global]\nindex-url =\n    https://old\n\n    https://older\ntimeout = 5\n",
+  };
+  for (const std::string& before : cases) {
+    SCOPED_TRACE(before);
+    test::ConfigSandbox box;
+    const fs::path ini = box.home() / ".config" / "pip" / "pip.ini";
+    test::write_file(ini, before);
+    ASSERT_EQ(box.error_of("set_mirror", R"({"tool":"pip","url":"https://new"})"), "");
+    auto read = test::parsed_config("ini", ini);
+    ASSERT_TRUE(read) << read.error() << test::read_file(ini);
+    Json names = Json::array();
+    for (const auto& [name, value] : (*read)["global"].items()) {
+      if (name == "index-url" || name == "index_url") names.push_back(name);
+    }
+    EXPECT_EQ(names, Json::array({"index-url"}));
+    EXPECT_EQ((*read)["global"]["index-url"], "https://new");
+  }
+}
+
 }  // namespace
