@@ -51,8 +51,8 @@ AgentStep apply_codex_config(std::string_view api_key, std::string_view model) {
   if (!config_text) return std::unexpected(config_text.error());
   commands::TextLines new_config = *config_text;
   set_codex_root_keys(new_config.lines, model);
-  set_codex_provider(new_config.lines);
-  ensure_sandbox_network_access(new_config.lines);
+  if (auto placed = set_codex_provider(new_config.lines); !placed) return placed;
+  if (auto placed = ensure_sandbox_network_access(new_config.lines); !placed) return placed;
   if (auto valid = commands::check_toml_edit(*config_text, new_config); !valid) return valid;
   auto new_env = commands::read_lines(env_file);
   if (!new_env) return std::unexpected(new_env.error());

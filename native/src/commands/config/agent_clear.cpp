@@ -42,7 +42,7 @@ AgentStep clear_codex_config() {
   auto config_text = commands::read_lines(config);
   if (!config_text) return std::unexpected(config_text.error());
   commands::TextLines new_config = *config_text;
-  remove_codex_relay_keys(new_config.lines);
+  if (auto removed = remove_codex_relay_keys(new_config.lines); !removed) return removed;
   if (auto valid = commands::check_toml_edit(*config_text, new_config); !valid) return valid;
   // The key itself lives in .env: it goes too.
   auto new_env = commands::read_lines(env_file);

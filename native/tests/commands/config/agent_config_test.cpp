@@ -107,9 +107,9 @@ TEST_F(AgentConfig, CodexOnAFreshComputer) {
   EXPECT_EQ(test::read_file(codex_env), "OPENAI_KOVRIN_API_KEY = sk-3\n");
 
   ASSERT_EQ(box.error_of("clear_agent_config", agent_args("codex")), "");
+  // The provider goes whole: Codex refuses one without a name.
   EXPECT_EQ(test::read_file(codex_config),
-            "sandbox_mode = "
-            "\"workspace-write\"\n\n[model_providers.kovrin]\n\n[sandbox_workspace_write]\nnetwork_access = true\n");
+            "sandbox_mode = \"workspace-write\"\n\n[sandbox_workspace_write]\nnetwork_access = true\n");
   EXPECT_EQ(test::read_file(codex_env), "");
   EXPECT_EQ(box.user_variable("OPENAI_KOVRIN_API_KEY"), std::nullopt);
   EXPECT_EQ(configs(box)["codex"], kNoConfig);
