@@ -185,8 +185,11 @@ std::string member_text(const Parts& key, std::string_view value) {
 
 // A new member at the end of the table.
 Splice add_member(const InlineTable& table, const Parts& key, std::string_view value) {
-  if (table.members.empty()) return {table.open + 1, table.close - table.open - 1, " " + member_text(key, value) + " "};
-  return {table.members.back().value_end, 0, ", " + member_text(key, value)};
+  // Appended to a prefix rather than `" " + text`: GCC 12 warns wrongly about that operator.
+  std::string text = table.members.empty() ? " " : ", ";
+  text += member_text(key, value);
+  if (table.members.empty()) return {table.open + 1, table.close - table.open - 1, text + " "};
+  return {table.members.back().value_end, 0, text};
 }
 
 // The member at `index` taken out with the comma that parts it from its neighbour.
