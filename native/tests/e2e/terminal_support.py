@@ -2,6 +2,7 @@
 on PATH and the terminal view as the page draws it."""
 import os
 
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
@@ -77,10 +78,17 @@ def go(driver, label):
                 return link
         return None
 
-    link = retry_transient(find)
-    if link is None:
-        raise AssertionError(f"no navigation entry {label}")
-    link.click()
+    # An entry that the shell draws anew between finding and clicking it is found again.
+    for attempt in range(3):
+        link = retry_transient(find)
+        if link is None:
+            raise AssertionError(f"no navigation entry {label}")
+        try:
+            link.click()
+            return
+        except StaleElementReferenceException:
+            if attempt == 2:
+                raise
 
 
 # The window's size in the workbench tests: the shell's wide layout.
