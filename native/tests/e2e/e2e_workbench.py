@@ -17,6 +17,8 @@ import x_input
 from page_support import button, page_env, page_main, path_of, set_viewport_width
 from terminal_support import (
     WIDE,
+    WIDTHS,
+    WIDTHS_LINE,
     agent_tools,
     enter_workbench,
     go,
@@ -212,6 +214,112 @@ def wait_for_narrower(driver, wide_size):
         return size if size[1] < wide_size[1] else False
 
     return WebDriverWait(driver, 20, poll_frequency=0.5).until(changed, message=f"sizes {sizes}")
+
+
+# The cells of the shown view's widget for the row that starts with arguments[0], each as
+# [characters, columns], read from the widget's own buffer: the view keeps its widget in a
+# ref of the component, which React keeps on the fiber of the view's nodes.
+BUFFER_CELLS = """
+const [start] = arguments;
+const container = document.querySelector('[role=tabpanel][aria-hidden=false] .xterm').parentElement;
+let fiber = container[Object.keys(container).find((key) => key.startsWith('__reactFiber$'))];
+for (; fiber; fiber = fiber.return) {
+  for (let hook = fiber.memoizedState; hook && typeof hook === 'object' && 'next' in hook; hook = hook.next) {
+    const terminal = hook.memoizedState?.current?.terminal;
+    if (!terminal?.buffer) continue;
+    const buffer = terminal.buffer.active;
+    for (let y = 0; y < buffer.length; y++) {
+      const line = buffer.getLine(y);
+      if (!line.translateToString(true).startsWith(start)) continue;
+      const cells = [];
+      for (let x = 0; x < line.length; x++) {
+        const cell = line.getCell(x);
+        if (cell.getWidth() > 0 && cell.getChars()) cells.push([cell.getChars(), cell.getWidth()]);
+      }
+      return cells;
+    }
+    return [];
+  }
+}
+return null;
+"""
+
+# Where the active tab and the strip's scroll bar stand: whether the tab lies wholly inside the
+# strip's visible part, and the height of the bar's own room below the captions (0 when it is
+# drawn over them, or there is none).
+STRIP = """
+const strip = document.querySelector('[role=tablist]');
+const active = strip.querySelector('[role=tab][aria-selected=true]').parentElement.getBoundingClientRect();
+const box = strip.getBoundingClientRect();
+const style = getComputedStyle(strip);
+const borders = parseFloat(style.borderTopWidth) + parseFloat(style.borderBottomWidth);
+return {inView: active.left >= box.left - 0.5 && active.right <= box.left + strip.clientWidth + 0.5,
+        overflows: strip.scrollWidth > strip.clientWidth, barRoom: strip.offsetHeight - strip.clientHeight - borders};
+"""
+
+
+def strip_state(driver):
+    return driver.execute_script(STRIP)
+
+
+def test_eight_tabs_and_character_widths(args, root):
+    env = page_env(root, agent_tools())
+    project = os.path.join(root, "project")
+    os.makedirs(project)
+    env.update(MIREVAL_TEST_FOLDER_CHOICE=project)
+    with Session(args.agent, env) as session:
+        driver = enter_workbench(session)
+        button(driver, "浏览").click()
+        WebDriverWait(driver, 10).until(
+            lambda d: d.find_element(By.CSS_SELECTOR, "main input[type=text]").get_attribute("value") == project)
+        # Emoji and Chinese letters take two columns each, as the agents count them.
+        button(driver, "Claude").click()
+        wait_for_row(driver, lambda row: row == "FAKE-CLAUDE ready:")
+        type_line(driver, "widths")
+        wait_for_row(driver, lambda row: row.startswith("W:ab"))
+        cells = driver.execute_script(BUFFER_CELLS, "W:ab")
+        assert [tuple(cell) for cell in cells] == WIDTHS, cells
+        assert "".join(chars for chars, _ in cells) == WIDTHS_LINE
+        session.screenshot(args.shots, "workbench-widths-1366")
+        set_viewport_width(driver, 800)
+        session.screenshot(args.shots, "workbench-widths-800")
+
+        # Seven more tabs at 800 px: each new one is in view, above the strip's scroll bar.
+        states = []
+        for number in range(2, 9):
+            button(driver, "Codex" if number % 2 else "Claude").click()
+            WebDriverWait(driver, 20).until(lambda d: len(tab_captions(d)) == number and button(d, "Claude").is_enabled())
+            states.append(strip_state(driver))
+        session.screenshot(args.shots, "workbench-eight-tabs-800")
+        assert states[-1]["overflows"], states
+        assert all(state["inView"] for state in states), states
+        assert all(state["barRoom"] > 0 for state in states if state["overflows"]), states
+
+        # The strip scrolled back so that the fourth tab is cut off at its right edge: chosen
+        # there, it comes wholly into view.
+        index = 3
+        x, y = driver.execute_script("""const strip = document.querySelector('[role=tablist]');
+const tab = strip.querySelectorAll('[role=tab]')[arguments[0]].parentElement;
+const start = tab.getBoundingClientRect().left - strip.getBoundingClientRect().left + strip.scrollLeft;
+strip.scrollLeft = start + tab.offsetWidth / 2 - strip.clientWidth;
+const box = tab.getBoundingClientRect();
+return [Math.round(box.left + 10), Math.round(box.top + box.height / 2)];""", index)
+        rect = driver.get_window_rect()
+        x_input.click(rect["x"] + x, rect["y"] + y)
+        WebDriverWait(driver, 10).until(lambda d: d.execute_script(
+            "return document.querySelectorAll('[role=tab]')[arguments[0]].getAttribute('aria-selected')", index) == "true")
+        WebDriverWait(driver, 5).until(lambda d: strip_state(d)["inView"], message=str(strip_state(driver)))
+        session.screenshot(args.shots, "workbench-tab-chosen-800")
+
+        # Closing the active last tab makes the new last one active, in view.
+        driver.find_elements(By.CSS_SELECTOR, "[role=tab]")[-1].click()
+        button(driver, "关闭当前").click()
+        WebDriverWait(driver, 10).until(lambda d: len(tab_captions(d)) == 7)
+        WebDriverWait(driver, 5).until(lambda d: strip_state(d)["inView"], message=str(strip_state(driver)))
+        session.screenshot(args.shots, "workbench-tab-closed-800")
+        set_viewport_width(driver, 1366)
+        WebDriverWait(driver, 5).until(lambda d: strip_state(d)["inView"], message=str(strip_state(driver)))
+        session.screenshot(args.shots, "workbench-seven-tabs-1366")
 
 
 # The page as the user left it: a mark that a reload would take away.
