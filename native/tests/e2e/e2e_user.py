@@ -15,7 +15,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 from fake_relay import FakeRelay, dropped, refusal, unauthorized
 from fake_service import FakeService, Reply, TestCA
-from page_support import (button, has_shown, page_env, page_main, record_from_now, script_with_retry,
+from page_support import (button, has_shown, page_env, page_main, path_of, record_from_now, script_with_retry,
                           set_viewport_width, wait_for_shell)
 from window_support import Session
 
@@ -403,6 +403,61 @@ for (const title of ["账户信息", "今日用量", "充值"]) {
 }
 return found;
 """
+
+# The texts inside the elements of a selector that the page draws over more than one line (a
+# figure broken inside, read as two numbers).
+BROKEN_FIGURES = """
+const found = [];
+for (const element of document.querySelectorAll(arguments[0])) {
+  const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    const tops = new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top)));
+    if (tops.size > 1) found.push(node.textContent);
+  }
+}
+return found;
+"""
+# Where figures stand: the tiles of the two usage cards and the values of the cards' rows.
+TILE = " .text-lg"
+ROW_VALUE = " span.justify-end"
+FIGURE_PLACES = [
+    ("/user", 'section[aria-label="今日用量"]' + TILE),
+    ("/user", 'section[aria-label="账户信息"]' + ROW_VALUE),
+    ("/sub2api/account", 'section[aria-label="用量统计"]' + TILE),
+    ("/sub2api/account", 'section[aria-label="账户信息"]' + ROW_VALUE),
+]
+
+
+def test_figures_never_break_inside_a_number(args, root):
+    with Relay(root) as services:
+        relay = services.relay
+        # Twelve digits: counts grouped, money with four decimals.
+        dora = relay.add_account("dora@qq.com", "secret-4", balance=12345678.12, total_recharged=12345678.9)
+        dora.usage = {"today_requests": 123456789012, "today_tokens": 123456789012,
+                      "today_actual_cost": 12345678.9012, "total_actual_cost": 87654321.1234}
+        with Session(args.agent, services.env) as session:
+            page = Page(session, args.shots)
+            page.open()
+            page.log_in(dora.email, "secret-4")
+            page.wait_text("$12345678.9012")
+            broken = []
+            for path, selector in FIGURE_PLACES:
+                if path_of(page.driver) != path:
+                    page.driver.get("app://localhost" + path)
+                    session.wait_for_page()
+                    wait_for_shell(session)
+                    page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, selector))
+                    page.wait_text("$87654321.1234")
+                for width in (1366, 1280, 1024, 800):
+                    set_viewport_width(page.driver, width)
+                    figures = page.driver.execute_script(BROKEN_FIGURES, selector)
+                    if figures:
+                        broken.append((path, width, figures))
+                    page.shot(f"figures-{path.strip('/').replace('/', '-')}-{width}")
+            assert not broken, broken
+
 
 LOOK = """const style = getComputedStyle(arguments[0]);
 return [style.color, style.backgroundColor, style.borderColor];"""
