@@ -31,7 +31,9 @@ export function RelayAccountPage() {
         <p className="-mt-2 text-sm text-slate-500">登录后默认进入这里查看余额和用量。</p>
         <div>
           <Row label="邮箱">
-            <span className="truncate">{user?.email || "-"}</span>
+            <span className="truncate" title={user?.email || undefined}>
+              {user?.email || "-"}
+            </span>
           </Row>
           <Row label="余额">{formatMoney(user?.balance)}</Row>
           <Row label="我的邀请码">
