@@ -118,8 +118,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     // Only the application's own origin, never a second window and never another document in
-    // the page's place: a stray link or file drop would otherwise take the view away from it. A link meant for a new window
-    // is offered to the bridge's rule (the system browser for web addresses) instead.
+    // the page's place: a stray link or file drop would otherwise take the view away from it. A link meant for a new
+    // window is offered to the bridge's rule (the system browser for web addresses) instead.
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && uri != nullptr) {
       static_cast<Host*>(data)->bridge->open_new_window(uri);
     }

@@ -8,9 +8,7 @@ constexpr guint kBackButton = 8;
 constexpr guint kForwardButton = 9;
 
 // The page has already seen the DOM's contextmenu event; TRUE keeps the engine's menu closed.
-gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
-  return TRUE;
-}
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) { return TRUE; }
 
 // Press and release both: the engine would otherwise take the pair as a history move (or, in
 // some versions, hand the page a press of the main button).
@@ -32,10 +30,8 @@ bool replaces_the_page(WebKitNavigationAction* action) {
     case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
     case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
     case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
-    case WEBKIT_NAVIGATION_TYPE_RELOAD:
-      return true;
-    default:
-      return false;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return true;
+    default: return false;
   }
 }
 
