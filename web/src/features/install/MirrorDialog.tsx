@@ -35,7 +35,7 @@ export interface MirrorDialogProps {
 }
 
 const radioLine = (chosen: boolean) =>
-  `flex cursor-pointer items-start gap-3 rounded-lg border px-3 py-2 text-sm ${
+  `flex cursor-pointer items-start gap-3 rounded-lg border px-3 py-2 text-sm focus-within:ring-2 focus-within:ring-emerald-200 ${
     chosen ? "border-emerald-300 bg-emerald-50" : "border-slate-200 hover:bg-slate-50"
   }`;
 
