@@ -150,6 +150,9 @@ def run_program(argv, env, cwd, timeout):
 
 
 def end_session(session_id):
+    left = [pid for pid in all_pids() if session_of(pid) == session_id and state_of(pid) != "Z"]
+    for pid in left:
+        print(f"ending a process left running: {command_of(pid)}")
     try:
         os.killpg(session_id, signal.SIGKILL)
     except ProcessLookupError:
@@ -182,7 +185,7 @@ def end_orphans():
             return
         for pid in children:
             if state_of(pid) != "Z":
-                print(f"ending a process left behind: {command_of(pid)}")
+                print(f"ending a process left running: {command_of(pid)}")
             try:
                 os.kill(pid, signal.SIGKILL)
                 os.waitpid(pid, 0)
@@ -208,14 +211,24 @@ def parent_of(pid):
     return int(fields[1]) if len(fields) > 1 else None
 
 
+def session_of(pid):
+    fields = stat_fields(pid)
+    return int(fields[3]) if len(fields) > 3 else None
+
+
 def state_of(pid):
     fields = stat_fields(pid)
     return fields[0] if fields else None
 
 
 def command_of(pid):
+    """The command line of a process, else its name."""
     try:
         with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-            return cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
+            text = cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        if not text:
+            with open(f"/proc/{pid}/comm", encoding="utf-8", errors="replace") as comm:
+                text = f"[{comm.read().strip()}] ({state_of(pid)})"
+        return text
     except OSError:
         return str(pid)
