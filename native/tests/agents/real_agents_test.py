@@ -343,13 +343,7 @@ class CodexTableForms(RelayCase):
     def check_form(self, table, form, text):
         box = self.sandbox("codex-" + re.sub(r"[^a-z]+", "-", f"{table}-{form}"))
         box.write(".codex/config.toml", 'approval_policy = "never"\n\n' + text)
-        ok, answer = box.call("apply_agent_config", agent="codex", apiKey=KEY, model="relay-codex-first")
-        if not ok and form == "multi-line inline table":
-            # The one form that apply may refuse instead of editing: before any change, naming it.
-            self.assertIn(table, answer)
-            self.assertEqual(box.read(".codex/config.toml"), 'approval_policy = "never"\n\n' + text)
-            return
-        self.assertTrue(ok, answer)
+        box.invoke("apply_agent_config", agent="codex", apiKey=KEY, model="relay-codex-first")
         box.invoke("apply_agent_config", agent="codex", apiKey=KEY, model="relay-codex-second")
         seen = box.invoke("get_agent_configs")["codex"]
         self.assertEqual(seen["base_url"], self.relay.url + "/v1")
