@@ -1,15 +1,16 @@
 """What the tests against the real agents share: the pinned programs, a sandbox per case (home
 folder, project folder, registry store), the product's commands through mireval-invoke, and the
 agents' runs, which reach nothing but 127.0.0.1 and leave no process behind."""
-import ctypes
 import json
 import os
 import shutil
-import signal
 import subprocess
+import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, os.pardir, "support"))
+import process_cleanup  # noqa: E402
 MODULES = os.path.join(HERE, "node_modules")
 CLAUDE = os.path.join(MODULES, ".bin", "claude")
 CODEX = os.path.join(MODULES, ".bin", "codex")
@@ -44,6 +45,8 @@ QUIET_AGENTS = {
 CODEX_QUIET = ["-c", "analytics.enabled=false", "-c", "check_for_update_on_startup=false"]
 
 AGENT_TIMEOUT = 180
+# How long a helper an agent left running may take to end by itself before it is ended.
+LINGER = 5.0
 
 
 def require_agents():
@@ -134,101 +137,15 @@ class Sandbox:
 
 
 def run_program(argv, env, cwd, timeout):
-    """Runs `argv` in a session of its own, with no input; when it ends (or its time is up) the
-    rest of its session is ended too, so helpers it left behind do not outlive it."""
-    process = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, text=True, start_new_session=True)
+    """Runs `argv` with no input; when it ends (or its time is up) whatever it started is ended
+    too and waited for. Needs `process_cleanup.become_subreaper()` called once beforehand."""
+    process = process_cleanup.start(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True)
     try:
         out, err = process.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
-        end_session(process.pid)
+        process_cleanup.end_process_tree(process, grace=LINGER)
         out, err = process.communicate()
         raise AssertionError(f"{argv} did not end within {timeout} s:\n{out}\n{err}")
-    end_session(process.pid)
-    end_orphans()
+    process_cleanup.end_process_tree(process, grace=LINGER)
     return subprocess.CompletedProcess(argv, process.returncode, out, err)
-
-
-def end_session(session_id):
-    left = [pid for pid in all_pids() if session_of(pid) == session_id and state_of(pid) != "Z"]
-    for pid in left:
-        print(f"ending a process left running: {command_of(pid)}")
-    try:
-        os.killpg(session_id, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-
-
-PR_SET_CHILD_SUBREAPER = 36
-
-
-class ReapedDescendants:
-    """Makes this process the subreaper of everything its children start (a helper that leaves
-    its session is handed to this process, not to init), and at the end ends whatever is left."""
-
-    def __enter__(self):
-        libc = ctypes.CDLL(None, use_errno=True)
-        if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
-            raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
-        return self
-
-    def __exit__(self, *exc):
-        end_orphans()
-
-
-def end_orphans():
-    """Ends and reaps every child of this process, until none is left (ending one hands its own
-    children to this process)."""
-    while True:
-        children = [pid for pid in all_pids() if parent_of(pid) == os.getpid()]
-        if not children:
-            return
-        for pid in children:
-            if state_of(pid) != "Z":
-                print(f"ending a process left running: {command_of(pid)}")
-            try:
-                os.kill(pid, signal.SIGKILL)
-                os.waitpid(pid, 0)
-            except (ProcessLookupError, ChildProcessError):
-                pass
-
-
-def all_pids():
-    return [int(name) for name in os.listdir("/proc") if name.isdigit()]
-
-
-def stat_fields(pid):
-    """The fields of /proc/PID/stat after the command name: state, parent, ..."""
-    try:
-        with open(f"/proc/{pid}/stat", encoding="utf-8", errors="replace") as stat:
-            return stat.read().rsplit(")", 1)[1].split()
-    except (OSError, IndexError):
-        return []
-
-
-def parent_of(pid):
-    fields = stat_fields(pid)
-    return int(fields[1]) if len(fields) > 1 else None
-
-
-def session_of(pid):
-    fields = stat_fields(pid)
-    return int(fields[3]) if len(fields) > 3 else None
-
-
-def state_of(pid):
-    fields = stat_fields(pid)
-    return fields[0] if fields else None
-
-
-def command_of(pid):
-    """The command line of a process, else its name."""
-    try:
-        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-            text = cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
-        if not text:
-            with open(f"/proc/{pid}/comm", encoding="utf-8", errors="replace") as comm:
-                text = f"[{comm.read().strip()}] ({state_of(pid)})"
-        return text
-    except OSError:
-        return str(pid)

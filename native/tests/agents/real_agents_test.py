@@ -433,8 +433,11 @@ def main():
     OPTIONS.scratch = os.path.abspath(OPTIONS.scratch)
     OPTIONS.invoke = os.path.abspath(OPTIONS.invoke)
     support.require_agents()
-    with support.ReapedDescendants():
+    support.process_cleanup.become_subreaper()
+    try:
         program = unittest.main(argv=[sys.argv[0], "-v", *OPTIONS.tests], exit=False)
+    finally:
+        support.process_cleanup.end_descendants()
     sys.exit(0 if program.result.wasSuccessful() else 1)
 
 
