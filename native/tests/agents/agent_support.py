@@ -109,24 +109,15 @@ class Sandbox:
         with open(self.path(relative), encoding="utf-8") as source:
             return source.read()
 
-    def call(self, name, **args):
-        """Runs one of the product's commands: (True, its answer) or (False, its error text)."""
+    def invoke(self, name, **args):
+        """Runs one of the product's commands: its answer, or AssertionError with its error."""
         env = dict(self.env, MIREVAL_REG_STORE=self.registry, MIREVAL_RELAY_BASE_URL=self.relay_url)
         done = subprocess.run([self.invoke_program, name, json.dumps(args)], env=env, cwd=self.project,
                               capture_output=True, text=True, timeout=120, stdin=subprocess.DEVNULL)
         last = (done.stdout.strip().splitlines() or [""])[-1]
         if last.startswith("ok ") and done.returncode == 0:
-            return True, json.loads(last[3:])
-        if last.startswith("err "):
-            return False, json.loads(last[4:])
-        raise AssertionError(f"{name} {args} ended without an answer: {done.stdout}{done.stderr}")
-
-    def invoke(self, name, **args):
-        """Runs one of the product's commands; its answer, or AssertionError with its error."""
-        ok, answer = self.call(name, **args)
-        if not ok:
-            raise AssertionError(f"{name} {args} failed: {answer}")
-        return answer
+            return json.loads(last[3:])
+        raise AssertionError(f"{name} {args} failed: {done.stdout}{done.stderr}")
 
     def run(self, argv, env=None, timeout=AGENT_TIMEOUT):
         """Runs a program in the project folder and ends whatever it left running."""

@@ -44,8 +44,7 @@ def codex_session_id(run):
 @dataclasses.dataclass
 class Agent:
     name: str
-    model: str  # what apply_agent_config is given
-    sent_model: str  # what the agent then asks the relay for
+    model: str  # what apply_agent_config is given, and the agent then asks the relay for
     run: typing.Callable[[str], list]
     resume: typing.Optional[typing.Callable[[str, str], list]] = None
     session_id: typing.Optional[typing.Callable] = None
@@ -56,7 +55,7 @@ class Agent:
 
 AGENTS = {
     "claude": Agent(
-        name="claude", model="relay-claude-test-1", sent_model="relay-claude-test-1",
+        name="claude", model="relay-claude-test-1",
         run=lambda prompt: [support.CLAUDE, "-p", "--output-format", "json", prompt],
         resume=lambda session, prompt: [support.CLAUDE, "-p", "--resume", session, prompt],
         session_id=claude_session_id,
@@ -64,7 +63,7 @@ AGENTS = {
         check_resume_line=lambda argv: [support.CLAUDE, *argv[1:], "-p", "resumed by the product's line"],
     ),
     "codex": Agent(
-        name="codex", model="relay-codex-test-1", sent_model="relay-codex-test-1",
+        name="codex", model="relay-codex-test-1",
         run=lambda prompt: codex_exec("--json", prompt),
         resume=lambda session, prompt: codex_exec("resume", session, prompt),
         session_id=codex_session_id,
@@ -73,7 +72,7 @@ AGENTS = {
     ),
     # A model outside OpenCode's own list: it is usable only when the configuration declares it.
     "opencode": Agent(
-        name="opencode", model="relay-only-test-1", sent_model="relay-only-test-1",
+        name="opencode", model="relay-only-test-1",
         run=lambda prompt: [support.OPENCODE, "run", prompt],
     ),
 }
@@ -97,22 +96,31 @@ process.stdout.write(JSON.stringify([line(false), line(true)]));
     return json.loads(done.stdout)
 
 
-class RelayCase(unittest.TestCase):
-    """A case with the stand-in of the relay and sandboxes that are removed when it passes."""
+class SandboxCase(unittest.TestCase):
+    """A case whose sandboxes are removed when it passes and kept, for a look, when it fails."""
 
-    def setUp(self):
-        self.relay = RelayStandIn()
-        self.addCleanup(self.relay.close)
+    relay_url = "http://127.0.0.1:9"
 
     def sandbox(self, name):
-        box = support.Sandbox(OPTIONS.scratch, name, OPTIONS.invoke, self.relay.url)
+        box = support.Sandbox(OPTIONS.scratch, name, OPTIONS.invoke, self.relay_url)
         self.addCleanup(lambda: box.remove() if self._passed() else print(f"kept {box.root}"))
         return box
 
     def _passed(self):
         outcome = getattr(self, "_outcome", None)
         result = getattr(outcome, "result", None)
-        return not result or not any(test is self for test, _ in result.failures + result.errors)
+        # A failed sub-test is recorded under a test of its own that names this one.
+        failed = [getattr(test, "test_case", test) for test, _ in result.failures + result.errors] if result else []
+        return self not in failed
+
+
+class RelayCase(SandboxCase):
+    """A case with its own stand-in of the relay, which the product's commands point the agents at."""
+
+    def setUp(self):
+        self.relay = RelayStandIn()
+        self.relay_url = self.relay.url
+        self.addCleanup(self.relay.close)
 
     def ask(self, box, argv, model, key=KEY, env=None):
         """Runs an agent that should answer through the relay: it answers the stand-in's text,
@@ -150,7 +158,7 @@ class Conversation:
         box = self.sandbox(agent.name)
         box.invoke("apply_agent_config", agent=agent.name, apiKey=KEY, model=agent.model)
 
-        first, requests = self.ask(box, agent.run("first-question"), agent.sent_model)
+        first, requests = self.ask(box, agent.run("first-question"), agent.model)
         print(f"{agent.name} asked the relay at {sorted({request['path'] for request in requests})}")
 
         if agent.resume:
@@ -166,7 +174,7 @@ class Conversation:
         self.assertEqual(os.path.realpath(item["project_path"]), os.path.realpath(box.project))
         self.assertTrue(os.path.isfile(item["jsonl_path"]), item)
 
-        _, requests = self.ask(box, agent.resume(session, "second-question"), agent.sent_model)
+        _, requests = self.ask(box, agent.resume(session, "second-question"), agent.model)
         self.assertIn("first-question", json.dumps([request["body"] for request in requests]))
 
         for line in product_resume_lines(agent.name, session):
@@ -363,13 +371,8 @@ class CodexTableForms(RelayCase):
             self.assertIn(value, kept)
 
 
-class Mirrors(unittest.TestCase):
+class Mirrors(SandboxCase):
     """The mirrors that set_mirror and set_all_mirrors write, as npm and pip themselves read them."""
-
-    def sandbox(self, name):
-        box = support.Sandbox(OPTIONS.scratch, name, OPTIONS.invoke, "http://127.0.0.1:9")
-        self.addCleanup(box.remove)
-        return box
 
     def npm_config(self, box, name):
         done = box.run(["npm", "config", "get", name])
