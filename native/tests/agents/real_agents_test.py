@@ -337,16 +337,17 @@ TABLES = {
 }
 
 
-class CodexTableForms(RelayCase):
-    """Codex's config.toml with the two tables that apply writes into, in every form a user may
-    have written them: apply, apply again with another model, and clear each leave a file that
-    Codex reads, with the user's values kept."""
+class TableForms:
+    """Codex's config.toml with one of the tables that apply writes into (mixed into a RelayCase
+    with its `table`), in every form a user may have written it: apply, apply again with another
+    model, and clear each leave a file that Codex reads, with the user's values kept."""
+
+    table: str
 
     def test_apply_twice_and_clear_in_every_form(self):
-        for table, members in TABLES.items():
-            for form, text in table_forms(table, members).items():
-                with self.subTest(table=table, form=form):
-                    self.check_form(table, form, text)
+        for form, text in table_forms(self.table, TABLES[self.table]).items():
+            with self.subTest(form=form):
+                self.check_form(self.table, form, text)
 
     def check_form(self, table, form, text):
         box = self.sandbox("codex-" + re.sub(r"[^a-z]+", "-", f"{table}-{form}"))
@@ -369,6 +370,14 @@ class CodexTableForms(RelayCase):
         kept = box.read(".codex/config.toml")
         for value in ROOTS if table == "sandbox_workspace_write" else []:
             self.assertIn(value, kept)
+
+
+class CodexSandboxTableForms(TableForms, RelayCase):
+    table = "sandbox_workspace_write"
+
+
+class CodexProviderTableForms(TableForms, RelayCase):
+    table = "model_providers.kovrin"
 
 
 class Mirrors(SandboxCase):
