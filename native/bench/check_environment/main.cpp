@@ -7,9 +7,13 @@
 // check_environment, the harness answering get_platform (its own start, taken off), and one
 // probe's processes alone ("cmd" "/C" node --version); its ratio is the check without the
 // harness's start over that probe.
+// The check's own part, apart from the processes it starts: the CPU time of this process's
+// threads during a check (its threads, lookups, process starts and pipes) against that of the
+// processes it waited for (the cmd stand-in, the tools' shells and sleeps), per check.
 // Usage: bench-check_environment [PAIRS]
 #include <fmt/format.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -34,6 +38,15 @@ void write_tool(const fs::path& path) {
   fs::create_directories(path.parent_path());
   std::ofstream(path) << "#!/bin/sh\n/bin/sleep 0.2\necho v1.0.0\n";
   ::chmod(path.c_str(), 0755);
+}
+
+// CPU seconds, user and system, of this process's threads (RUSAGE_SELF) or of the processes it
+// waited for (RUSAGE_CHILDREN).
+double cpu_seconds(int who) {
+  rusage usage{};
+  ::getrusage(who, &usage);
+  const auto of = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return of(usage.ru_utime) + of(usage.ru_stime);
 }
 
 template <typename F>
@@ -65,9 +78,13 @@ int main(int argc, char** argv) {
   if (!check) return 1;
 
   const int pairs = argc > 1 ? std::stoi(argv[1]) : 11;
-  std::vector<double> ratios, checks, slowest, sums;
+  std::vector<double> ratios, checks, slowest, sums, own_cpu, children_cpu;
   for (int pair = 0; pair < pairs; ++pair) {
+    const double own_before = cpu_seconds(RUSAGE_SELF);
+    const double children_before = cpu_seconds(RUSAGE_CHILDREN);
     const double check_time = seconds([] { (void)env::probe_environment(); });
+    own_cpu.push_back(cpu_seconds(RUSAGE_SELF) - own_before);
+    children_cpu.push_back(cpu_seconds(RUSAGE_CHILDREN) - children_before);
     double round_slowest = 0;
     double round_sum = 0;
     for (const auto& worker : env::probe_workers()) {
@@ -116,6 +133,10 @@ int main(int argc, char** argv) {
       pairs, bench::median_of(checks), bench::median_of(slowest), bench::median_of(sums), refresh);
   fmt::print("ratio check / slowest probe, per pair: median {:.2f}, min {:.2f}, max {:.2f}  (target <= 1.20)\n",
              ratio.median, ratio.min, ratio.max);
+  fmt::print(
+      "the check's own part, CPU time per check (medians): its threads {:.1f} ms; the processes it started and "
+      "waited for {:.1f} ms\n",
+      bench::median_of(own_cpu) * 1e3, bench::median_of(children_cpu) * 1e3);
   const auto outside = bench::summary_of(outside_ratios);
   fmt::print(
       "from outside, {} pairs; medians: the harness answering check_environment {:.3f} s, its own start "

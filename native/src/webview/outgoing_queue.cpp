@@ -15,6 +15,10 @@ void OutgoingQueue::set_wake(Wake wake) {
       wake_pending_ = true;
       to_call = wake_;
     }
+    if (wake_ && !out_of_order_.empty() && !out_of_order_wake_pending_) {
+      out_of_order_wake_pending_ = true;
+      to_call = wake_;
+    }
   }
   if (to_call) to_call();
 }
@@ -34,6 +38,29 @@ std::size_t OutgoingQueue::withdraw(std::uint64_t stream) {
 }
 
 void OutgoingQueue::post(std::function<void()> task) { push(std::move(task)); }
+
+void OutgoingQueue::post_out_of_order(std::function<void()> task) {
+  Wake to_call;
+  {
+    std::lock_guard lock(mutex_);
+    out_of_order_.push_back(std::move(task));
+    if (wake_ && !out_of_order_wake_pending_) {
+      out_of_order_wake_pending_ = true;
+      to_call = wake_;
+    }
+  }
+  if (to_call) to_call();
+}
+
+void OutgoingQueue::run_task(const std::function<void()>& task) {
+  try {
+    task();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "webview: a queued task failed: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "webview: a queued task failed\n");
+  }
+}
 
 void OutgoingQueue::push(Item item) {
   Wake to_call;
@@ -66,6 +93,13 @@ void OutgoingQueue::batch_done() {
 }
 
 void OutgoingQueue::drain_turn(const Evaluate& evaluate) {
+  std::vector<std::function<void()>> out_of_order;
+  {
+    std::lock_guard lock(mutex_);
+    out_of_order.swap(out_of_order_);
+    out_of_order_wake_pending_ = false;
+  }
+  for (const auto& task : out_of_order) run_task(task);
   batch_.clear();
   bool batch_sent = false;
   const auto send_batch = [&] {
@@ -104,13 +138,7 @@ void OutgoingQueue::drain_turn(const Evaluate& evaluate) {
     if (task) {
       // What was queued before the task reaches the page before it.
       send_batch();
-      try {
-        (*task)();
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "webview: a queued task failed: %s\n", e.what());
-      } catch (...) {
-        std::fprintf(stderr, "webview: a queued task failed\n");
-      }
+      run_task(*task);
     }
   }
   send_batch();
