@@ -58,9 +58,9 @@ class OutgoingQueue {
   void post_out_of_order(std::function<void()> task);
 
   // Main thread: runs the tasks posted out of order, then the queued tasks in their place in
-  // the order, and sends at most one batch of the deliveries between them; while the last batch sent is still on its way, only the
-  // tasks before the next delivery run (what they answer is already on its way). Asks for
-  // another turn when items remain that may go now.
+  // the order, and sends at most one batch of the deliveries between them; while the last batch
+  // sent is still on its way, only the tasks before the next delivery run (what they answer is
+  // already on its way). Asks for another turn when items remain that may go now.
   void drain_turn(const Evaluate& evaluate);
 
  private:

@@ -226,8 +226,9 @@ TEST_F(BridgeFixture, AnswersOutOfOrderOvertakeTheEventsQueuedBeforeThem) {
     respond(std::move(answer));
     return true;
   });
-  ASSERT_TRUE(Json::parse(invoke("plugin:event|listen", {{"event", "out"}, {"target", {{"kind", "Any"}}}, {"handler", 5}}))
-                  ["ok"].get<bool>());
+  const Json listening =
+      Json::parse(invoke("plugin:event|listen", {{"event", "out"}, {"target", {{"kind", "Any"}}}, {"handler", 5}}));
+  ASSERT_TRUE(listening["ok"].get<bool>());
   std::vector<std::string> page;
   std::vector<OutgoingQueue::BatchDone> running;
   const auto turn = [&] {
