@@ -288,10 +288,11 @@ void terminal_output() {
                           .c_str());
     if (!base_widget_ratios.empty()) {
       const auto base_widget = summary_of(base_widget_ratios);
-      std::printf("%s", fmt::format("  the other build's drawn / widget's own, per pair: median {:.3f} (min {:.3f}, "
-                                    "max {:.3f})\n",
-                                    base_widget.median, base_widget.min, base_widget.max)
-                            .c_str());
+      std::printf("%s",
+                  fmt::format("  the other build (below), drawn / widget's own, per pair: median {:.3f} (min {:.3f}, "
+                              "max {:.3f})\n",
+                              base_widget.median, base_widget.min, base_widget.max)
+                      .c_str());
     }
   }
   if (base_rates.empty()) return;
