@@ -160,6 +160,11 @@ def run_tests(tests, selected, run_one, label):
     """Runs each test (or those named in `selected`) in a fresh temporary folder, reports each,
     and answers the exit code: 1 when any failed."""
     if selected:
+        # A misspelt name would otherwise run nothing and pass.
+        unknown = sorted(set(selected) - {test.__name__ for test in tests})
+        if unknown:
+            print(f"no such test: {', '.join(unknown)}", flush=True)
+            return 1
         tests = [test for test in tests if test.__name__ in selected]
     failed = 0
     for test in tests:

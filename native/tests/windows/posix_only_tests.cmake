@@ -27,10 +27,14 @@ set(mireval_posix_only_tests
   "tools/powershell_standin_test.cpp|the Linux powershell stand-in"
   "webview/plugins/http_plugin_test.cpp|serves its test data from the TLS test server, a python3 front"
   "webview/plugins/shell_test.cpp|records opened addresses through POSIX fakes"
-  "webview/plugins/updater_plugin_test.cpp|the TLS test server is a python3 front; keys and signatures are made with Debian's minisign")
+  "webview/plugins/updater_plugin_test.cpp|the TLS test server is a python3 front, and keys and signatures are made with Debian's minisign")
 
 foreach(entry IN LISTS mireval_posix_only_tests)
   string(FIND "${entry}" "|" bar)
+  # A ";" inside a reason splits the entry in two: say so instead of leaving out nothing.
+  if(bar LESS 1)
+    message(FATAL_ERROR "posix_only_tests.cmake: \"${entry}\" is not FILE|REASON (is there a ; in a reason?)")
+  endif()
   string(SUBSTRING "${entry}" 0 ${bar} file)
   math(EXPR reason_start "${bar} + 1")
   string(SUBSTRING "${entry}" ${reason_start} -1 reason)
