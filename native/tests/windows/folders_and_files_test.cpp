@@ -1,6 +1,7 @@
 // Known folders, system error texts and atomic writes, as the Windows implementations give them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cwctype>
 #include <expected>
@@ -11,12 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/os_error.hpp"
 #include "platform/path_text.hpp"
+#include "platform/windows/system_text.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -79,6 +82,24 @@ TEST(WindowsOsError, SystemMessageWithoutLineEndAndCode) {
     EXPECT_TRUE(text.ends_with(" (os error " + std::to_string(code) + ")")) << text;
     EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
     EXPECT_GT(text.size(), std::string(" (os error 2)").size()) << "no system message";
+  }
+}
+
+// Through the wide API the texts are UTF-8 whatever the ANSI code page: under 936 (the Chinese
+// run) the ANSI text of a message is GBK, and a reason on standard error came out garbled.
+TEST(WindowsOsError, SystemTextsAreUtf8InTheUsersLanguage) {
+  const std::string error = platform::os_error(ERROR_FILE_NOT_FOUND).message;
+  const std::string hresult = platform::hresult_text(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  for (const std::string& text : {error, hresult}) {
+    EXPECT_TRUE(base::is_valid_utf8(text)) << text;
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+  }
+  EXPECT_EQ(hresult, "HRESULT 0x80070002 (" + error + ")");
+  // The Chinese run's messages are Chinese: not ASCII, and not question marks in their place.
+  if (GetACP() == 936) {
+    EXPECT_TRUE(std::any_of(error.begin(), error.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        << error;
+    EXPECT_EQ(error.find('?'), std::string::npos) << error;
   }
 }
 

@@ -10,12 +10,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "mireval/build_settings.hpp"
 #include "platform/path_text.hpp"
 #include "platform/process.hpp"
+#include "platform/os_error.hpp"
+#include "platform/windows/system_text.hpp"
 #include "platform/windows/wide.hpp"
 #include "webview/application.hpp"
 #include "webview/injected_script.hpp"
@@ -54,10 +55,7 @@ struct Host {
   std::string script;   // the last batch's script, its memory kept for the next
 };
 
-std::string hresult_text(HRESULT result) {
-  return fmt::format("HRESULT 0x{:08X} ({})", static_cast<unsigned long>(result),
-                     std::system_category().message(static_cast<int>(result)));
-}
+using platform::hresult_text;
 
 // Start-up cannot go on: the window (if any) goes and the loop ends.
 void fail(Host& host, std::string reason) {
@@ -367,8 +365,7 @@ std::expected<CreateEnvironment, std::string> load_loader() {
   const std::filesystem::path path = platform::current_executable_dir() / kLoaderName;
   HMODULE loader = LoadLibraryW(path.c_str());
   if (loader == nullptr) {
-    return std::unexpected(fmt::format("cannot load {}: {}", platform::path_text(path),
-                                       std::system_category().message(static_cast<int>(GetLastError()))));
+    return std::unexpected(fmt::format("cannot load {}: {}", platform::path_text(path), platform::last_os_error().text()));
   }
   auto create = reinterpret_cast<CreateEnvironment>(
       reinterpret_cast<void*>(GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));
