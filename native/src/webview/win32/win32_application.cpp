@@ -171,6 +171,27 @@ HRESULT on_message(Host& host, ICoreWebView2WebMessageReceivedEventArgs* args) {
   return S_OK;
 }
 
+// A runtime too old to say counts the navigation as a reload: refused, like everything but a
+// new document of the page's own.
+NavigationKind navigation_kind(ICoreWebView2NavigationStartingEventArgs* args) {
+  auto with_kind =
+      ComPtr<ICoreWebView2NavigationStartingEventArgs>::share(args).query<ICoreWebView2NavigationStartingEventArgs3>(
+          IID_ICoreWebView2NavigationStartingEventArgs3);
+  COREWEBVIEW2_NAVIGATION_KIND kind = COREWEBVIEW2_NAVIGATION_KIND_RELOAD;
+  if (!with_kind || FAILED(with_kind->get_NavigationKind(&kind))) return NavigationKind::Reload;
+  switch (kind) {
+    case COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT: return NavigationKind::NewDocument;
+    case COREWEBVIEW2_NAVIGATION_KIND_BACK_OR_FORWARD: return NavigationKind::BackOrForward;
+    default: return NavigationKind::Reload;
+  }
+}
+
+// Unknown counts as the user's.
+bool user_initiated(ICoreWebView2NavigationStartingEventArgs* args) {
+  BOOL user = TRUE;
+  return FAILED(args->get_IsUserInitiated(&user)) || user != FALSE;
+}
+
 bool key_down(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 HRESULT on_accelerator(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
@@ -191,6 +212,12 @@ void configure_settings(ICoreWebView2* view) {
   settings->put_AreDefaultScriptDialogsEnabled(TRUE);
   settings->put_IsZoomControlEnabled(FALSE);
   settings->put_AreDevToolsEnabled(settings::kOverridesEnabled ? TRUE : FALSE);
+  // The view's own menu offers Back and Reload, which would empty the workbench while its
+  // sessions keep running; the terminal has a menu of its own.
+  settings->put_AreDefaultContextMenusEnabled(FALSE);
+  // A swipe would go back a page: the same loss.
+  if (auto swipe = settings.query<ICoreWebView2Settings6>(IID_ICoreWebView2Settings6))
+    swipe->put_IsSwipeNavigationEnabled(FALSE);
 }
 
 void add_handlers(Host& host) {
@@ -199,9 +226,8 @@ void add_handlers(Host& host) {
   view->add_NavigationStarting(make_handler<ICoreWebView2NavigationStartingEventHandler>(
                                    IID_ICoreWebView2NavigationStartingEventHandler, "a navigation",
                                    [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-                                     // Only the application's own origin: a stray link or file drop would otherwise
-                                     // take the view away from the page.
-                                     if (!is_local_uri(uri_of(args))) args->put_Cancel(TRUE);
+                                     if (!allows_navigation(uri_of(args), navigation_kind(args), user_initiated(args)))
+                                       args->put_Cancel(TRUE);
                                      return S_OK;
                                    })
                                    .get(),
