@@ -1,6 +1,7 @@
 """What every test of the real window shares: a sandbox of its own for each run, one driver
 session of the program, the retries of the driver's transient errors, screenshots, and the
-runner of a file's tests.
+runner of a file's tests, which waits for every process a test started before removing its
+folder.
 
 The window tests are driven by WebKitWebDriver through Selenium and run under a display (ctest
 wraps them in xvfb-run).
@@ -8,6 +9,7 @@ wraps them in xvfb-run).
 import os
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 import traceback
@@ -18,6 +20,9 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, os.pardir, "support"))
+from process_cleanup import become_subreaper, end_descendants, end_process_tree, start  # noqa: E402
+
 BROWSER_NAME = "mireval-agent"
 
 
@@ -97,13 +102,24 @@ if (drawing) { cancelAnimationFrame(drawing.frame); drawing.dot.remove(); delete
 
 
 class Session:
-    """One WebKitWebDriver process with one session of the program (one session per driver)."""
+    """One WebKitWebDriver process with one session of the program (one session per driver).
+    Leaving it ends the driver and waits for the program and the web view's processes too."""
 
     def __init__(self, program, env):
+        # The program and its web view's processes descend from the driver; once the driver
+        # ends they are handed to this process, which can then wait for them.
+        become_subreaper()
         self.port = free_port()
-        self.driver_process = subprocess.Popen(
+        self.driver_process = start(
             ["WebKitWebDriver", f"--port={self.port}"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL
         )
+        try:
+            self.driver = self._start(program)
+        except BaseException:
+            end_process_tree(self.driver_process)
+            raise
+
+    def _start(self, program):
         deadline = time.monotonic() + 20
         while True:
             try:
@@ -117,7 +133,7 @@ class Session:
         options.binary_location = program
         options.add_argument("--automation")
         options.set_capability("browserName", BROWSER_NAME)
-        self.driver = webdriver.Remote(command_executor=f"http://127.0.0.1:{self.port}", options=options)
+        return webdriver.Remote(command_executor=f"http://127.0.0.1:{self.port}", options=options)
 
     def wait_for_page(self):
         WebDriverWait(self.driver, 20, ignored_exceptions=(WebDriverException,)).until(
@@ -145,20 +161,24 @@ class Session:
             retry_transient(lambda: self.driver.execute_script(STOP_DRAWING))
 
     def __enter__(self):
-        self.wait_for_page()
+        try:
+            self.wait_for_page()
+        except BaseException:
+            self.__exit__()
+            raise
         return self
 
     def __exit__(self, *exc):
         try:
             self.driver.quit()
         finally:
-            self.driver_process.terminate()
-            self.driver_process.wait(timeout=10)
+            end_process_tree(self.driver_process)
 
 
 def run_tests(tests, selected, run_one, label):
     """Runs each test (or those named in `selected`) in a fresh temporary folder, reports each,
-    and answers the exit code: 1 when any failed."""
+    and answers the exit code: 1 when any failed. Whatever a test started is ended and waited
+    for before its folder is removed."""
     if selected:
         # A misspelt name would otherwise run nothing and pass.
         unknown = sorted(set(selected) - {test.__name__ for test in tests})
@@ -166,13 +186,17 @@ def run_tests(tests, selected, run_one, label):
             print(f"no such test: {', '.join(unknown)}", flush=True)
             return 1
         tests = [test for test in tests if test.__name__ in selected]
+    become_subreaper()
     failed = 0
     for test in tests:
         with tempfile.TemporaryDirectory() as root:
-            start = time.monotonic()
+            began = time.monotonic()
             try:
-                run_one(test, root)
-                print(f"PASS {test.__name__} ({time.monotonic() - start:.1f} s)", flush=True)
+                try:
+                    run_one(test, root)
+                finally:
+                    end_descendants()
+                print(f"PASS {test.__name__} ({time.monotonic() - began:.1f} s)", flush=True)
             except Exception:
                 failed += 1
                 print(f"FAIL {test.__name__}", flush=True)

@@ -1,6 +1,7 @@
 import { lazy, type ComponentType } from "react";
 import { BrowserRouter, Route, Routes } from "react-router";
 import { AppShell } from "./AppShell";
+import { FieldMenu } from "../components/FieldMenu";
 import { InstallPage } from "../features/install";
 import { UpdateBanner } from "../features/update";
 import { useRelayReload } from "../relay";
@@ -13,12 +14,30 @@ function onDemand<M>(load: () => Promise<M>, page: (module: M) => ComponentType)
   return lazy(async () => ({ default: page(await load()) }));
 }
 
-const UserPage = onDemand(() => import("../features/user"), (m) => m.UserPage);
-const LauncherPage = onDemand(() => import("../features/launcher"), (m) => m.LauncherPage);
-const SkillsPage = onDemand(() => import("../features/skills"), (m) => m.SkillsPage);
-const SessionHistoryPage = onDemand(() => import("../features/session-history"), (m) => m.SessionHistoryPage);
-const WorkbenchPage = onDemand(() => import("../features/workbench"), (m) => m.WorkbenchPage);
-const AgentConfigPage = onDemand(() => import("../features/agent-config"), (m) => m.AgentConfigPage);
+const UserPage = onDemand(
+  () => import("../features/user"),
+  (m) => m.UserPage,
+);
+const LauncherPage = onDemand(
+  () => import("../features/launcher"),
+  (m) => m.LauncherPage,
+);
+const SkillsPage = onDemand(
+  () => import("../features/skills"),
+  (m) => m.SkillsPage,
+);
+const SessionHistoryPage = onDemand(
+  () => import("../features/session-history"),
+  (m) => m.SessionHistoryPage,
+);
+const WorkbenchPage = onDemand(
+  () => import("../features/workbench"),
+  (m) => m.WorkbenchPage,
+);
+const AgentConfigPage = onDemand(
+  () => import("../features/agent-config"),
+  (m) => m.AgentConfigPage,
+);
 const relay = () => import("../features/relay");
 const RelayLayout = onDemand(relay, (m) => m.RelayLayout);
 const RelayLoginPage = onDemand(relay, (m) => m.RelayLoginPage);
@@ -60,6 +79,7 @@ export function App() {
     <BrowserRouter>
       <AppRoutes />
       <UpdateBanner />
+      <FieldMenu />
     </BrowserRouter>
   );
 }

@@ -5,7 +5,14 @@ import { NoticePanel, useNotice } from "../../components/Notice";
 import { agentEntries, type AgentEntry } from "../../lib/agents";
 import { useAppStore, useAuthStore, useRelayAccountStore } from "../../relay";
 import { useEnvStore } from "../../stores/envStore";
-import { chooseKey, emptySelection, keyChoices, modelChoices, type AgentSelection, type ChoiceList } from "./agentChoices";
+import {
+  chooseKey,
+  emptySelection,
+  keyChoices,
+  modelChoices,
+  type AgentSelection,
+  type ChoiceList,
+} from "./agentChoices";
 
 const buttonBase =
   "inline-flex flex-1 items-center justify-center whitespace-nowrap rounded-lg px-4 py-2 text-sm font-medium disabled:cursor-not-allowed disabled:opacity-50";
@@ -104,11 +111,17 @@ export function AgentConfigPage() {
           const selection = selections[entry.key] ?? emptySelection;
           const isBusy = busy === entry.key;
           return (
-            <article key={entry.key} aria-label={entry.label} className="flex flex-col gap-4 rounded-xl border border-slate-200 bg-white p-5">
+            <article
+              key={entry.key}
+              aria-label={entry.label}
+              className="flex min-w-0 flex-col gap-4 rounded-xl border border-slate-200 bg-white p-5"
+            >
               <div className="flex items-center gap-2">
                 <Bot className="size-5 text-emerald-600" aria-hidden="true" />
                 <h2 className="text-base font-semibold">{entry.label}</h2>
-                <span className="rounded-full bg-emerald-50 px-2.5 py-0.5 text-xs font-medium text-emerald-700">已安装</span>
+                <span className="rounded-full bg-emerald-50 px-2.5 py-0.5 text-xs font-medium text-emerald-700">
+                  已安装
+                </span>
               </div>
               <ChoiceField
                 label="API Key"
@@ -165,15 +178,18 @@ function ChoiceField({
 }) {
   // A chosen value that the list no longer holds shows as the first entry.
   const shown = list.choices.some((choice) => choice.value === value) ? value : "";
+  const shownText = list.choices.find((choice) => choice.value === shown)?.text;
+  // A long model name is cut by the closed list: the whole name shows on hover.
   return (
-    <label className="flex flex-col gap-1 text-sm font-medium text-slate-700">
+    <label className="flex min-w-0 flex-col gap-1 text-sm font-medium text-slate-700">
       {label}
-      <span className="relative">
+      <span className="relative min-w-0">
         <select
           value={shown}
+          title={shownText}
           disabled={list.disabled}
           onChange={(event) => onChoose(event.target.value)}
-          className="w-full appearance-none rounded-lg border border-slate-200 bg-white py-2 pl-3 pr-8 text-sm font-normal disabled:bg-slate-50 disabled:text-slate-400"
+          className="w-full appearance-none overflow-hidden text-ellipsis rounded-lg border border-slate-200 bg-white py-2 pl-3 pr-8 text-sm font-normal disabled:bg-slate-50 disabled:text-slate-400"
         >
           <option value="">{list.placeholder}</option>
           {list.choices.map((choice) => (
@@ -182,7 +198,10 @@ function ChoiceField({
             </option>
           ))}
         </select>
-        <ChevronDown className="pointer-events-none absolute right-2 top-1/2 size-4 -translate-y-1/2 text-slate-400" aria-hidden="true" />
+        <ChevronDown
+          className="pointer-events-none absolute right-2 top-1/2 size-4 -translate-y-1/2 text-slate-400"
+          aria-hidden="true"
+        />
       </span>
     </label>
   );

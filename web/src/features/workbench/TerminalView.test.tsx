@@ -11,6 +11,7 @@ import { menuPosition, terminalThemes } from "./terminalLook";
 vi.mock("@xterm/xterm", async () => ({ Terminal: (await import("./fakeWidget")).FakeTerminal }));
 vi.mock("@xterm/addon-fit", async () => ({ FitAddon: (await import("./fakeWidget")).FakeFitAddon }));
 vi.mock("@xterm/addon-web-links", async () => ({ WebLinksAddon: (await import("./fakeWidget")).FakeWebLinksAddon }));
+vi.mock("@xterm/addon-unicode11", async () => ({ Unicode11Addon: (await import("./fakeWidget")).FakeUnicode11Addon }));
 
 const ID = 7;
 const chunk = (seq: number) => ({ seq, data: `c${seq}` });
@@ -363,7 +364,12 @@ describe("context menu", () => {
     ["inside the box", { x: 150, y: 80 }, { x: 50, y: 30 }],
     ["10 px from the right and bottom edges", { x: 690, y: 440 }, { x: 488, y: 312 }],
     ["above and left of the box", { x: 90, y: 40 }, { x: 0, y: 0 }],
-    ["in a box smaller than the menu", { x: 150, y: 80 }, { x: 0, y: 0 }, { left: 100, top: 50, width: 80, height: 60 }],
+    [
+      "in a box smaller than the menu",
+      { x: 150, y: 80 },
+      { x: 0, y: 0 },
+      { left: 100, top: 50, width: 80, height: 60 },
+    ],
   ])("placed %s", (_name, pointer, corner, box = { left: 100, top: 50, width: 600, height: 400 }) => {
     expect(menuPosition(pointer.x, pointer.y, box)).toEqual(corner);
   });
