@@ -130,7 +130,8 @@ TEST(UpdateHandOver, ThePackageGoesToItsInstaller) {
   // The recorder itself is a setup program: an executable.
   auto setup = platform::hand_over_update_package(test::read_file(recorder()));
   ASSERT_TRUE(setup) << setup.error();
-  const fs::path setup_file = platform::temp_dir() / ("mireval-update-" + std::to_string(GetCurrentProcessId()) + ".exe");
+  const fs::path setup_file =
+      platform::temp_dir() / ("mireval-update-" + std::to_string(GetCurrentProcessId()) + ".exe");
   EXPECT_EQ(calls_of(setup_file), (std::vector<Json>{Json::array({"/passive", "/relaunch"})}));
 
   EXPECT_EQ(platform::hand_over_update_package("a text file").error(),

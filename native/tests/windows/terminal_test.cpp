@@ -148,7 +148,8 @@ TEST_F(WindowsTerminal, KillEndsTheShellAndWhatItStarted) {
   const DWORD child = number_after(text, "child ");
   ASSERT_NE(shell, 0u) << run.out;
   ASSERT_NE(child, 0u) << text;
-  EXPECT_EQ(answers(run), (std::vector<std::string>{"ok 1", "ok null", "err \"Terminal 1 does not exist\""})) << run.out;
+  EXPECT_EQ(answers(run), (std::vector<std::string>{"ok 1", "ok null", "err \"Terminal 1 does not exist\""}))
+      << run.out;
   EXPECT_EQ(test::events_named(run.lines, "terminal-exit-1").size(), 1u) << run.out;
   EXPECT_TRUE(process_ends(shell));
   EXPECT_TRUE(process_ends(child));

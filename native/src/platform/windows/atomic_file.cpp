@@ -36,8 +36,8 @@ constexpr int kNameAttempts = 16;
 // 64 random bits in hex: two writers, in this process or another, never pick the same name.
 std::wstring random_part() {
   std::uint64_t bits = 0;
-  if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&bits), sizeof bits,
-                                      BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+  if (!BCRYPT_SUCCESS(
+          BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&bits), sizeof bits, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
     // Without the system's generator the name is still unique enough to be created exclusively.
     bits = (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^ GetTickCount64() ^ GetCurrentThreadId();
   }

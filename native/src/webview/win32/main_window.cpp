@@ -50,10 +50,9 @@ void place(HWND window, const WindowSettings& settings) {
   monitor.cbSize = sizeof(monitor);
   GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
   const RECT& work = monitor.rcWork;
-  const PixelBox box = place_in_work_area(
-      PixelSize{size.cx, size.cy}, PixelSize{least.cx, least.cy},
-      PixelBox{work.left, work.top, work.right - work.left, work.bottom - work.top}, settings.center, current.left,
-      current.top);
+  const PixelBox box = place_in_work_area(PixelSize{size.cx, size.cy}, PixelSize{least.cx, least.cy},
+                                          PixelBox{work.left, work.top, work.right - work.left, work.bottom - work.top},
+                                          settings.center, current.left, current.top);
   SetWindowPos(window, nullptr, box.left, box.top, box.width, box.height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -391,7 +391,8 @@ std::expected<CreateEnvironment, std::string> load_loader() {
   const std::filesystem::path path = platform::current_executable_dir() / kLoaderName;
   HMODULE loader = LoadLibraryW(path.c_str());
   if (loader == nullptr) {
-    return std::unexpected(fmt::format("cannot load {}: {}", platform::path_text(path), platform::last_os_error().text()));
+    return std::unexpected(
+        fmt::format("cannot load {}: {}", platform::path_text(path), platform::last_os_error().text()));
   }
   auto create = reinterpret_cast<CreateEnvironment>(
       reinterpret_cast<void*>(GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));

@@ -146,7 +146,8 @@ bool navigation_starting(const std::wstring& uri, bool user,
       webview->events, "NavigationStarting", reinterpret_cast<ICoreWebView2*>(webview->get()),
       reinterpret_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
   const bool cancelled = NavigationStartingArgs::from(args.get())->cancel != FALSE;
-  log_event("navigation", {{"uri", utf8(uri)}, {"user", user}, {"kind", static_cast<int>(kind)}, {"cancelled", cancelled}});
+  log_event("navigation",
+            {{"uri", utf8(uri)}, {"user", user}, {"kind", static_cast<int>(kind)}, {"cancelled", cancelled}});
   return !cancelled;
 }
 

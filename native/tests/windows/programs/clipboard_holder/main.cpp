@@ -9,7 +9,8 @@ int wmain(int argc, wchar_t** argv) {
   HANDLE ready = CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (ready == INVALID_HANDLE_VALUE) return 4;
   CloseHandle(ready);
-  for (int waited = 0; waited < 120000 && GetFileAttributesW(argv[2]) == INVALID_FILE_ATTRIBUTES; waited += 50) Sleep(50);
+  for (int waited = 0; waited < 120000 && GetFileAttributesW(argv[2]) == INVALID_FILE_ATTRIBUTES; waited += 50)
+    Sleep(50);
   CloseClipboard();
   return 0;
 }
