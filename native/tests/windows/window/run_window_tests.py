@@ -7,19 +7,24 @@ program and the stand-in; the stand-in plays the page from a script and logs wha
 did, and the tests read that log. The dialogs are answered with key presses (xdotool), as a user
 would answer them. Exit code 0 when every test passed.
 
-Each of these deliberate breaks of the backend (native/src/webview/win32/) was tried once and
-is caught by the test named:
+Each of these deliberate breaks of the backend (native/src/webview/win32/) was tried once, and
+the test named fails with what it says:
 
-| break                                                                   | caught by                          |
-|-------------------------------------------------------------------------|------------------------------------|
-| navigations refused only when the user started them (a script's         | test_navigation_stays_in_the_page   |
-| location.href to another origin passes)                                 |                                    |
-| a new window refused without handing its address to the browser        | test_navigation_stays_in_the_page   |
-| the page's scripts added without their local-origin guard               | test_page_scripts_run_only_in_the_local_origin |
-| no reset of the bridge when a new document loads                        | test_a_new_document_starts_the_bridge_afresh |
-| a call from another origin taken as the local origin's                  | test_calls_are_answered_and_checked |
-| no handler for the view's accelerator keys                              | test_keys_that_reload_or_navigate_are_taken_from_the_view |
-| the outgoing queue never woken (events stay undelivered)                | test_worker_events_arrive_complete_and_in_order (a wait-timeout, with the log) |
+  break                                           caught by, saying
+  navigations refused only when the user          test_navigation_stays_in_the_page:
+    started them                                    a script's location.href to another origin
+  a new window refused without handing its        test_navigation_stays_in_the_page:
+    address to the browser                          the browser gets the new window
+  the bridge's script added without its           test_page_scripts_run_only_in_the_local_origin:
+    local-origin guard                              a page of another origin ran page scripts
+  no reset of the bridge when a document loads    test_a_new_document_starts_the_bridge_afresh:
+                                                    the first document's listener is gone with it
+  a call from another origin taken as the         test_calls_are_answered_and_checked:
+    local origin's                                  a wait-timeout, with the stand-in's log
+  no handler for the view's accelerator keys      test_keys_that_reload_or_navigate_are_taken_from_the_view:
+                                                    F5, Ctrl+R, Alt+Left, ... reach the view
+  the outgoing queue never woken                  test_worker_events_arrive_complete_and_in_order:
+                                                    a wait-timeout, with the stand-in's log
 """
 import argparse
 import hashlib
