@@ -17,9 +17,10 @@ target_link_libraries(mireval_webview PUBLIC Threads::Threads fmt::fmt nlohmann_
                       mireval_platform)
 target_link_libraries(mireval_app PUBLIC mireval_webview)
 
-# The WebView2 backend's rules that need no Windows API (its page channel), built and tested
-# everywhere; the backend itself (below) builds on them.
-add_library(mireval_webview_win32_portable STATIC ${src}/webview/win32/page_channel.cpp)
+# The WebView2 backend's rules that need no Windows API (its page channel, the window's place),
+# built and tested everywhere; the backend itself (below) builds on them.
+add_library(mireval_webview_win32_portable STATIC ${src}/webview/win32/page_channel.cpp
+            ${src}/webview/win32/window_placement.cpp)
 mireval_layer_includes(mireval_webview_win32_portable ${src} webview/win32)
 target_link_libraries(mireval_webview_win32_portable PUBLIC mireval_webview)
 
@@ -151,7 +152,8 @@ if(WIN32)
     return()
   endif()
   mireval_glob(webview_win32_sources ${src}/webview/win32/*.cpp)
-  list(REMOVE_ITEM webview_win32_sources ${src}/webview/win32/page_channel.cpp)
+  list(REMOVE_ITEM webview_win32_sources ${src}/webview/win32/page_channel.cpp
+       ${src}/webview/win32/window_placement.cpp)
   add_library(mireval_webview_win32 STATIC ${webview_win32_sources})
   # A system header: its own pragmas and warnings stay out of -Werror.
   target_include_directories(mireval_webview_win32 SYSTEM PUBLIC ${MIREVAL_WEBVIEW2_DIR}/include)

@@ -16,9 +16,8 @@
 #include "app/page_settings.hpp"
 #include "app/permission_list.hpp"
 #include "app/plugins.hpp"
+#include "app/webview_data_folder.hpp"
 #include "commands/terminal/terminal_state.hpp"
-#include "platform/known_folders.hpp"
-#include "platform/path_text.hpp"
 #include "platform/stack_thread.hpp"
 #include "webview/plugins/app_info.hpp"
 
@@ -27,13 +26,6 @@ namespace {
 
 constexpr int kStartupFailureExit = 101;
 constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
-
-// The folder of the web view's persistent data (local storage): the identifier's folder in
-// the roaming application data, else in the temporary folder.
-std::filesystem::path webview_data_dir(const std::string& identifier) {
-  const auto roaming = platform::roaming_app_data_dir();
-  return (roaming ? *roaming : platform::temp_dir()) / platform::path_from_text(identifier);
-}
 
 // Objects that live until the process ends, kept reachable so that leak checkers do not
 // count them: threads that commands started may use them to the very end.

@@ -3,6 +3,7 @@
 // runs later on the main thread, exactly once.
 #pragma once
 
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,7 +34,8 @@ class DesktopServices {
   virtual void choose_paths(const FileDialog& dialog, std::function<void(std::vector<std::string>)> done) = 0;
   // The clipboard's text, or nothing when it holds no text.
   virtual void read_clipboard_text(std::function<void(std::optional<std::string>)> done) = 0;
-  virtual void write_clipboard_text(const std::string& text) = 0;
+  // Fails, saying why, when the clipboard cannot take the text (another program holds it).
+  virtual std::expected<void, std::string> write_clipboard_text(const std::string& text) = 0;
   // Ends the event loop; the process then ends with `code`.
   virtual void exit(int code) = 0;
 };

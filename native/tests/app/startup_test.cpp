@@ -54,7 +54,7 @@ TEST(Startup, HandsTheWindowAndABridgeWithTheCommandsAndPluginsToTheFramework) {
   EXPECT_TRUE(seen.automation);
   ASSERT_NE(seen.page, nullptr);
   EXPECT_EQ(seen.page->script_digests, page.script_digests);
-  EXPECT_EQ(seen.data_dir, platform::roaming_app_data_dir().value() / "com.quillfen.app");
+  EXPECT_EQ(seen.data_dir, platform::local_app_data_dir().value() / "com.quillfen.app");
 }
 
 TEST(Startup, ThePageGetsTheAppServiceAndThePermissionListChecksItsPluginCalls) {

@@ -180,6 +180,11 @@ def run_tests(tests, selected, run_one, label):
     and answers the exit code: 1 when any failed. Whatever a test started is ended and waited
     for before its folder is removed."""
     if selected:
+        # A misspelt name would otherwise run nothing and pass.
+        unknown = sorted(set(selected) - {test.__name__ for test in tests})
+        if unknown:
+            print(f"no such test: {', '.join(unknown)}", flush=True)
+            return 1
         tests = [test for test in tests if test.__name__ in selected]
     become_subreaper()
     failed = 0

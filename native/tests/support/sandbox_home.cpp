@@ -1,5 +1,6 @@
-// Points the test process's own home, roaming and temporary folders and the registry store at
-// a temporary folder before any test runs, so no test can reach the real ones.
+// Points the test process's own home, roaming (on Windows also local) and temporary folders and
+// the registry store at a temporary folder before any test runs, so no test can reach the real
+// ones.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,6 +21,10 @@ class SandboxHome : public ::testing::Environment {
                                       mireval::platform::path_text(dir_->path() / "home"));
     mireval::platform::env_store::set(mireval::test::kRoamingVariable,
                                       mireval::platform::path_text(dir_->path() / "home" / ".config"));
+#ifdef _WIN32
+    mireval::platform::env_store::set(mireval::test::kLocalVariable,
+                                      mireval::platform::path_text(dir_->path() / "home" / "AppData" / "Local"));
+#endif
     mireval::platform::env_store::set("MIREVAL_REG_STORE",
                                       mireval::platform::path_text(dir_->path() / "registry.json"));
   }

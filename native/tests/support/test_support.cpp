@@ -110,6 +110,7 @@ platform::Environment sandbox_env(const fs::path& root, const std::string& path_
   // variables to start at all.
   env.set("TEMP", platform::path_text(root / "tmp"));
   env.set("TMP", platform::path_text(root / "tmp"));
+  env.set(kLocalVariable, platform::path_text(root / "home" / "AppData" / "Local"));
   for (const char* name : {"SystemRoot", "SystemDrive", "windir", "ComSpec", "PATHEXT", "WINEDEBUG"}) {
     if (auto value = platform::env_store::get(name)) env.set(name, *value);
   }

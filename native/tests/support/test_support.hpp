@@ -41,10 +41,12 @@ void write_script(const std::filesystem::path& path, const std::string& body);
 std::string system_path();
 
 // The variables that place the home and roaming folders of the code under test: HOME and
-// XDG_CONFIG_HOME on Linux; on Windows the test build's stand-ins for the known folders.
+// XDG_CONFIG_HOME on Linux; on Windows the test build's stand-ins for the known folders, and one
+// for the local application data (Linux has none of its own: it is the roaming folder there).
 #ifdef _WIN32
 inline constexpr const char* kHomeVariable = "MIREVAL_TEST_PROFILE_DIR";
 inline constexpr const char* kRoamingVariable = "MIREVAL_TEST_ROAMING_DIR";
+inline constexpr const char* kLocalVariable = "MIREVAL_TEST_LOCAL_DIR";
 #else
 inline constexpr const char* kHomeVariable = "HOME";
 inline constexpr const char* kRoamingVariable = "XDG_CONFIG_HOME";
@@ -54,7 +56,8 @@ inline constexpr const char* kRoamingVariable = "XDG_CONFIG_HOME";
 std::string path_list(const std::vector<std::string>& folders);
 
 // An environment for child processes rooted in `root`: the home folder root/home and the
-// roaming folder root/home/.config (kHomeVariable, kRoamingVariable), TMPDIR and
+// roaming folder root/home/.config (kHomeVariable, kRoamingVariable; on Windows the local
+// application data root/home/AppData/Local, kLocalVariable), TMPDIR and
 // MIREVAL_REG_STORE inside it (on Windows TEMP and TMP too), no proxy for loopback, and PATH as
 // given (the system folders by default).
 platform::Environment sandbox_env(const std::filesystem::path& root, const std::string& path_value = system_path());

@@ -1,6 +1,7 @@
 // Known folders, system error texts and atomic writes, as the Windows implementations give them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cwctype>
 #include <expected>
@@ -11,12 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/os_error.hpp"
 #include "platform/path_text.hpp"
+#include "platform/windows/atomic_file_steps.hpp"
+#include "platform/windows/system_text.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -82,6 +86,30 @@ TEST(WindowsOsError, SystemMessageWithoutLineEndAndCode) {
   }
 }
 
+std::size_t entries(const fs::path& folder) {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++count;
+  return count;
+}
+
+// Through the wide API the texts are UTF-8 whatever the ANSI code page: under 936 (the Chinese
+// run) the ANSI text of a message is GBK, and a reason on standard error came out garbled.
+TEST(WindowsOsError, SystemTextsAreUtf8InTheUsersLanguage) {
+  const std::string error = platform::os_error(ERROR_FILE_NOT_FOUND).message;
+  const std::string hresult = platform::hresult_text(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  for (const std::string& text : {error, hresult}) {
+    EXPECT_TRUE(base::is_valid_utf8(text)) << text;
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+  }
+  EXPECT_EQ(hresult, "HRESULT 0x80070002 (" + error + ")");
+  // The Chinese run's messages are Chinese: not ASCII, and not question marks in their place.
+  if (GetACP() == 936) {
+    EXPECT_TRUE(std::any_of(error.begin(), error.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        << error;
+    EXPECT_EQ(error.find('?'), std::string::npos) << error;
+  }
+}
+
 TEST(WindowsAtomicFile, WritesNewFilesAndReplacesExistingOnes) {
   test::TempDir dir;
   const auto file = dir / "sub" / "config.json";
@@ -93,9 +121,7 @@ TEST(WindowsAtomicFile, WritesNewFilesAndReplacesExistingOnes) {
   ASSERT_TRUE(platform::write_file_atomic(file, "中文 three"));
   EXPECT_EQ(test::read_file(file), "中文 three");
 
-  std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(file.parent_path())) ++entries;
-  EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
+  EXPECT_EQ(entries(file.parent_path()), 1u) << "a temporary file was left behind";
 
   auto missing_folder = platform::write_file_atomic(dir / "absent" / "x", "y");
   ASSERT_FALSE(missing_folder);
@@ -129,6 +155,67 @@ TEST(WindowsAtomicFile, ReadersNeverMakeTheReplacementFail) {
   writer.join();
   ASSERT_TRUE(replaced) << replaced.error().text();
   EXPECT_EQ(test::read_file(file), "newer");
+}
+
+// The write's own steps, put back after each test that replaced some.
+class WindowsAtomicFileSteps : public ::testing::Test {
+ protected:
+  platform::AtomicWriteSteps saved = platform::atomic_write_steps();
+  void TearDown() override { platform::atomic_write_steps() = saved; }
+};
+
+BOOL WINAPI disk_full(HANDLE) {
+  SetLastError(ERROR_DISK_FULL);
+  return FALSE;
+}
+
+BOOL WINAPI close_but_disk_full(HANDLE file) {
+  CloseHandle(file);
+  SetLastError(ERROR_DISK_FULL);
+  return FALSE;
+}
+
+// A flush or a close that fails may have lost what the writes accepted: the write fails with the
+// system's error, the old file stays as it was and no temporary file is left.
+TEST_F(WindowsAtomicFileSteps, AFailedFlushOrCloseFailsTheWrite) {
+  struct Case {
+    const char* step;
+    void (*arrange)(platform::AtomicWriteSteps&);
+  };
+  const Case cases[] = {
+      {"flush", [](platform::AtomicWriteSteps& steps) { steps.flush = disk_full; }},
+      {"close", [](platform::AtomicWriteSteps& steps) { steps.close = close_but_disk_full; }},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    const auto file = dir / "config.toml";
+    test::write_file(file, "old");
+    c.arrange(platform::atomic_write_steps());
+    const auto written = platform::write_file_atomic(file, "new");
+    platform::atomic_write_steps() = saved;
+    ASSERT_FALSE(written) << c.step;
+    EXPECT_EQ(written.error().text(), platform::os_error(ERROR_DISK_FULL).text()) << c.step;
+    EXPECT_EQ(test::read_file(file), "old") << c.step;
+    EXPECT_EQ(entries(dir.path()), 1u) << c.step << ": a temporary file was left behind";
+  }
+}
+
+// A temporary file of another writer under the name this write drew is neither opened nor
+// replaced: the write draws another name.
+TEST_F(WindowsAtomicFileSteps, ATemporaryNameInUseIsNeverTaken) {
+  test::TempDir dir;
+  const auto file = dir / "settings.json";
+  const auto others = dir / ".settings.json.tmpfirst";
+  test::write_file(others, "another writer's");
+  static int drawn;
+  drawn = 0;
+  platform::atomic_write_steps().unique_part = [] { return std::wstring(drawn++ == 0 ? L"first" : L"second"); };
+  const auto written = platform::write_file_atomic(file, "mine");
+  ASSERT_TRUE(written) << written.error().text();
+  EXPECT_EQ(drawn, 2);
+  EXPECT_EQ(test::read_file(file), "mine");
+  EXPECT_EQ(test::read_file(others), "another writer's");
+  EXPECT_EQ(entries(dir.path()), 2u);
 }
 
 }  // namespace

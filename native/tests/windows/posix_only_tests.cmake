@@ -18,19 +18,23 @@ set(mireval_posix_only_tests
   "commands/skills/skill_archive_test.cpp|ZIP fixtures are written by a python3 script"
   "commands/skills/skill_install_test.cpp|its ZIP fixtures are written by a python3 script and their digests by sha256sum"
   "commands/skills/zip_fixture.cpp|ZIP fixtures are written by a python3 script"
-  "commands/terminal/terminal_session_test.cpp|the Linux pseudo terminal and a POSIX shell; ConPTY is tested under windows/"
-  "commands/terminal/terminal_spawn_test.cpp|the Linux pseudo terminal and a POSIX shell; ConPTY is tested under windows/"
+  "commands/terminal/terminal_session_test.cpp|the Linux pseudo terminal and a POSIX shell (sessions in ConPTY: windows/terminal_test.cpp)"
+  "commands/terminal/terminal_spawn_test.cpp|the Linux pseudo terminal and a POSIX shell (sessions in ConPTY: windows/terminal_test.cpp)"
   "base/minisign_test.cpp|keys and signatures are made with Debian's minisign"
-  "platform/pty_test.cpp|the Linux pseudo terminal and a POSIX shell; ConPTY is tested under windows/"
+  "platform/pty_test.cpp|the Linux pseudo terminal and a POSIX shell (sessions in ConPTY: windows/terminal_test.cpp)"
   "support/minisign_keys.cpp|keys and signatures are made with Debian's minisign"
   "support/tls_server.cpp|the TLS test server is a python3 front"
   "tools/powershell_standin_test.cpp|the Linux powershell stand-in"
   "webview/plugins/http_plugin_test.cpp|serves its test data from the TLS test server, a python3 front"
   "webview/plugins/shell_test.cpp|records opened addresses through POSIX fakes"
-  "webview/plugins/updater_plugin_test.cpp|the TLS test server is a python3 front; keys and signatures are made with Debian's minisign")
+  "webview/plugins/updater_plugin_test.cpp|the TLS test server is a python3 front, and keys and signatures are made with Debian's minisign")
 
 foreach(entry IN LISTS mireval_posix_only_tests)
   string(FIND "${entry}" "|" bar)
+  # A ";" inside a reason splits the entry in two: say so instead of leaving out nothing.
+  if(bar LESS 1)
+    message(FATAL_ERROR "posix_only_tests.cmake: \"${entry}\" is not FILE|REASON (is there a ; in a reason?)")
+  endif()
   string(SUBSTRING "${entry}" 0 ${bar} file)
   math(EXPR reason_start "${bar} + 1")
   string(SUBSTRING "${entry}" ${reason_start} -1 reason)

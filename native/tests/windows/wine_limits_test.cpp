@@ -1,81 +1,75 @@
-// What wine cannot model, by name: each test checks the Windows facility our code relies on
-// and, under wine, is skipped with the reason instead. A real Windows run is still needed for them.
+// What wine cannot model, by name: each test runs the product's own path through the Windows
+// facility it relies on and, under wine, is skipped with the reason instead. A real Windows run
+// is still needed for them.
+//
+// The pseudo console itself works under wine: a program that opens CONIN$ and CONOUT$ is shown
+// and takes input (terminal_test.cpp). What differs is the standard handles. A program is started
+// in the console with STARTF_USESTDHANDLES and no handles, so that it never inherits ours;
+// Windows then gives it the console's own handles, while wine 8 connects it to the console but
+// leaves its standard handles empty (and without the flag hands it our own handles instead).
+// Shells and agents write to their standard output, so under wine they show nothing.
 #include <gtest/gtest.h>
 
-#include <windows.h>
-
-#include <chrono>
 #include <string>
 #include <thread>
 
+#include "platform/environment.hpp"
+#include "platform/pty.hpp"
 #include "support/platform_fixtures.hpp"
 
 namespace {
 
+using namespace mireval;
 using mireval::test::under_wine;
 
-// A pseudo console with cmd.exe running `command` in it; answers what the console printed within
-// a few seconds. Closing the console ends the reading.
+// cmd.exe in a console of the platform layer, run as a terminal session runs its shell: its
+// output up to the console's end, and what resizing the console answered.
 struct ConsoleRun {
-  bool started = false;
   std::string output;
-  HRESULT resize = E_FAIL;
+  std::expected<void, std::string> resized;
 };
 
-ConsoleRun run_in_pseudo_console(std::wstring command) {
+ConsoleRun run_in_console(const std::vector<std::string>& args) {
   ConsoleRun run;
-  HANDLE in_read = nullptr, in_write = nullptr, out_read = nullptr, out_write = nullptr;
-  if (!CreatePipe(&in_read, &in_write, nullptr, 0) || !CreatePipe(&out_read, &out_write, nullptr, 0)) return run;
-  HPCON console = nullptr;
-  if (FAILED(CreatePseudoConsole(COORD{80, 25}, in_read, out_write, 0, &console))) return run;
-  CloseHandle(in_read);
-  CloseHandle(out_write);
-
-  SIZE_T size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  std::string storage(size, '\0');
-  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-  InitializeProcThreadAttributeList(attributes, 1, 0, &size);
-  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console, sizeof console, nullptr,
-                            nullptr);
-  STARTUPINFOEXW info{};
-  info.StartupInfo.cb = sizeof info;
-  info.lpAttributeList = attributes;
-  PROCESS_INFORMATION pi{};
-  run.started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                               nullptr, &info.StartupInfo, &pi);
-  std::thread reader([&] {
-    char buffer[4096];
-    DWORD n = 0;
-    while (ReadFile(out_read, buffer, sizeof buffer, &n, nullptr) && n > 0) run.output.append(buffer, n);
-  });
-  if (run.started) {
-    WaitForSingleObject(pi.hProcess, 10000);
-    run.resize = ResizePseudoConsole(console, COORD{120, 40});
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+  auto console = platform::open_pseudo_console(platform::PtySize{24, 80});
+  if (!console) {
+    run.resized = std::unexpected(console.error());
+    return run;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ClosePseudoConsole(console);
-  reader.join();
-  CloseHandle(out_read);
-  CloseHandle(in_write);
-  DeleteProcThreadAttributeList(attributes);
+  auto reader = (*console)->take_reader();
+  platform::PtyCommand command;
+  command.program = "cmd";
+  command.args = args;
+  command.env = platform::env_store::snapshot();
+  auto child = (*console)->spawn(command);
+  if (!child || !reader) {
+    run.resized = std::unexpected(child ? reader.error() : child.error());
+    return run;
+  }
+  run.resized = (*console)->resize(platform::PtySize{40, 120});
+  // The console closes when cmd has ended, which ends the output.
+  char buffer[4096];
+  for (;;) {
+    auto n = (*reader)->read(buffer, sizeof buffer);
+    if (!n || *n == 0) break;
+    run.output.append(buffer, *n);
+  }
   return run;
 }
 
-TEST(WineLimits, PseudoConsoleShowsTheChildsOutput) {
-  if (under_wine()) GTEST_SKIP() << "wine's pseudo console gives output only when wine's own stdout is a terminal";
-  auto run = run_in_pseudo_console(L"cmd.exe /C echo mireval-marker");
-  ASSERT_TRUE(run.started);
+TEST(WineLimits, WhatTheShellWritesToItsStandardOutputIsShown) {
+  if (under_wine()) {
+    GTEST_SKIP() << "wine 8 gives a program in a pseudo console no standard handles (Windows gives it the "
+                    "console's): only what it writes to CONOUT$ is shown";
+  }
+  const auto run = run_in_console({"/C", "echo mireval-marker"});
   EXPECT_NE(run.output.find("mireval-marker"), std::string::npos) << run.output;
 }
 
-TEST(WineLimits, PseudoConsoleResizes) {
-  if (under_wine()) GTEST_SKIP() << "wine does not implement ResizePseudoConsole";
-  auto run = run_in_pseudo_console(L"cmd.exe /C echo resize");
-  ASSERT_TRUE(run.started);
-  EXPECT_EQ(run.resize, S_OK);
+TEST(WineLimits, TheConsoleResizes) {
+  if (under_wine()) GTEST_SKIP() << "wine 8 does not implement ResizePseudoConsole (it answers E_NOTIMPL)";
+  const auto run = run_in_console({"/C", "echo resize"});
+  EXPECT_TRUE(run.resized) << run.resized.error();
 }
 
 }  // namespace

@@ -14,7 +14,9 @@ namespace mireval::commands {
 
 inline constexpr std::string_view kUserEnvironmentRegKey = "HKCU\\Environment";
 
-// Runs "reg" with `args` as every hidden child is run (hidden_run.hpp) and waits for it.
+// Runs "reg" with `args` as every hidden child is run (hidden_run.hpp) and waits for it. A
+// successful "add" or "delete" is announced to the session's programs as a change of the
+// environment (platform/environment_change.hpp).
 std::expected<platform::ProcessOutput, platform::OsError> run_reg(std::vector<std::string> args);
 
 // What reg said: its standard error, else its standard output, decoded and trimmed; empty

@@ -21,6 +21,8 @@ std::optional<std::filesystem::path> roaming_app_data_dir() {
   return std::nullopt;
 }
 
+std::optional<std::filesystem::path> local_app_data_dir() { return roaming_app_data_dir(); }
+
 std::filesystem::path temp_dir() {
   if (auto tmp = non_empty_variable("TMPDIR")) return *tmp;
   return "/tmp";

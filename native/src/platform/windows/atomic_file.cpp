@@ -1,11 +1,13 @@
 #include "platform/atomic_file.hpp"
 
 #include <windows.h>
+#include <bcrypt.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
-#include "platform/windows/wide.hpp"
+#include "platform/windows/atomic_file_steps.hpp"
 
 namespace mireval::platform {
 namespace {
@@ -27,6 +29,46 @@ bool held_by_a_reader(DWORD error) {
 }
 constexpr int kMoveAttempts = 40;
 constexpr DWORD kMovePauseMs = 25;
+// A name another writer holds is skipped; this many collisions in a row mean something else
+// is wrong.
+constexpr int kNameAttempts = 16;
+
+// 64 random bits in hex: two writers, in this process or another, never pick the same name.
+std::wstring random_part() {
+  std::uint64_t bits = 0;
+  if (!BCRYPT_SUCCESS(
+          BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&bits), sizeof bits, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+    // Without the system's generator the name is still unique enough to be created exclusively.
+    bits = (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^ GetTickCount64() ^ GetCurrentThreadId();
+  }
+  wchar_t text[17];
+  for (int i = 15; i >= 0; --i, bits >>= 4) text[i] = L"0123456789abcdef"[bits & 0xf];
+  text[16] = L'\0';
+  return text;
+}
+
+// Creates the temporary file beside the target, exclusively: a file that already has the name
+// belongs to another writer and is never opened, let alone replaced.
+HANDLE create_temp_file(const std::filesystem::path& folder, const std::filesystem::path& target,
+                        std::filesystem::path& temp) {
+  const AtomicWriteSteps& steps = atomic_write_steps();
+  for (int attempt = 1;; ++attempt) {
+    const std::wstring part = steps.unique_part ? steps.unique_part() : random_part();
+    temp = folder / (L"." + target.filename().wstring() + L".tmp" + part);
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS || attempt == kNameAttempts) return file;
+  }
+}
+
+bool write_all(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
 
 // Puts the finished temporary file in the target's place.
 bool move_into_place(const std::filesystem::path& temp, const std::filesystem::path& target) {
@@ -40,39 +82,34 @@ bool move_into_place(const std::filesystem::path& temp, const std::filesystem::p
 
 }  // namespace
 
+AtomicWriteSteps& atomic_write_steps() {
+  static AtomicWriteSteps steps;
+  return steps;
+}
+
 std::expected<void, OsError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                                                const AtomicWriteOptions&) {
+  const AtomicWriteSteps& steps = atomic_write_steps();
   const std::filesystem::path target = final_target(path);
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : L".";
   // The temporary file sits in the same folder, so the final move stays on one volume.
-  std::filesystem::path temp =
-      folder / (L"." + target.filename().wstring() + L".tmp" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                std::to_wstring(GetCurrentThreadId()));
-  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::filesystem::path temp;
+  HANDLE file = create_temp_file(folder, target, temp);
   if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error());
-  std::size_t written_total = 0;
-  while (written_total < bytes.size()) {
-    DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written_total, 1 << 20));
-    if (!WriteFile(file, bytes.data() + written_total, chunk, &written, nullptr)) {
-      const OsError error = last_os_error();
-      CloseHandle(file);
-      DeleteFileW(temp.c_str());
-      return std::unexpected(error);
-    }
-    written_total += written;
-  }
-  // Flush the data before the move, so a crash never leaves the new name on empty content.
-  FlushFileBuffers(file);
-  CloseHandle(file);
+  const auto fail = [&](const OsError& error, bool close) -> std::expected<void, OsError> {
+    if (close) steps.close(file);
+    DeleteFileW(temp.c_str());
+    return std::unexpected(error);
+  };
+  if (!write_all(file, bytes)) return fail(last_os_error(), true);
+  // The data reaches the disk before the move, so a crash never leaves the new name on empty
+  // content; a flush or close that fails may have lost data the writes accepted.
+  if (!steps.flush(file)) return fail(last_os_error(), true);
+  if (!steps.close(file)) return fail(last_os_error(), false);
   for (int attempt = 1;; ++attempt) {
     if (move_into_place(temp, target)) return {};
     const DWORD code = GetLastError();
-    if (attempt == kMoveAttempts || !held_by_a_reader(code)) {
-      const OsError error = os_error(static_cast<int>(code));
-      DeleteFileW(temp.c_str());
-      return std::unexpected(error);
-    }
+    if (attempt == kMoveAttempts || !held_by_a_reader(code)) return fail(os_error(static_cast<int>(code)), false);
     Sleep(kMovePauseMs);
   }
 }

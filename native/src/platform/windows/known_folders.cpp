@@ -47,6 +47,11 @@ std::optional<std::filesystem::path> roaming_app_data_dir() {
   return known_folder(FOLDERID_RoamingAppData);
 }
 
+std::optional<std::filesystem::path> local_app_data_dir() {
+  if (auto folder = test_folder("MIREVAL_TEST_LOCAL_DIR")) return *folder;
+  return known_folder(FOLDERID_LocalAppData);
+}
+
 std::filesystem::path temp_dir() {
   wchar_t buffer[MAX_PATH + 2];
   const DWORD length = GetTempPathW(MAX_PATH + 2, buffer);

@@ -99,8 +99,10 @@ void GtkDesktopServices::read_clipboard_text(std::function<void(std::optional<st
       boxed(std::move(done)));
 }
 
-void GtkDesktopServices::write_clipboard_text(const std::string& text) {
+// GTK takes the text in every case: the clipboard is offered from this process on request.
+std::expected<void, std::string> GtkDesktopServices::write_clipboard_text(const std::string& text) {
   gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.data(), static_cast<gint>(text.size()));
+  return {};
 }
 
 void GtkDesktopServices::exit(int code) {

@@ -18,7 +18,7 @@ class GtkDesktopServices : public DesktopServices {
   void show_message(const MessageDialog& dialog, std::function<void()> done) override;
   void choose_paths(const FileDialog& dialog, std::function<void(std::vector<std::string>)> done) override;
   void read_clipboard_text(std::function<void(std::optional<std::string>)> done) override;
-  void write_clipboard_text(const std::string& text) override;
+  std::expected<void, std::string> write_clipboard_text(const std::string& text) override;
   void exit(int code) override;
 
   // The code the loop ended with: 0 unless exit gave another.

@@ -15,8 +15,9 @@ bool ClipboardPlugin::handle(PluginCall& call) {
       call.respond(error_answer(in.error()));
     } else if (desktop == nullptr) {
       call.respond(error_answer("no clipboard without a window"));
+    } else if (auto written = desktop->write_clipboard_text(text); !written) {
+      call.respond(error_answer(written.error()));
     } else {
-      desktop->write_clipboard_text(text);
       call.respond(ok_answer(nullptr));
     }
     return true;

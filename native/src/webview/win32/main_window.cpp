@@ -6,6 +6,7 @@
 #include "platform/os_error.hpp"
 #include "platform/windows/wide.hpp"
 #include "webview/win32/com.hpp"
+#include "webview/win32/window_placement.hpp"
 
 namespace mireval::webview::win32 {
 namespace {
@@ -37,20 +38,22 @@ SIZE outer_size(HWND window, double width, double height) {
   return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
+// The settings' size where it fits the work area of the monitor the window opens on (at that
+// monitor's scale: 1366 by 768 logical pixels are 2049 by 1152 at 150 %), else as much of it as
+// fits, never below the minimum size.
 void place(HWND window, const WindowSettings& settings) {
   const SIZE size = outer_size(window, settings.width, settings.height);
+  const SIZE least = outer_size(window, settings.min_width, settings.min_height);
   RECT current{};
   GetWindowRect(window, &current);
-  POINT origin{current.left, current.top};
-  if (settings.center) {
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof(monitor);
-    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    const RECT& area = monitor.rcWork;
-    origin.x = area.left + ((area.right - area.left) - size.cx) / 2;
-    origin.y = area.top + ((area.bottom - area.top) - size.cy) / 2;
-  }
-  SetWindowPos(window, nullptr, origin.x, origin.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& work = monitor.rcWork;
+  const PixelBox box = place_in_work_area(PixelSize{size.cx, size.cy}, PixelSize{least.cx, least.cy},
+                                          PixelBox{work.left, work.top, work.right - work.left, work.bottom - work.top},
+                                          settings.center, current.left, current.top);
+  SetWindowPos(window, nullptr, box.left, box.top, box.width, box.height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void set_icons(HWND window) {

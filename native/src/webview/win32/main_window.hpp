@@ -1,6 +1,6 @@
 // The application's top-level window: the settings' title, client size and minimum size in
-// logical pixels (scaled by the DPI of the monitor it is on), centred, the program's icon, and
-// the events the backend hangs the web view on.
+// logical pixels (scaled by the DPI of the monitor it is on), fitted to that monitor's work area
+// and centred in it, the program's icon, and the events the backend hangs the web view on.
 #pragma once
 
 #include <windows.h>

@@ -8,6 +8,7 @@
 
 #include "mireval/build_settings.hpp"
 #include "platform/system_open.hpp"
+#include "platform/windows/system_text.hpp"
 #include "platform/windows/wide.hpp"
 #include "webview/win32/com.hpp"
 
@@ -56,7 +57,7 @@ void show_no_runtime_dialog() {
   config.pszFooter = note.c_str();
   config.pfCallback = on_notification;
   if (HRESULT result = TaskDialogIndirect(&config, nullptr, nullptr, nullptr); FAILED(result)) {
-    std::fprintf(stderr, "task dialog failed: HRESULT 0x%08lX\n", static_cast<unsigned long>(result));
+    std::fprintf(stderr, "task dialog failed: %s\n", platform::hresult_text(result).c_str());
     // Without the common controls' dialog the user still learns why: a plain message box.
     const std::wstring all = text + L"\n\n" + platform::to_wide(kNoRuntimeLink) + L"\n\n" + note;
     if (settings::kOverridesEnabled) {

@@ -6,6 +6,8 @@ namespace mireval::webview::win32 {
 namespace {
 
 // Virtual-key codes of Windows.
+constexpr unsigned kKeyF = 0x46;
+constexpr unsigned kKeyP = 0x50;
 constexpr unsigned kKeyR = 0x52;
 constexpr unsigned kF5 = 0x74;
 constexpr unsigned kHome = 0x24;
@@ -100,12 +102,18 @@ bool is_navigation_key(unsigned virtual_key, bool ctrl, bool alt) {
     case kBrowserForward:
     case kBrowserRefresh:
     case kBrowserHome: return true;
+    case kKeyF:
+    case kKeyP:
     case kKeyR: return ctrl && !alt;
     case kLeft:
     case kRight:
     case kHome: return alt && !ctrl;
     default: return false;
   }
+}
+
+bool allows_navigation(std::string_view uri, NavigationKind kind, bool user_initiated) {
+  return is_local_uri(uri) && kind == NavigationKind::NewDocument && !user_initiated;
 }
 
 }  // namespace mireval::webview::win32

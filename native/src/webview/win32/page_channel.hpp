@@ -59,8 +59,19 @@ void build_batch_script(std::string& script, std::string_view batch_json);
 // `script` wrapped so that it runs only in a document of the local origin.
 std::string local_only_script(std::string_view script);
 
-// True for the keys with which the view itself would reload the page or navigate away from it
-// (a virtual-key code of Windows; whether Ctrl and Alt are held down). Shift changes none.
+// True for the keys with which the view itself would reload the page, navigate away from it or
+// open its own print or find bar over it (a virtual-key code of Windows; whether Ctrl and Alt
+// are held down). Shift changes none.
 bool is_navigation_key(unsigned virtual_key, bool ctrl, bool alt);
+
+// What a navigation of the view is, as the view reports it.
+enum class NavigationKind { NewDocument, Reload, BackOrForward };
+
+// Whether the view may go where a navigation leads: only to a new document of the local origin
+// that the page's own script opens. Anything the user starts (a reload from a menu, back or
+// forward with the mouse's buttons or a swipe, a link's own navigation, a dropped link) would
+// throw the page's state away, and the running terminal sessions with it; other origins never
+// get the page's window.
+bool allows_navigation(std::string_view uri, NavigationKind kind, bool user_initiated);
 
 }  // namespace mireval::webview::win32

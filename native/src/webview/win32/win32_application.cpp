@@ -10,12 +10,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "mireval/build_settings.hpp"
 #include "platform/path_text.hpp"
 #include "platform/process.hpp"
+#include "platform/os_error.hpp"
+#include "platform/windows/system_text.hpp"
 #include "platform/windows/wide.hpp"
 #include "webview/application.hpp"
 #include "webview/injected_script.hpp"
@@ -54,10 +55,7 @@ struct Host {
   std::string script;   // the last batch's script, its memory kept for the next
 };
 
-std::string hresult_text(HRESULT result) {
-  return fmt::format("HRESULT 0x{:08X} ({})", static_cast<unsigned long>(result),
-                     std::system_category().message(static_cast<int>(result)));
-}
+using platform::hresult_text;
 
 // Start-up cannot go on: the window (if any) goes and the loop ends.
 void fail(Host& host, std::string reason) {
@@ -173,6 +171,27 @@ HRESULT on_message(Host& host, ICoreWebView2WebMessageReceivedEventArgs* args) {
   return S_OK;
 }
 
+// A runtime too old to say counts the navigation as a reload: refused, like everything but a
+// new document of the page's own.
+NavigationKind navigation_kind(ICoreWebView2NavigationStartingEventArgs* args) {
+  auto with_kind =
+      ComPtr<ICoreWebView2NavigationStartingEventArgs>::share(args).query<ICoreWebView2NavigationStartingEventArgs3>(
+          IID_ICoreWebView2NavigationStartingEventArgs3);
+  COREWEBVIEW2_NAVIGATION_KIND kind = COREWEBVIEW2_NAVIGATION_KIND_RELOAD;
+  if (!with_kind || FAILED(with_kind->get_NavigationKind(&kind))) return NavigationKind::Reload;
+  switch (kind) {
+    case COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT: return NavigationKind::NewDocument;
+    case COREWEBVIEW2_NAVIGATION_KIND_BACK_OR_FORWARD: return NavigationKind::BackOrForward;
+    default: return NavigationKind::Reload;
+  }
+}
+
+// Unknown counts as the user's.
+bool user_initiated(ICoreWebView2NavigationStartingEventArgs* args) {
+  BOOL user = TRUE;
+  return FAILED(args->get_IsUserInitiated(&user)) || user != FALSE;
+}
+
 bool key_down(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 HRESULT on_accelerator(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
@@ -193,6 +212,12 @@ void configure_settings(ICoreWebView2* view) {
   settings->put_AreDefaultScriptDialogsEnabled(TRUE);
   settings->put_IsZoomControlEnabled(FALSE);
   settings->put_AreDevToolsEnabled(settings::kOverridesEnabled ? TRUE : FALSE);
+  // The view's own menu offers Back and Reload, which would empty the workbench while its
+  // sessions keep running; the terminal has a menu of its own.
+  settings->put_AreDefaultContextMenusEnabled(FALSE);
+  // A swipe would go back a page: the same loss.
+  if (auto swipe = settings.query<ICoreWebView2Settings6>(IID_ICoreWebView2Settings6))
+    swipe->put_IsSwipeNavigationEnabled(FALSE);
 }
 
 void add_handlers(Host& host) {
@@ -201,9 +226,8 @@ void add_handlers(Host& host) {
   view->add_NavigationStarting(make_handler<ICoreWebView2NavigationStartingEventHandler>(
                                    IID_ICoreWebView2NavigationStartingEventHandler, "a navigation",
                                    [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-                                     // Only the application's own origin: a stray link or file drop would otherwise
-                                     // take the view away from the page.
-                                     if (!is_local_uri(uri_of(args))) args->put_Cancel(TRUE);
+                                     if (!allows_navigation(uri_of(args), navigation_kind(args), user_initiated(args)))
+                                       args->put_Cancel(TRUE);
                                      return S_OK;
                                    })
                                    .get(),
@@ -367,8 +391,8 @@ std::expected<CreateEnvironment, std::string> load_loader() {
   const std::filesystem::path path = platform::current_executable_dir() / kLoaderName;
   HMODULE loader = LoadLibraryW(path.c_str());
   if (loader == nullptr) {
-    return std::unexpected(fmt::format("cannot load {}: {}", platform::path_text(path),
-                                       std::system_category().message(static_cast<int>(GetLastError()))));
+    return std::unexpected(
+        fmt::format("cannot load {}: {}", platform::path_text(path), platform::last_os_error().text()));
   }
   auto create = reinterpret_cast<CreateEnvironment>(
       reinterpret_cast<void*>(GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));

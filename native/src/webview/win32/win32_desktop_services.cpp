@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/os_error.hpp"
 #include "platform/path_text.hpp"
 #include "platform/windows/wide.hpp"
 #include "webview/win32/com.hpp"
@@ -114,8 +115,21 @@ std::vector<std::string> run_file_dialog(const FileDialog& options, HWND owner) 
   return paths;
 }
 
+// Another program may hold the clipboard open for a moment (clipboard tools and remote-desktop
+// clients do): opening it is tried a few times within about 100 ms before it counts as failed.
+constexpr int kClipboardAttempts = 5;
+constexpr DWORD kClipboardPauseMs = 25;
+
+bool open_clipboard(HWND owner) {
+  for (int attempt = 1;; ++attempt) {
+    if (OpenClipboard(owner)) return true;
+    if (attempt == kClipboardAttempts) return false;
+    Sleep(kClipboardPauseMs);
+  }
+}
+
 std::optional<std::string> clipboard_text(HWND owner) {
-  if (!OpenClipboard(owner)) return std::nullopt;
+  if (!open_clipboard(owner)) return std::nullopt;
   std::optional<std::string> text;
   if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
     if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
@@ -163,23 +177,35 @@ void Win32DesktopServices::read_clipboard_text(std::function<void(std::optional<
   ui_.post([done = std::move(done), text = clipboard_text(window_())]() mutable { done(std::move(text)); });
 }
 
-void Win32DesktopServices::write_clipboard_text(const std::string& text) {
+std::expected<void, std::string> Win32DesktopServices::write_clipboard_text(const std::string& text) {
   const std::wstring wide = platform::to_wide(text);
   const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  if (memory == nullptr) return;
-  if (void* target = GlobalLock(memory)) {
-    std::memcpy(target, wide.c_str(), bytes);
-    GlobalUnlock(memory);
-  }
-  if (!OpenClipboard(window_())) {
+  if (memory == nullptr) return std::unexpected("cannot copy the text: " + platform::last_os_error().text());
+  void* target = GlobalLock(memory);
+  if (target == nullptr) {
+    const std::string why = "cannot copy the text: " + platform::last_os_error().text();
     GlobalFree(memory);
-    return;
+    return std::unexpected(why);
   }
-  EmptyClipboard();
-  // The clipboard owns the memory once it took it.
-  if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) GlobalFree(memory);
+  std::memcpy(target, wide.c_str(), bytes);
+  GlobalUnlock(memory);
+  if (!open_clipboard(window_())) {
+    const std::string why = "cannot open the clipboard: " + platform::last_os_error().text();
+    GlobalFree(memory);
+    return std::unexpected(why);
+  }
+  std::expected<void, std::string> result;
+  if (!EmptyClipboard()) {
+    result = std::unexpected("cannot empty the clipboard: " + platform::last_os_error().text());
+    GlobalFree(memory);
+  } else if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
+    result = std::unexpected("cannot put the text on the clipboard: " + platform::last_os_error().text());
+    GlobalFree(memory);
+  }
+  // Once it took the memory, the clipboard owns it.
   CloseClipboard();
+  return result;
 }
 
 void Win32DesktopServices::exit(int code) { end_(code); }

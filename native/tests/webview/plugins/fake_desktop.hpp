@@ -22,7 +22,11 @@ class FakeDesktop : public webview::DesktopServices {
     close_file_dialog = std::move(done);
   }
   void read_clipboard_text(std::function<void(std::optional<std::string>)> done) override { done(clipboard); }
-  void write_clipboard_text(const std::string& text) override { clipboard = text; }
+  std::expected<void, std::string> write_clipboard_text(const std::string& text) override {
+    if (clipboard_failure) return std::unexpected(*clipboard_failure);
+    clipboard = text;
+    return {};
+  }
   void exit(int code) override { exit_codes.push_back(code); }
 
   std::vector<webview::MessageDialog> messages;
@@ -30,6 +34,7 @@ class FakeDesktop : public webview::DesktopServices {
   std::vector<webview::FileDialog> file_dialogs;
   std::function<void(std::vector<std::string>)> close_file_dialog;
   std::optional<std::string> clipboard;
+  std::optional<std::string> clipboard_failure;  // what a write answers instead of taking the text
   std::vector<int> exit_codes;
 };
 

@@ -60,6 +60,16 @@ TEST_F(ClipboardPluginTest, TextMakesTheRoundTripAndNoTextIsARejection) {
             R"({"ok":false,"error":"Command plugin:clipboard-manager|read_image not found"})");
 }
 
+// The page's copy keeps its menu open on a rejection, so a clipboard that another program holds
+// must not answer success.
+TEST_F(ClipboardPluginTest, AWriteTheClipboardRefusesIsARejection) {
+  desktop_.clipboard = "before";
+  desktop_.clipboard_failure = "cannot open the clipboard: Access is denied.";
+  EXPECT_EQ(invoke("plugin:clipboard-manager|write_text", {{"text", "new"}}),
+            R"({"ok":false,"error":"cannot open the clipboard: Access is denied."})");
+  EXPECT_EQ(desktop_.clipboard, "before");
+}
+
 class AppInfoTest : public mireval::test::PluginFixture {
  protected:
   AppInfoTest() {

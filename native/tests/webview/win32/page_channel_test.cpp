@@ -113,10 +113,37 @@ TEST(WebView2PageChannel, KeysThatReloadOrNavigateAreTheViewsNot) {
       {0x43, true, false, false},   // Ctrl+C
       {0x56, true, false, false},   // Ctrl+V
       {0x6B, true, false, false},   // Ctrl+plus: zoom is off through the view's settings
+      {0x50, true, false, true},    // Ctrl+P: the view's print dialog
+      {0x46, true, false, true},    // Ctrl+F: the view's find bar
+      {0x50, false, false, false},  // P, typed
+      {0x46, true, true, false},    // Ctrl+Alt+F
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_navigation_key(c.key, c.ctrl, c.alt), c.blocked) << std::hex << c.key << " " << c.ctrl << c.alt;
   }
+}
+
+TEST(WebView2PageChannel, OnlyThePagesOwnScriptOpensDocumentsOfItsOrigin) {
+  struct Case {
+    const char* what;
+    const char* uri;
+    NavigationKind kind;
+    bool user;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"the start page, or the page's script", "http://mireval.localhost/user", NavigationKind::NewDocument, false,
+       true},
+      {"a link the user follows", "http://mireval.localhost/user", NavigationKind::NewDocument, true, false},
+      {"a reload from the view's menu", "http://mireval.localhost/", NavigationKind::Reload, true, false},
+      {"a reload by script", "http://mireval.localhost/", NavigationKind::Reload, false, false},
+      {"back with the mouse's button or a swipe", "http://mireval.localhost/", NavigationKind::BackOrForward, true,
+       false},
+      {"a script sending the page elsewhere", "https://example.com/", NavigationKind::NewDocument, false, false},
+      {"a dropped link", "https://example.com/", NavigationKind::NewDocument, true, false},
+      {"a dropped file", "file:///C:/Users/a.txt", NavigationKind::NewDocument, true, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(allows_navigation(c.uri, c.kind, c.user), c.allowed) << c.what;
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ void NavigationStartingArgs::fill(ICoreWebView2NavigationStartingEventArgs3Vtbl&
   t.get_Cancel = &Getter<&NavigationStartingArgs::cancel>::call;
   t.put_Cancel = &Member<&NavigationStartingArgs::put_cancel>::call;
   t.get_NavigationId = &Getter<&NavigationStartingArgs::id>::call;
+  t.get_NavigationKind = &Getter<&NavigationStartingArgs::kind>::call;
 }
 
 HRESULT NavigationStartingArgs::get_user(BOOL* out) {

@@ -248,10 +248,12 @@ class NavigationStartingArgs : public ComObject<NavigationStartingArgs, ICoreWeb
   static constexpr const char* kName = "ICoreWebView2NavigationStartingEventArgs";
   static constexpr std::span<const IID> kIids = kNavigationStartingArgsIids;
   static void fill(ICoreWebView2NavigationStartingEventArgs3Vtbl& t);
-  NavigationStartingArgs(std::wstring uri, UINT64 id, bool user) : uri(std::move(uri)), id(id), user(user) {}
+  NavigationStartingArgs(std::wstring uri, UINT64 id, bool user, COREWEBVIEW2_NAVIGATION_KIND kind)
+      : uri(std::move(uri)), id(id), user(user), kind(kind) {}
   std::wstring uri;
   UINT64 id;
   bool user;
+  COREWEBVIEW2_NAVIGATION_KIND kind;
   BOOL cancel = FALSE;
 
  private:

@@ -19,6 +19,7 @@ struct Loop {
   std::deque<std::function<void()>> tasks;
   DWORD thread = 0;
   HWND window = nullptr;
+  void (*tick)() = nullptr;
 };
 
 Loop& loop() {
@@ -48,6 +49,10 @@ void run_tasks() {
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == kRunTasks) {
     run_tasks();
+    return 0;
+  }
+  if (message == WM_TIMER && loop().tick) {
+    loop().tick();
     return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);
@@ -87,6 +92,11 @@ bool bind_runtime_thread() {
   if (!l.window) return false;
   l.thread = GetCurrentThreadId();
   return true;
+}
+
+void set_tick(UINT ms, void (*tick)()) {
+  loop().tick = tick;
+  SetTimer(loop().window, 1, ms, nullptr);
 }
 
 bool on_runtime_thread() { return loop().window && GetCurrentThreadId() == loop().thread; }

@@ -23,6 +23,9 @@ bool on_runtime_thread();
 // returned, in the order posted.
 void post(std::function<void()> task);
 
+// Calls `tick` on the runtime's thread every `ms` milliseconds from its message loop.
+void set_tick(UINT ms, void (*tick)());
+
 // One line of the log: {"event": event, ...fields}. Any thread.
 void log_event(std::string_view event, Json fields = Json::object());
 

@@ -53,11 +53,17 @@ COREWEBVIEW2_WEB_RESOURCE_CONTEXT context_named(const std::string& name) {
   return COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER;
 }
 
+// A step that waits longer than its "timeout_ms" (by default a minute) ends the script with
+// "wait-timeout": the test then fails with the log at once instead of at its guard.
+constexpr ULONGLONG kDefaultWaitMs = 60000;
+
 struct Player {
   const Json* steps = nullptr;
   std::size_t next = 0;
   // The step under way: answers true once it is done.
   std::function<bool()> waiting;
+  const Json* waiting_step = nullptr;
+  ULONGLONG waiting_since = 0;
   bool wake_pending = false;
   bool finished = false;
   UINT64 navigation_id = 0;
@@ -125,21 +131,31 @@ std::function<bool()> request(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE
   };
 }
 
+COREWEBVIEW2_NAVIGATION_KIND navigation_kind_named(const std::string& name) {
+  if (name == "reload") return COREWEBVIEW2_NAVIGATION_KIND_RELOAD;
+  if (name == "back-or-forward") return COREWEBVIEW2_NAVIGATION_KIND_BACK_OR_FORWARD;
+  return COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
+}
+
 // NavigationStarting as the runtime raises it; answers whether the backend let it go on.
-bool navigation_starting(const std::wstring& uri, bool user) {
+bool navigation_starting(const std::wstring& uri, bool user,
+                         COREWEBVIEW2_NAVIGATION_KIND kind = COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT) {
   WebView* webview = session().webview;
-  auto args = NavigationStartingArgs::make(uri, ++player().navigation_id, user);
+  auto args = NavigationStartingArgs::make(uri, ++player().navigation_id, user, kind);
   raise<ICoreWebView2NavigationStartingEventHandler>(
       webview->events, "NavigationStarting", reinterpret_cast<ICoreWebView2*>(webview->get()),
       reinterpret_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
   const bool cancelled = NavigationStartingArgs::from(args.get())->cancel != FALSE;
-  log_event("navigation", {{"uri", utf8(uri)}, {"cancelled", cancelled}});
+  log_event("navigation",
+            {{"uri", utf8(uri)}, {"user", user}, {"kind", static_cast<int>(kind)}, {"cancelled", cancelled}});
   return !cancelled;
 }
 
-std::function<bool()> load_start_page() {
-  const std::wstring uri = session().start_uri;
-  if (!navigation_starting(uri, false)) return nullptr;
+// A document loaded into the view as the runtime loads one (the start page, or another that a
+// navigation step let through): NavigationStarting, ContentLoading, the document's request and
+// NavigationCompleted once the backend has answered it.
+std::function<bool()> load_document(const std::wstring& uri, bool user, COREWEBVIEW2_NAVIGATION_KIND kind) {
+  if (!navigation_starting(uri, user, kind)) return nullptr;
   WebView* webview = session().webview;
   auto* sender = reinterpret_cast<ICoreWebView2*>(webview->get());
   auto loading = ContentLoadingArgs::make(player().navigation_id);
@@ -156,6 +172,10 @@ std::function<bool()> load_start_page() {
         reinterpret_cast<ICoreWebView2NavigationCompletedEventArgs*>(completed.get()));
     return true;
   };
+}
+
+std::function<bool()> load_start_page() {
+  return load_document(session().start_uri, false, COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT);
 }
 
 void post_message(const Json& step) {
@@ -246,9 +266,10 @@ std::function<bool()> run_step(const Json& step) {
     log_event("window", window_facts(host_window()));
     return nullptr;
   }
+  // A navigation the backend may refuse; one it lets go on loads its document.
   if (kind == "navigate") {
-    navigation_starting(wide(step.at("uri").get<std::string>()), step.value("user", true));
-    return nullptr;
+    return load_document(wide(step.at("uri").get<std::string>()), step.value("user", true),
+                         navigation_kind_named(step.value("kind", "new-document")));
   }
   if (kind == "new-window") {
     new_window(wide(step.at("uri").get<std::string>()));
@@ -268,24 +289,35 @@ std::function<bool()> run_step(const Json& step) {
   return nullptr;
 }
 
+// Every run ends: the window closes as a user would close it.
+void finish(const char* event, Json fields = Json::object()) {
+  player().finished = true;
+  log_event(event, std::move(fields));
+  PostMessageW(host_window(), WM_CLOSE, 0, 0);
+}
+
+bool waited_too_long(const Player& p) {
+  const ULONGLONG limit = p.waiting_step->value("timeout_ms", kDefaultWaitMs);
+  return GetTickCount64() - p.waiting_since > limit;
+}
+
 void advance() {
   Player& p = player();
   p.wake_pending = false;
   while (!p.finished) {
     if (p.waiting) {
-      if (!p.waiting()) return;
+      if (!p.waiting()) {
+        if (waited_too_long(p)) finish("wait-timeout", {{"step", *p.waiting_step}});
+        return;
+      }
       p.waiting = nullptr;
     }
-    if (p.next >= p.steps->size()) {
-      p.finished = true;
-      log_event("script-done");
-      // Every run ends: the window closes as a user would close it.
-      PostMessageW(host_window(), WM_CLOSE, 0, 0);
-      return;
-    }
+    if (p.next >= p.steps->size()) return finish("script-done");
     const Json& step = (*p.steps)[p.next++];
     try {
       p.waiting = run_step(step);
+      p.waiting_step = &step;
+      p.waiting_since = GetTickCount64();
     } catch (const std::exception& error) {
       // A step the stand-in cannot read is logged and skipped, so the run still ends.
       log_event("script-error", {{"what", error.what()}, {"step", step}});
@@ -332,6 +364,8 @@ void start_player() {
   const Json* instances = s.script.contains("instances") ? &s.script["instances"] : &kNone;
   const auto index = static_cast<std::size_t>(s.instance - 1);
   player().steps = index < instances->size() ? &(*instances)[index] : &kNone;
+  // A wait step is looked at again now and then, so that one that never ends times out.
+  set_tick(250, [] { wake_player(); });
   advance();
 }
 

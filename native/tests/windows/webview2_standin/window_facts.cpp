@@ -110,6 +110,7 @@ Json window_facts(HWND window) {
       {"minimizable", (style & WS_MINIMIZEBOX) != 0},
       {"maximized", IsZoomed(window) != FALSE},
       {"dpi_awareness", dpi_awareness(window)},
+      {"dpi", GetDpiForWindow(window)},
       {"icon_big", icon_json(big)},
       {"icon_small", icon_json(small)},
       {"icon_class", icon_json(class_icon)},

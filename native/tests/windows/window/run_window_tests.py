@@ -1,16 +1,39 @@
 #!/usr/bin/python3
 """Tests of the Windows program's window under wine, with the WebView2 runtime stand-in.
 
-Runs under a display of its own (scripts/windows-check starts one): the window and the task
-dialog need one. Every test gets a fresh temporary folder with its own copy of the program and
-the stand-in; the stand-in plays the page from a script and logs what the program did, and the
-tests read that log. Exit code 0 when every test passed.
+Runs under a display of its own (scripts/windows-check starts one): the window, its dialogs and
+the task dialog need one. Every test gets a fresh temporary folder with its own copy of the
+program and the stand-in; the stand-in plays the page from a script and logs what the program
+did, and the tests read that log. The dialogs are answered with key presses (xdotool), as a user
+would answer them. Exit code 0 when every test passed.
+
+Each of these deliberate breaks of the backend (native/src/webview/win32/) was tried once, and
+the test named fails with what it says:
+
+  break                                           caught by, saying
+  navigations refused only when the user          test_navigation_stays_in_the_page:
+    started them                                    a script's location.href to another origin
+  a new window refused without handing its        test_navigation_stays_in_the_page:
+    address to the browser                          the browser gets the new window
+  the bridge's script added without its           test_page_scripts_run_only_in_the_local_origin:
+    local-origin guard                              a page of another origin ran page scripts
+  no reset of the bridge when a document loads    test_a_new_document_starts_the_bridge_afresh:
+                                                    the first document's listener is gone with it
+  a call from another origin taken as the         test_calls_are_answered_and_checked:
+    local origin's                                  a wait-timeout, with the stand-in's log
+  no handler for the view's accelerator keys      test_keys_that_reload_or_navigate_are_taken_from_the_view:
+                                                    F5, Ctrl+R, Alt+Left, ... reach the view
+  the outgoing queue never woken                  test_worker_events_arrive_complete_and_in_order:
+                                                    a wait-timeout, with the stand-in's log
 """
 import argparse
 import hashlib
 import json
 import os
+import shutil
+import subprocess
 import sys
+import time
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e"))
@@ -79,22 +102,88 @@ WINDOW_CASES = [
      lambda f: f["controller"]["bounds"] == {"left": 0, "top": 0, "width": 1366, "height": 768}),
     ("script dialogs on (confirm)", lambda f: f["settings"]["AreDefaultScriptDialogsEnabled"]),
     ("zoom hotkeys off", lambda f: not f["settings"]["IsZoomControlEnabled"]),
+    ("the view's own context menu off (Back, Reload)", lambda f: not f["settings"]["AreDefaultContextMenusEnabled"]),
+    ("swipe navigation off", lambda f: not f["settings"]["IsSwipeNavigationEnabled"]),
     ("dev tools on in the test build", lambda f: f["settings"]["AreDevToolsEnabled"]),
 ]
 
 
 def test_window_settings(args, root):
-    run = TestFolder(root, args.agent, args.standin).run({"instances": [[{"step": "load"}, {"step": "window"}]]})
+    folder = TestFolder(root, args.agent, args.standin)
+    run = folder.run({"instances": [[{"step": "load"}, {"step": "window"}]]})
     check_clean(run)
     check(run, run.returncode == 0, "a window closed by its user ends the program with 0")
     (facts,) = [line for line in run.events("window")]
     failed = [name for name, rule in WINDOW_CASES if not rule(facts)]
     check(run, not failed, f"window settings not as given: {failed}")
     check(run, run.events("controller-focus"), "the keyboard focus goes to the web view")
+    check(run, data_folder(run) == windows_path(folder.folder_of("local")).lower() + "\\com.quillfen.app",
+          "the web view's data lives in the application's folder of the local application data")
+
+
+def data_folder(run):
     (instance,) = run.events("instance")
-    data_folder = windows_path(os.path.join(root, "roaming")) + "\\com.quillfen.app"
-    check(run, (instance["user_data_folder"] or "").lower() == data_folder.lower(),
-          "the web view's data lives in the application's folder of the roaming data")
+    return (instance["user_data_folder"] or "").lower()
+
+
+def test_an_earlier_data_folder_moves_from_the_roaming_data(args, root):
+    folder = TestFolder(root, args.agent, args.standin)
+    earlier = os.path.join(folder.folder_of("roaming"), "com.quillfen.app")
+    os.makedirs(os.path.join(earlier, "EBWebView", "Default", "Local Storage"))
+    marker = os.path.join("EBWebView", "Default", "Local Storage", "leveldb.log")
+    with open(os.path.join(earlier, marker), "w") as file:
+        file.write("the page's state")
+    run = folder.run({"instances": [[{"step": "load"}]]})
+    check_clean(run)
+    moved = os.path.join(folder.folder_of("local"), "com.quillfen.app")
+    check(run, data_folder(run) == windows_path(moved).lower(), "the view uses the folder in the local data")
+    check(run, os.path.isfile(os.path.join(moved, marker)) and not os.path.exists(earlier),
+          "the earlier folder moved over whole")
+
+
+# --- the window on screens of every scale: 100 %, 150 % and 175 % of a 1920 by 1080 screen ---
+
+def wine_reg(*args):
+    subprocess.run(["wine", "reg", *args], check=True, capture_output=True)
+
+
+def set_screen_dpi(dpi):
+    """wine's scale for the programs started from now on, as Windows' display setting."""
+    wine_reg("add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
+
+
+def expected_side(logical, least_logical, frame, scale, area):
+    """The outer length of one side: as set where it fits the work area, else the work area's,
+    but never below the minimum."""
+    wanted = round(logical * scale) + frame
+    if wanted <= area:
+        return wanted
+    return max(area, round(least_logical * scale) + frame)
+
+
+def test_the_window_fits_the_screen_at_every_scale(args, root):
+    try:
+        for dpi in (96, 144, 168):
+            set_screen_dpi(dpi)
+            case_root = os.path.join(root, str(dpi))
+            run = TestFolder(case_root, args.agent, args.standin).run(
+                {"instances": [[{"step": "load"}, {"step": "window"}]]})
+            check_clean(run)
+            (facts,) = run.events("window")
+            outer, work, client = facts["outer"], facts["work_area"], facts["client"]
+            scale = dpi / 96
+            frame_w, frame_h = outer["width"] - client["width"], outer["height"] - client["height"]
+            width = expected_side(1366, 800, frame_w, scale, work["width"])
+            height = expected_side(768, 600, frame_h, scale, work["height"])
+            check(run, facts["dpi"] == dpi, f"{dpi}: the window's scale")
+            check(run, (outer["width"], outer["height"]) == (width, height),
+                  f"{dpi}: outer size {outer} against {width} by {height} in {work}")
+            left = work["left"] + max(0, (work["width"] - width) // 2)
+            top = work["top"] + max(0, (work["height"] - height) // 2)
+            check(run, abs(outer["left"] - left) <= 1 and abs(outer["top"] - top) <= 1,
+                  f"{dpi}: centred in the work area and never above or left of it: {outer} in {work}")
+    finally:
+        set_screen_dpi(96)
 
 
 KEY_CASES = [
@@ -106,6 +195,8 @@ KEY_CASES = [
     ("Alt+Right goes forward", 0x27, False, False, True, True),
     ("the browser's back key", 0xA6, False, False, False, True),
     ("the browser's refresh key", 0xA8, False, False, False, True),
+    ("Ctrl+P opens the view's print dialog", 0x50, True, False, False, True),
+    ("Ctrl+F opens the view's find bar", 0x46, True, False, False, True),
     ("Ctrl+C copies in the page", 0x43, True, False, False, False),
     ("Ctrl+V pastes in the page", 0x56, True, False, False, False),
     ("R types in the page", 0x52, False, False, False, False),
@@ -165,19 +256,85 @@ def test_page_files_of_the_test_program(args, root):
     check_page_files(args, root, args.e2e_agent, page_files(args.e2e_page, args.e2e_page_extra))
 
 
-def test_navigation_elsewhere_and_new_windows_are_refused(args, root):
-    steps = [{"step": "load"},
-             {"step": "navigate", "uri": "https://example.com/"},
-             {"step": "navigate", "uri": "file:///C:/Windows/win.ini"},
-             {"step": "navigate", "uri": ORIGIN + "/user"},
-             {"step": "new-window", "uri": "https://example.com/shop"}]
-    run = TestFolder(root, args.agent, args.standin).run({"instances": [steps]})
+NAVIGATION_CASES = [
+    # (what, address, started by the user, kind, refused)
+    ("a link of the page's own", ORIGIN + "/user", True, "new-document", True),
+    ("the page's script opening its own page", ORIGIN + "/user", False, "new-document", False),
+    ("a reload from the view's menu", ORIGIN + "/", True, "reload", True),
+    ("back with the mouse's button or a swipe", ORIGIN + "/", True, "back-or-forward", True),
+    ("a link to another origin", "https://example.com/", True, "new-document", True),
+    ("a script's location.href to another origin", "https://example.com/", False, "new-document", True),
+    ("a dropped link", "https://example.com/dropped", True, "new-document", True),
+    ("a dropped file", "file:///C:/Windows/win.ini", True, "new-document", True),
+]
+
+
+def test_navigation_stays_in_the_page(args, root):
+    steps = [{"step": "load"}]
+    steps += [{"step": "navigate", "uri": uri, "user": user, "kind": kind} for _, uri, user, kind, _ in NAVIGATION_CASES]
+    # A middle click, or a link with a target, asks for a new window.
+    steps += [{"step": "new-window", "uri": "https://example.com/shop?from=account"}]
+    folder = TestFolder(root, args.agent, args.standin)
+    run = folder.run({"instances": [steps]})
     check_clean(run)
-    outcomes = {line["uri"]: line["cancelled"] for line in run.events("navigation")}
-    check(run, outcomes == {ORIGIN + "/": False, "https://example.com/": True, "file:///C:/Windows/win.ini": True,
-                            ORIGIN + "/user": False}, f"navigations: {outcomes}")
+    outcomes = [line["cancelled"] for line in run.events("navigation")][1:]
+    wrong = [name for (name, *_, refused), cancelled in zip(NAVIGATION_CASES, outcomes) if cancelled != refused]
+    check(run, len(outcomes) == len(NAVIGATION_CASES) and not wrong, f"navigations: {wrong}")
     (window,) = run.events("new-window")
-    check(run, window["handled"] and not window["given_a_view"], "a new window is refused")
+    check(run, window["handled"] and not window["given_a_view"], "no second window")
+    check(run, folder.opened_urls() == ["https://example.com/shop?from=account"], "the browser gets the new window")
+
+
+def test_a_new_document_starts_the_bridge_afresh(args, root):
+    steps = [{"step": "load"},
+             {"step": "post", "message": listen_call(1, "e2e-mark", 11)}, answered(1),
+             {"step": "navigate", "uri": ORIGIN + "/user", "user": False},
+             {"step": "post", "message": listen_call(2, "e2e-mark", 12)}, answered(2),
+             {"step": "post", "message": page_call(3, "e2e_mark", {"n": 5})}, answered(3)]
+    run = TestFolder(root, args.e2e_agent, args.standin).run({"instances": [steps]})
+    check_clean(run)
+    check(run, [line["cancelled"] for line in run.events("navigation")] == [False, False], "both documents load")
+    check(run, run.deliveries(11) == [], "the first document's listener is gone with it")
+    check(run, [value["payload"] for value in run.deliveries(12)] == [5], "the new document's listener gets the event")
+
+
+# Runs each page script in an empty context whose window is at `origin`, and answers, per script,
+# what it touched besides window.location (or the error it ran into).
+SCRIPT_PROBE = r"""
+const vm = require("vm");
+const [origin, ...scripts] = JSON.parse(require("fs").readFileSync(0, "utf8"));
+const location = { origin, href: origin + "/" };
+const report = scripts.map((script) => {
+  const touched = [];
+  const window = new Proxy({}, {
+    get: (_, key) => { if (key === "location") return location; touched.push(String(key)); return undefined; },
+    set: (_, key) => { touched.push("set " + String(key)); return true; },
+  });
+  try { vm.runInNewContext(script, { window }); } catch (error) { touched.push("error: " + error.message); }
+  return touched;
+});
+process.stdout.write(JSON.stringify(report));
+"""
+
+
+def scripts_touch(scripts, origin):
+    node = shutil.which("node")
+    assert node, "node is not on PATH"
+    done = subprocess.run([node, "-e", SCRIPT_PROBE], input=json.dumps([origin, *scripts]), capture_output=True,
+                          text=True, check=True)
+    return json.loads(done.stdout)
+
+
+def test_page_scripts_run_only_in_the_local_origin(args, root):
+    run = TestFolder(root, args.agent, args.standin).run({"instances": [[{"step": "load"}]]})
+    check_clean(run)
+    scripts = [line["text"] for line in run.events("document-script")]
+    check(run, scripts, "the page's scripts")
+    elsewhere = scripts_touch(scripts, "https://example.com")
+    check(run, all(touched == [] for touched in elsewhere), f"a page of another origin ran page scripts: {elsewhere}")
+    # The probe sees what a script does: at the local origin each one does something.
+    at_home = scripts_touch(scripts, ORIGIN)
+    check(run, all(touched for touched in at_home), f"the scripts at the local origin: {at_home}")
 
 
 # --- the bridge ---
@@ -267,6 +424,143 @@ def test_restart_starts_a_new_instance(args, root):
     check(run, run.answers().get(1) == {"ok": True, "value": "windows"}, "the new instance answers")
 
 
+# --- the desktop services: dialogs, the clipboard, the end, the announcement of variables ---
+
+def find_window(name, seconds=60):
+    """The X window whose title matches `name` (a regular expression), once it is shown."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--name", name], capture_output=True, text=True).stdout.split()
+        if found:
+            return found[0]
+        time.sleep(0.2)
+    raise AssertionError(f"no window {name!r} appeared")
+
+
+def press(name, *keys, typed=None):
+    """Answers the window `name` as a user would: its text typed first, then each key, a moment
+    apart (a dialog takes a key only once it has drawn itself)."""
+    window = find_window(name)
+    time.sleep(1.5)
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+    if typed:
+        subprocess.run(["xdotool", "type", "--delay", "40", typed], check=True)
+        time.sleep(0.5)
+    for key in keys:
+        subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
+        time.sleep(1.5)
+
+
+def same_path(a, b):
+    return isinstance(a, str) and a.rstrip("\\").lower() == b.rstrip("\\").lower()
+
+
+def test_folder_and_save_dialogs_are_answered_by_the_user(args, root):
+    start = os.path.join(root, "选择 [A]")
+    os.makedirs(os.path.join(start, "chosen"))
+    cases = [
+        # (dialog, options, how it is answered, the answer)
+        ("open", {"directory": True, "title": "mireval-folder"}, ("mireval-folder", ("Return", "Return"), "chosen"),
+         windows_path(os.path.join(start, "chosen"))),
+        ("save", {"title": "mireval-save", "defaultPath": windows_path(os.path.join(start, "记录.txt"))},
+         ("mireval-save", ("Return",), None), windows_path(os.path.join(start, "记录.txt"))),
+    ]
+    for number, (command, options, (title, keys, typed), expected) in enumerate(cases, 1):
+        options.setdefault("defaultPath", windows_path(start))
+        steps = [{"step": "load"},
+                 {"step": "post", "message": page_call(1, f"plugin:dialog|{command}", {"options": options})},
+                 dict(answered(1), timeout_ms=120000)]
+        run = TestFolder(os.path.join(root, str(number)), args.agent, args.standin).run(
+            {"instances": [steps]}, during=lambda: press(title, *keys, typed=typed))
+        check_clean(run)
+        answer = run.answers().get(1, {})
+        check(run, answer.get("ok") and same_path(answer.get("value"), expected), f"{command}: {answer}")
+
+
+def test_a_message_box_answers_once_it_is_closed(args, root):
+    message = {"title": "提示 mireval-box", "message": "登录失败 sign-in failed"}
+    steps = [{"step": "load"}, {"step": "post", "message": page_call(1, "plugin:dialog|message", message)},
+             {"step": "post", "message": page_call(2, "get_platform")}, answered(2),
+             dict(answered(1), timeout_ms=120000)]
+    pressed = []
+    run = TestFolder(root, args.agent, args.standin).run(
+        {"instances": [steps]}, during=lambda: pressed.append(press("mireval-box", "Return")))
+    check_clean(run)
+    answers = run.answers()
+    check(run, pressed and answers.get(1) == {"ok": True, "value": None}, f"the message box: {answers}")
+    # The page goes on while the box is open.
+    sent = run.sent()
+    check(run, next(i for i, t in enumerate(sent) if "answer(2," in t) < next(i for i, t in enumerate(sent) if "answer(1," in t),
+          "a call made while the box is open is answered first")
+
+
+def start_helper(args, name, *arguments):
+    return subprocess.Popen(["wine", os.path.join(args.test_programs, name), *arguments],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def wait_for_file(path, seconds=60):
+    deadline = time.monotonic() + seconds
+    while not os.path.exists(path):
+        assert time.monotonic() < deadline, f"{path} did not appear"
+        time.sleep(0.1)
+
+
+def clipboard_calls(text):
+    return [{"step": "load"},
+            {"step": "post", "message": page_call(1, "plugin:clipboard-manager|write_text", {"text": text})}, answered(1),
+            {"step": "post", "message": page_call(2, "plugin:clipboard-manager|read_text")}, answered(2)]
+
+
+def test_the_clipboard_takes_text_and_says_when_it_cannot(args, root):
+    text = "复制的 text\r\nline 2"
+    ready, release = os.path.join(root, "held"), os.path.join(root, "release")
+    holder = start_helper(args, "clipboard-holder.exe", windows_path(ready), windows_path(release))
+    try:
+        wait_for_file(ready)
+        busy = TestFolder(os.path.join(root, "busy"), args.agent, args.standin).run({"instances": [clipboard_calls(text)]})
+    finally:
+        open(release, "w").close()
+        holder.wait(60)
+    check_clean(busy)
+    refused = busy.answers().get(1, {})
+    check(busy, refused.get("ok") is False and refused.get("error", "").startswith("cannot open the clipboard: "),
+          f"a clipboard held by another program: {refused}")
+    free = TestFolder(os.path.join(root, "free"), args.agent, args.standin).run({"instances": [clipboard_calls(text)]})
+    check_clean(free)
+    check(free, free.answers() == {1: {"ok": True, "value": None}, 2: {"ok": True, "value": text}},
+          f"write and read back: {free.answers()}")
+
+
+def test_exit_ends_the_program_with_the_pages_code(args, root):
+    steps = [{"step": "load"}, {"step": "post", "message": page_call(1, "plugin:process|exit", {"code": 3})},
+             {"step": "stay"}]
+    run = TestFolder(root, args.agent, args.standin).run({"instances": [steps]})
+    check(run, run.returncode == 3, "exit code 3")
+    check_clean(run)
+
+
+def test_changed_user_variables_are_announced(args, root):
+    ready, log = os.path.join(root, "listening"), os.path.join(root, "announced.txt")
+    listener = start_helper(args, "setting-listener.exe", windows_path(ready), windows_path(log))
+    try:
+        wait_for_file(ready)
+        steps = [{"step": "load"},
+                 {"step": "post", "message": page_call(1, "apply_agent_config",
+                                                       {"agent": "claude", "apiKey": "sk-test", "model": "m"})},
+                 dict(answered(1), timeout_ms=120000)]
+        run = TestFolder(root, args.agent, args.standin).run({"instances": [steps]})
+    finally:
+        listener.kill()
+        listener.wait(60)
+    check_clean(run)
+    check(run, run.answers().get(1) == {"ok": True, "value": None}, f"the configuration: {run.answers()}")
+    announced = open(log, encoding="utf-8").read().splitlines() if os.path.exists(log) else []
+    # One announcement per variable written, each of the environment; a program that does not
+    # take its messages held none of them up.
+    check(run, announced and set(announced) == {"Environment"}, f"announced: {announced}")
+
+
 # --- start-up failures ---
 
 def test_no_runtime_shows_the_dialog_and_exits_101(args, root):
@@ -313,6 +607,7 @@ def main():
     parser.add_argument("--e2e-page", required=True, help="the folder of the test page's files")
     parser.add_argument("--e2e-page-extra", action="append", default=[],
                         help="a further file of the test page, as /KEY=FILE")
+    parser.add_argument("--test-programs", required=True, help="the folder of the Windows test programs")
     parser.add_argument("tests", nargs="*", help="names of tests to run (default: all)")
     args = parser.parse_args()
     tests = [value for name, value in globals().items() if name.startswith("test_")]

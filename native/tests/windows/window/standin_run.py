@@ -10,6 +10,7 @@ import json
 import os
 import shutil
 import subprocess
+import threading
 import time
 
 LOADER = "WebView2Loader.dll"
@@ -84,7 +85,8 @@ class Run:
     def faults(self):
         """What the stand-in saw the backend do that the runtime would not have done."""
         return [line for line in self.lines() if line["event"] in ("unimplemented", "wrong-thread", "failure",
-                                                                     "handler-failed", "script-error")]
+                                                                     "handler-failed", "script-error",
+                                                                     "wait-timeout")]
 
     def describe(self):
         return f"exit {self.returncode}\nstderr:\n{self.stderr}\nlog:\n" + "\n".join(
@@ -103,32 +105,67 @@ class TestFolder:
             shutil.copy2(standin, os.path.join(self.folder, LOADER))
         self.log_path = os.path.join(root, "standin.log")
 
-    def environment(self, script_path):
+    def folder_of(self, name):
+        """One of the run's own known folders ("roaming", "local", "profile"), made on first use."""
+        path = os.path.join(self.root, name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def opened_urls(self):
+        """The addresses the program handed to the browser, through the test build's seam."""
+        path = os.path.join(self.root, "opened-urls.txt")
+        if not os.path.exists(path):
+            return []
+        with open(path, encoding="utf-8") as file:
+            return file.read().splitlines()
+
+    def environment(self, script_path, extra):
         env = dict(os.environ)
         for key in [key for key in env if key.startswith("MIREVAL_")]:
             del env[key]
-        roaming = os.path.join(self.root, "roaming")
-        profile = os.path.join(self.root, "profile")
-        os.makedirs(roaming, exist_ok=True)
-        os.makedirs(profile, exist_ok=True)
         env.update(
             MIREVAL_WEBVIEW2_STANDIN_SCRIPT=windows_path(script_path),
             MIREVAL_WEBVIEW2_STANDIN_LOG=windows_path(self.log_path),
-            MIREVAL_TEST_ROAMING_DIR=windows_path(roaming),
-            MIREVAL_TEST_PROFILE_DIR=windows_path(profile),
+            MIREVAL_TEST_ROAMING_DIR=windows_path(self.folder_of("roaming")),
+            MIREVAL_TEST_LOCAL_DIR=windows_path(self.folder_of("local")),
+            MIREVAL_TEST_PROFILE_DIR=windows_path(self.folder_of("profile")),
             MIREVAL_TEST_OPENED_URLS=windows_path(os.path.join(self.root, "opened-urls.txt")),
         )
+        env.update(extra or {})
         return env
 
-    def run(self, script, instances=1):
+    def run(self, script, instances=1, during=None, env=None):
         """Runs the program with `script` until it ends and, after a restart, until the
-        `instances`-th instance has ended too."""
+        `instances`-th instance has ended too. `during`, when given, runs on a thread of its
+        own while the program does (to answer its dialogs); `env` adds variables. A run that
+        outlasts its guard fails with what the stand-in logged."""
         script_path = os.path.join(self.root, "script.json")
         with open(script_path, "w", encoding="utf-8") as file:
             json.dump(script, file, ensure_ascii=False)
-        completed = subprocess.run(["wine", self.program], cwd=self.folder, env=self.environment(script_path),
-                                   capture_output=True, timeout=RUN_GUARD_SECONDS)
-        run = Run(completed.returncode, completed.stderr.decode("utf-8", "replace"), self.log_path)
+        process = subprocess.Popen(["wine", self.program], cwd=self.folder, env=self.environment(script_path, env),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        helper_failure = []
+        helper = None
+        if during is not None:
+            def help_out():
+                try:
+                    during()
+                except Exception as error:  # reported with the run
+                    helper_failure.append(repr(error))
+            helper = threading.Thread(target=help_out, daemon=True)
+            helper.start()
+        try:
+            _, stderr = process.communicate(timeout=RUN_GUARD_SECONDS)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            _, stderr = process.communicate()
+            run = Run(None, stderr.decode("utf-8", "replace"), self.log_path)
+            raise AssertionError(f"the program did not end within {RUN_GUARD_SECONDS} s\n" + run.describe())
+        if helper is not None:
+            helper.join(RUN_GUARD_SECONDS)
+        run = Run(process.returncode, stderr.decode("utf-8", "replace"), self.log_path)
+        if helper_failure:
+            raise AssertionError(f"answering the program failed: {helper_failure[0]}\n" + run.describe())
         deadline = time.monotonic() + RUN_GUARD_SECONDS
         while len(run.events("process-exit")) < instances:
             if time.monotonic() > deadline:
