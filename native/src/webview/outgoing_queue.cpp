@@ -6,6 +6,21 @@
 
 namespace mireval::webview {
 
+template <typename Append>
+void OutgoingQueue::append_and_wake(Append append, bool& wake_pending) {
+  Wake to_call;
+  {
+    std::lock_guard lock(mutex_);
+    append();
+    if (wake_ && !wake_pending) {
+      wake_pending = true;
+      to_call = wake_;
+    }
+  }
+  // Outside the lock: the wake function takes the main loop's own lock.
+  if (to_call) to_call();
+}
+
 void OutgoingQueue::set_wake(Wake wake) {
   Wake to_call;
   {
@@ -40,16 +55,7 @@ std::size_t OutgoingQueue::withdraw(std::uint64_t stream) {
 void OutgoingQueue::post(std::function<void()> task) { push(std::move(task)); }
 
 void OutgoingQueue::post_out_of_order(std::function<void()> task) {
-  Wake to_call;
-  {
-    std::lock_guard lock(mutex_);
-    out_of_order_.push_back(std::move(task));
-    if (wake_ && !out_of_order_wake_pending_) {
-      out_of_order_wake_pending_ = true;
-      to_call = wake_;
-    }
-  }
-  if (to_call) to_call();
+  append_and_wake([&] { out_of_order_.push_back(std::move(task)); }, out_of_order_wake_pending_);
 }
 
 void OutgoingQueue::run_task(const std::function<void()>& task) {
@@ -63,17 +69,7 @@ void OutgoingQueue::run_task(const std::function<void()>& task) {
 }
 
 void OutgoingQueue::push(Item item) {
-  Wake to_call;
-  {
-    std::lock_guard lock(mutex_);
-    items_.push_back(std::move(item));
-    if (wake_ && !wake_pending_) {
-      wake_pending_ = true;
-      to_call = wake_;
-    }
-  }
-  // Outside the lock: the wake function takes the main loop's own lock.
-  if (to_call) to_call();
+  append_and_wake([&] { items_.push_back(std::move(item)); }, wake_pending_);
 }
 
 void OutgoingQueue::batch_done() {

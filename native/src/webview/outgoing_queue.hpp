@@ -72,6 +72,9 @@ class OutgoingQueue {
   using Item = std::variant<Delivery, std::function<void()>>;
 
   void push(Item item);
+  // Appends under the lock and asks for a turn unless `wake_pending` says one is asked for.
+  template <typename Append>
+  void append_and_wake(Append append, bool& wake_pending);
   void batch_done();
   // Runs a task, reporting what it throws.
   static void run_task(const std::function<void()>& task);
