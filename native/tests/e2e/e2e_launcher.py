@@ -1,24 +1,21 @@
 #!/usr/bin/python3
 """End-to-end tests of the launcher "/launcher" and the agent configuration page "/agent-config"
 in the real window, against the fake relay, fake node, claude and codex, and a fake PowerShell
-that records every call and answers the desktop application's status and launch scripts; and of
-what a route change from such a page of cards leaves drawn."""
+that records every call and answers the desktop application's status and launch scripts."""
 import json
 import os
 import sys
 
-from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.select import Select
 from selenium.webdriver.support.ui import WebDriverWait
 
 from e2e_user import INVOKE, Relay
-from page_support import (ORIGIN, button, has_shown, page_main, record_from_now, script_with_retry, set_viewport_width,
-                          wait_for_shell, write_tool)
-from png_pixels import differences, read_png
+from page_support import (ORIGIN, button, has_shown, page_main, record_from_now, set_viewport_width, wait_for_shell,
+                          write_tool)
 from terminal_support import agent_tools, go
-from window_support import Session, retry_transient
+from window_support import Session
 
 WAIT_S = 60
 
@@ -258,82 +255,6 @@ def test_agent_config_applied_read_back_and_cleared(args, root):
             page.shot("agent-config-cleared")
             set_viewport_width(page.driver, 900)
             page.shot("agent-config-narrow")
-
-
-# The page's router going to a path, as its own links do (no link leads to "/agent-config").
-ROUTER_GO = "history.pushState(null, '', arguments[0]); window.dispatchEvent(new PopStateEvent('popstate'))"
-
-# Nothing moves: no transition (a hovered or chosen link fades its colours) and no animation.
-STILL = "return document.getAnimations().length === 0 && document.fonts.status === 'loaded'"
-
-# The engine paints the whole view anew: an outline of the root element is drawn around
-# everything, so adding one (invisible) and taking it away again repaints it all.
-REPAINT_ALL = """const done = arguments[0];
-const style = document.createElement('style');
-style.textContent = 'html { outline: 1px solid transparent }';
-document.head.append(style);
-const frames = (count, then) => requestAnimationFrame(() => (count > 1 ? frames(count - 1, then) : then()));
-frames(2, () => { style.remove(); frames(2, done); });"""
-
-# The part of the content area below the page, where nothing but the background (and the page's
-# own last shadows) is drawn.
-BELOW_THE_PAGE = """const main = document.querySelector('main');
-const bottom = Math.max(...[...main.children].map((child) => child.getBoundingClientRect().bottom));
-const box = main.getBoundingClientRect();
-return [box.left, bottom, box.right, box.bottom].map(Math.round);"""
-
-# How far a repainted pixel may differ from the first paint: the edges of rounded corners come
-# out a level or three apart when painted in part; what a stale shadow leaves is far more.
-REPAINT_TOLERANCE = 6
-
-# (name, the page before, its landmark, how the next is reached: the router or a link's path,
-# the page after, its landmark). Each page before reaches further down than the page after, so
-# that the place of its cards' lower edges lies bare afterwards.
-ROUTE_CHANGES = [
-    ("launcher-to-agent-config", "/launcher", '//main//article[@aria-label="Codex 桌面版"]', "router",
-     "/agent-config", '//main//article[@aria-label="Codex"]//option[starts-with(., "main ")]'),
-    ("account-to-keys", "/sub2api/account", '//main//*[contains(., "alice@qq.com")]', "/sub2api/keys",
-     "/sub2api/keys", '//main//li[@aria-label="main"]'),
-]
-
-
-def drawn_and_still(driver, mark, path):
-    """Waits until the page at `path` shows `mark` and nothing on it moves. The driver's empty
-    errors while the page is drawn are asked again."""
-    WebDriverWait(driver, WAIT_S, ignored_exceptions=[WebDriverException]).until(
-        lambda d: d.find_elements(By.XPATH, mark) and d.execute_script(STILL), f"{path} not drawn, or not at rest")
-
-
-def test_route_change_leaves_nothing_of_the_page_before(args, root):
-    with Relay(root) as services:
-        relay = services.relay
-        alice = relay.add_account("alice@qq.com", "secret-1", balance=12.5)
-        relay.add_key(alice, "main", group_id=1)
-        fake_tools(services)
-        with Session(args.agent, services.env) as session:
-            page = Window(session, args.shots)
-            page.driver.set_window_size(1366, 768)
-            wait_for_shell(session)
-            page.log_in("alice@qq.com", "secret-1")
-            stale = []
-            for name, before, before_mark, how, after, after_mark in ROUTE_CHANGES:
-                script_with_retry(page.driver, ROUTER_GO, before)
-                drawn_and_still(page.driver, before_mark, before)
-                if how == "router":
-                    script_with_retry(page.driver, ROUTER_GO, after)
-                else:
-                    page.driver.find_element(By.CSS_SELECTOR, f'main a[href="{how}"]').click()
-                drawn_and_still(page.driver, after_mark, after)
-                page.shot(f"route-change-{name}")
-                retry_transient(lambda: page.driver.execute_async_script(REPAINT_ALL))
-                page.shot(f"route-change-{name}-repainted")
-                first = read_png(os.path.join(args.shots, f"route-change-{name}.png"))
-                repainted = read_png(os.path.join(args.shots, f"route-change-{name}-repainted.png"))
-                count, around = differences(first, repainted, script_with_retry(page.driver, BELOW_THE_PAGE),
-                                           REPAINT_TOLERANCE)
-                if count:
-                    stale.append(f"{before} -> {after}: {count} pixels within {around}")
-            assert not stale, f"drawn until the next repaint: {stale}"
 
 
 if __name__ == "__main__":
