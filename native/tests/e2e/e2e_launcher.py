@@ -6,14 +6,15 @@ import json
 import os
 import sys
 
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.select import Select
 from selenium.webdriver.support.ui import WebDriverWait
 
 from e2e_user import INVOKE, Relay
-from page_support import (ORIGIN, button, has_shown, page_main, record_from_now, set_viewport_width, wait_for_shell,
-                          write_tool)
+from page_support import (ORIGIN, button, has_shown, page_main, record_from_now, recorded_texts, set_viewport_width,
+                          wait_for_shell, write_tool)
 from terminal_support import agent_tools, go
 from window_support import Session
 
@@ -52,8 +53,20 @@ class Window:
     def wait_text(self, text):
         # Notices leave after a few seconds; on a busy machine a poll can come too late, so what
         # the page has shown since the last click counts too.
-        self.wait(lambda: has_shown(self.driver, text),
-                  f"no {text!r} on the page")
+        try:
+            self.wait(lambda: has_shown(self.driver, text))
+        except TimeoutException:
+            raise AssertionError(f"no {text!r} on the page; shown since the last click: "
+                                 f"{recorded_texts(self.driver, 'main')!r}") from None
+
+    def type_into(self, field, text):
+        """Replaces what `field` holds with `text`, as typed, and waits until the field holds it."""
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys(text)
+        try:
+            self.wait(lambda: field.get_attribute("value") == text)
+        except TimeoutException:
+            raise AssertionError(f"the field holds {field.get_attribute('value')!r}, not {text!r}") from None
 
     def card(self, label):
         return self.driver.find_element(By.XPATH, f'//main//article[@aria-label="{label}"]')
@@ -174,14 +187,12 @@ def test_launcher_preconditions_starts_and_desktop_card(args, root):
 
             # A folder that does not exist: refused with the command's text, and no window starts.
             missing = os.path.join(root, "no [such] folder")
-            field.send_keys(Keys.CONTROL, "a")
-            field.send_keys(missing)
+            page.type_into(field, missing)
             page.click("启动", page.card("Claude Code"))
             page.wait_text(f"打开终端失败: 目录不存在: {missing}")
             page.wait(lambda: page.button("启动", page.card("Claude Code")).is_enabled())
             assert len(powershell_calls(home, "-NoExit")) == 1
-            field.send_keys(Keys.CONTROL, "a")
-            field.send_keys(project)
+            page.type_into(field, project)
 
             # A PowerShell that cannot be started: the start is refused with the command's text.
             with open(powershell, "w") as script:
