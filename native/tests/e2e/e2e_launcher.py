@@ -14,11 +14,12 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 from e2e_user import INVOKE, Relay
 from page_support import (ORIGIN, button, has_shown, page_main, record_from_now, recorded_texts, set_viewport_width,
-                          wait_for_shell, write_tool)
+                          wait_for_shell, wait_for_text, write_tool)
 from terminal_support import agent_tools, go
 from window_support import Session
 
 WAIT_S = 60
+ALERT = 'main [role="alert"]'
 
 # PowerShell on PATH: every call is logged as one JSON line (arguments, environment); the
 # desktop package counts as installed while "desktop-installed" exists in the home folder, and
@@ -77,7 +78,12 @@ class Window:
     def click(self, caption, within):
         self.wait(lambda: self.button(caption, within).is_enabled(), f"{caption} stays disabled")
         record_from_now(self.driver)
+        recorded_texts(self.driver, ALERT)
         self.button(caption, within).click()
+
+    def alert_shown(self):
+        """The text of the first alert shown since the last click (an alert leaves after 4 s)."""
+        return wait_for_text(self.driver, ALERT, lambda text: True, timeout=WAIT_S)
 
     def select(self, card_label, list_label):
         card = self.card(card_label)
@@ -181,8 +187,7 @@ def test_launcher_preconditions_starts_and_desktop_card(args, root):
             assert powershell_calls(home) and any("Get-StartApps" in c["args"][-1] for c in powershell_calls(home))
             open(os.path.join(home, "desktop-launch-fails"), "w").close()
             page.click("启动", page.card("Codex 桌面版"))
-            page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, 'main [role="alert"]'))
-            assert page.driver.find_element(By.CSS_SELECTOR, 'main [role="alert"]').text == "未找到 Codex 桌面版"
+            assert page.alert_shown() == "未找到 Codex 桌面版"
             page.shot("launcher-desktop-refused")
 
             # A folder that does not exist: refused with the command's text, and no window starts.
@@ -232,7 +237,9 @@ def test_agent_config_applied_read_back_and_cleared(args, root):
             page.shot("agent-config-signed-out")
 
             page.log_in("alice@qq.com", "secret-1")
-            page.driver.get(ORIGIN + "/agent-config")
+            # Through the navigation, as a user goes: a reload right after the sign-in would end
+            # the page's reading of the account midway, which then reports the sign-in failed.
+            go(page.driver, "Agent 配置")
             page.wait(lambda: len(page.select("Codex", "API Key").options) == 4)
             assert [o.text for o in page.select("Codex", "API Key").options] == [
                 "选择 API Key", f"solo ({solo['key'][:8]}...)", f"pair ({pair['key'][:8]}...)",
