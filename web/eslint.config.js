@@ -1,17 +1,33 @@
-// The page's lint: React's rules of hooks, and feature folders that meet only through their index.
+// The page's lint: React's rules of hooks, and the import rules between the page's folders: the
+// shared folders import no feature and not app/, a feature is imported from outside its folder
+// only through its index, and no module imports itself through others. The import rules resolve
+// each import to its file, so they see dynamic `import()`, re-exports and any way of spelling
+// the path alike.
+import { readdirSync } from "node:fs";
+import { createTypeScriptImportResolver } from "eslint-import-resolver-typescript";
+import importX from "eslint-plugin-import-x";
 import reactHooks from "eslint-plugin-react-hooks";
 import tseslint from "typescript-eslint";
 
-// A path into another feature's folder past its index: "…/features/<name>/<file>".
-const featureInternals = {
-  regex: String.raw`(^|/)features/[^/]+/(?!index(\.tsx?)?$)[^/]+`,
-  message: "Import another feature through its index (features/<name>), not its files.",
+const web = import.meta.dirname;
+const shared = ["bridge", "relay", "lib", "stores", "components", "config"];
+const features = readdirSync(`${web}/src/features`, { withFileTypes: true })
+  .filter((entry) => entry.isDirectory())
+  .map((entry) => entry.name);
+
+const sharedImportNoFeature = {
+  target: shared.map((folder) => `src/${folder}`),
+  from: ["src/features", "src/app"],
+  message: "The shared folders import no feature and not app/.",
 };
-// From inside a feature, "../<other feature>/<file>".
-const siblingFeatureInternals = {
-  regex: String.raw`^\.\./[^./][^/]*/(?!index(\.tsx?)?$)[^/]+`,
-  message: "Import another feature through its index (../<name>), not its files.",
-};
+// Every file outside the feature's folder (the other features included) reaches it only
+// through its index.
+const throughIndex = (feature) => ({
+  target: ["*", "src/*", "src/!(features)/**", `src/features/!(${feature})/**`],
+  from: `src/features/${feature}`,
+  except: ["index.ts"],
+  message: `Import another feature through its index (features/${feature}), not its files.`,
+});
 
 export default tseslint.config(
   { ignores: ["dist/", "node_modules/"] },
@@ -19,16 +35,22 @@ export default tseslint.config(
     files: ["**/*.{ts,tsx}"],
     languageOptions: { parser: tseslint.parser },
     linterOptions: { reportUnusedDisableDirectives: "error" },
-    plugins: { "react-hooks": reactHooks },
+    plugins: { "react-hooks": reactHooks, "import-x": importX },
+    // The cycle rule reads the imported modules too: with TypeScript's parser, and the resolver
+    // that follows tsconfig.json as the compiler does.
+    settings: {
+      "import-x/extensions": [".ts", ".tsx"],
+      "import-x/parsers": { "@typescript-eslint/parser": [".ts", ".tsx"] },
+      "import-x/resolver-next": [createTypeScriptImportResolver({ project: `${web}/tsconfig.json` })],
+    },
     rules: {
       ...reactHooks.configs.recommended.rules,
-      "no-restricted-imports": ["error", { patterns: [featureInternals] }],
-    },
-  },
-  {
-    files: ["src/features/**/*.{ts,tsx}"],
-    rules: {
-      "no-restricted-imports": ["error", { patterns: [featureInternals, siblingFeatureInternals] }],
+      "import-x/no-restricted-paths": [
+        "error",
+        { basePath: web, zones: [sharedImportNoFeature, ...features.map(throughIndex)] },
+      ],
+      // A package imports none of the page's modules, so no cycle passes through one.
+      "import-x/no-cycle": ["error", { ignoreExternal: true }],
     },
   },
 );

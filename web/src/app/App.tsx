@@ -13,12 +13,30 @@ function onDemand<M>(load: () => Promise<M>, page: (module: M) => ComponentType)
   return lazy(async () => ({ default: page(await load()) }));
 }
 
-const UserPage = onDemand(() => import("../features/user"), (m) => m.UserPage);
-const LauncherPage = onDemand(() => import("../features/launcher"), (m) => m.LauncherPage);
-const SkillsPage = onDemand(() => import("../features/skills"), (m) => m.SkillsPage);
-const SessionHistoryPage = onDemand(() => import("../features/session-history"), (m) => m.SessionHistoryPage);
-const WorkbenchPage = onDemand(() => import("../features/workbench"), (m) => m.WorkbenchPage);
-const AgentConfigPage = onDemand(() => import("../features/agent-config"), (m) => m.AgentConfigPage);
+const UserPage = onDemand(
+  () => import("../features/user"),
+  (m) => m.UserPage,
+);
+const LauncherPage = onDemand(
+  () => import("../features/launcher"),
+  (m) => m.LauncherPage,
+);
+const SkillsPage = onDemand(
+  () => import("../features/skills"),
+  (m) => m.SkillsPage,
+);
+const SessionHistoryPage = onDemand(
+  () => import("../features/session-history"),
+  (m) => m.SessionHistoryPage,
+);
+const WorkbenchPage = onDemand(
+  () => import("../features/workbench"),
+  (m) => m.WorkbenchPage,
+);
+const AgentConfigPage = onDemand(
+  () => import("../features/agent-config"),
+  (m) => m.AgentConfigPage,
+);
 const relay = () => import("../features/relay");
 const RelayLayout = onDemand(relay, (m) => m.RelayLayout);
 const RelayLoginPage = onDemand(relay, (m) => m.RelayLoginPage);

@@ -27,7 +27,11 @@ const renderAt = (path: string) =>
 const activeLabels = () =>
   screen
     .getAllByRole("navigation", { name: "Primary navigation" })
-    .map((nav) => within(nav).queryAllByRole("link").filter((link) => link.getAttribute("aria-current") === "page"))
+    .map((nav) =>
+      within(nav)
+        .queryAllByRole("link")
+        .filter((link) => link.getAttribute("aria-current") === "page"),
+    )
     .map((links) => links.map((link) => link.textContent));
 
 describe("AppShell", () => {
@@ -70,14 +74,11 @@ describe("AppShell", () => {
   it("shows the six entries with their hints in the wide column and the labels alone in the top bar", () => {
     renderAt("/");
     const [wide, narrow] = screen.getAllByRole("navigation", { name: "Primary navigation" });
-    expect(within(wide).getAllByRole("link").map((link) => link.getAttribute("href"))).toEqual([
-      "/",
-      "/user",
-      "/launcher",
-      "/skills",
-      "/session-history",
-      "/terminal",
-    ]);
+    expect(
+      within(wide)
+        .getAllByRole("link")
+        .map((link) => link.getAttribute("href")),
+    ).toEqual(["/", "/user", "/launcher", "/skills", "/session-history", "/terminal"]);
     expect(within(wide).getByText("恢复 Agent 对话")).toBeTruthy();
     expect(within(narrow).queryByText("恢复 Agent 对话")).toBeNull();
     expect(within(wide).getByText("Mireval Agent 助手")).toBeTruthy();
@@ -88,7 +89,9 @@ describe("AppShell", () => {
     renderAt("/");
     const [wide] = screen.getAllByRole("navigation", { name: "Primary navigation" });
     fireEvent.click(within(wide).getByText("技能仓库"));
-    expect((await screen.findByRole("heading", { level: 1, name: "技能仓库" }, PAGE_LOAD)).textContent).toBe("技能仓库");
+    expect((await screen.findByRole("heading", { level: 1, name: "技能仓库" }, PAGE_LOAD)).textContent).toBe(
+      "技能仓库",
+    );
     expect(activeLabels()[1]).toEqual(["技能仓库"]);
   });
 });

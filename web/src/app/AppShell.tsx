@@ -22,8 +22,7 @@ const entryLook = (active: boolean) =>
     ? "border-emerald-300 bg-emerald-50/80 text-emerald-800"
     : "border-transparent text-slate-700 hover:bg-slate-100/70";
 
-const iconLook = (active: boolean) =>
-  active ? "bg-emerald-600 text-white" : "bg-slate-100 text-slate-500";
+const iconLook = (active: boolean) => (active ? "bg-emerald-600 text-white" : "bg-slate-100 text-slate-500");
 
 /** One entry; "/" is active on exactly "/", every other entry on its path and below. */
 function NavEntry({ item, compact }: { item: NavItem; compact: boolean }) {
@@ -38,7 +37,9 @@ function NavEntry({ item, compact }: { item: NavItem; compact: boolean }) {
     >
       {({ isActive }) => (
         <>
-          <span className={`flex items-center justify-center rounded-lg ${compact ? "size-6" : "size-8"} ${iconLook(isActive)}`}>
+          <span
+            className={`flex items-center justify-center rounded-lg ${compact ? "size-6" : "size-8"} ${iconLook(isActive)}`}
+          >
             <Icon className={compact ? "size-3.5" : "size-4"} aria-hidden="true" />
           </span>
           {compact ? (

@@ -46,8 +46,7 @@ export const installSoftware = (software: string) => invoke<string>("install_sof
 
 export const installAllSoftware = (force = false) => invoke<string[]>("install_all_software", { force });
 
-export const upgradeAgentSoftware = (software: string) =>
-  invoke<string>("upgrade_agent_software", { software });
+export const upgradeAgentSoftware = (software: string) => invoke<string>("upgrade_agent_software", { software });
 
 export const spawnTerminal = (
   cwd: string,

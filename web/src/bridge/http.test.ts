@@ -30,7 +30,14 @@ it("sends the request and streams the body piece by piece", async () => {
     body: "{}",
   });
   expect(bridge.callsOf("plugin:http|fetch")).toEqual([
-    { clientConfig: { method: "POST", url: "https://relay.test/api/v1/keys", headers: [["Authorization", "Bearer t"]], data: b64("{}") } },
+    {
+      clientConfig: {
+        method: "POST",
+        url: "https://relay.test/api/v1/keys",
+        headers: [["Authorization", "Bearer t"]],
+        data: b64("{}"),
+      },
+    },
   ]);
   expect(response.status).toBe(201);
   expect(response.url).toBe("https://relay.test/api/v1/keys");

@@ -11,5 +11,11 @@ export type BadgeTone = keyof typeof toneLook;
 
 /** A short status in a coloured pill. */
 export function Badge({ tone, children }: { tone: BadgeTone; children: ReactNode }) {
-  return <span className={`inline-flex items-center whitespace-nowrap rounded-full px-2.5 py-0.5 text-xs font-medium ${toneLook[tone]}`}>{children}</span>;
+  return (
+    <span
+      className={`inline-flex items-center whitespace-nowrap rounded-full px-2.5 py-0.5 text-xs font-medium ${toneLook[tone]}`}
+    >
+      {children}
+    </span>
+  );
 }

@@ -16,7 +16,10 @@ export function Card({
   className?: string;
 }) {
   return (
-    <section aria-label={title} className={`flex min-w-0 flex-col gap-4 rounded-xl border border-slate-200 bg-white p-5 ${className}`}>
+    <section
+      aria-label={title}
+      className={`flex min-w-0 flex-col gap-4 rounded-xl border border-slate-200 bg-white p-5 ${className}`}
+    >
       <div className="flex min-h-9 flex-wrap items-center justify-between gap-2">
         <h2 className="flex items-center gap-2 text-base font-semibold">
           <Icon className="size-4 text-emerald-600" aria-hidden="true" />

@@ -34,9 +34,12 @@ it("asks the native folder dialog and takes its answer", async () => {
 it.each([
   ["cancelled", () => null],
   ["empty", () => ""],
-  ["failed", () => {
-    throw "dialog failed";
-  }],
+  [
+    "failed",
+    () => {
+      throw "dialog failed";
+    },
+  ],
 ])("a %s dialog changes nothing", async (_name, answer) => {
   bridge.on("plugin:dialog|open", answer);
   const onChange = renderPicker();

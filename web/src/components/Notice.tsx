@@ -28,7 +28,10 @@ export function NoticePanel({ notice }: { notice: Notice | null }) {
       ? "border-emerald-200 bg-emerald-50 text-emerald-700"
       : "border-red-200 bg-red-50 text-red-700";
   return (
-    <div role={notice.kind === "error" ? "alert" : "status"} className={`whitespace-pre-line break-words rounded-lg border px-4 py-3 text-sm ${look}`}>
+    <div
+      role={notice.kind === "error" ? "alert" : "status"}
+      className={`whitespace-pre-line break-words rounded-lg border px-4 py-3 text-sm ${look}`}
+    >
       {notice.text}
     </div>
   );

@@ -43,7 +43,10 @@ export function RegisterEmailField({
               </option>
             ))}
           </select>
-          <ChevronDown className="pointer-events-none absolute right-2 top-1/2 size-4 -translate-y-1/2 text-slate-400" aria-hidden="true" />
+          <ChevronDown
+            className="pointer-events-none absolute right-2 top-1/2 size-4 -translate-y-1/2 text-slate-400"
+            aria-hidden="true"
+          />
         </div>
       </div>
       {holdsDomain && <Hint tone="amber">{UNLISTED_DOMAIN_HINT}</Hint>}

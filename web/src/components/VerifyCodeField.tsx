@@ -25,7 +25,15 @@ export function VerifyCodeField({
   return (
     <Field id={id} label="邮箱验证码">
       <div className="flex gap-2">
-        <TextInput id={id} required inputMode="numeric" autoComplete="one-time-code" value={value} onText={onText} className="flex-1" />
+        <TextInput
+          id={id}
+          required
+          inputMode="numeric"
+          autoComplete="one-time-code"
+          value={value}
+          onText={onText}
+          className="flex-1"
+        />
         <button type="button" disabled={!canSend} onClick={onSend} className={sendLook}>
           {sendCaption}
         </button>

@@ -20,7 +20,11 @@ describe("build settings", () => {
     expect(settings.NPM_MIRRORS[0]).toBe("https://registry.npmmirror.com");
     expect(settings.MAIL_DOMAINS).toHaveLength(5);
     expect(settings.MAIL_DOMAINS.every((domain) => domain.startsWith("@"))).toBe(true);
-    expect(settings.DEFAULT_AGENT_MODELS).toEqual({ claude: "claude-opus-5", codex: "gpt-5.6-sol", image: "gpt-image-2" });
+    expect(settings.DEFAULT_AGENT_MODELS).toEqual({
+      claude: "claude-opus-5",
+      codex: "gpt-5.6-sol",
+      image: "gpt-image-2",
+    });
   });
 
   it("prefers the values handed over for this run, with the same rules", async () => {

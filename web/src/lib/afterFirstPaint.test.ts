@@ -15,7 +15,9 @@ function fakePaintTiming() {
     disconnect() {}
   }
   vi.stubGlobal("PerformanceObserver", FakeObserver);
-  vi.spyOn(performance, "getEntriesByName").mockImplementation((name) => entries.filter((e) => e.name === name) as never);
+  vi.spyOn(performance, "getEntriesByName").mockImplementation(
+    (name) => entries.filter((e) => e.name === name) as never,
+  );
   return {
     paint() {
       entries.push({ name: "first-contentful-paint" });

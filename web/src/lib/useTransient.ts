@@ -5,9 +5,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
  * out: a later `show` neither cancels nor restarts an earlier timer. `hide` clears it at once;
  * `put` replaces it without a timer of its own (an earlier timer still clears it).
  */
-export function useTransient<T>(
-  durationMs: number,
-): [T | null, (value: T) => void, () => void, (value: T) => void] {
+export function useTransient<T>(durationMs: number): [T | null, (value: T) => void, () => void, (value: T) => void] {
   const [value, setValue] = useState<T | null>(null);
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
 

@@ -57,7 +57,7 @@ describe("readRelayAnswer", () => {
 
   it.each<[string, BodyInit | null, number, string, unknown]>([
     ["an envelope with code 5 and an empty message", '{"code":5,"message":""}', 200, "Error code: 5", 5],
-    ["an envelope with the text code \"0\"", '{"code":"0"}', 200, "Error code: 0", "0"],
+    ['an envelope with the text code "0"', '{"code":"0"}', 200, "Error code: 0", "0"],
     ["an envelope with code 401 in a 200 answer", '{"code":401,"message":"令牌无效"}', 200, "令牌无效", 401],
     ["an envelope with a null code", '{"code":null,"data":1}', 200, "Error code: null", null],
     ["no envelope, 404 and an empty text message", '{"message":""}', 404, "", undefined],
@@ -90,10 +90,19 @@ describe("one request", () => {
     http.on("POST", `${API}/redeem`, ok({ message: "done" }));
     await sendRelayRequest("/groups/available");
     await sendRelayRequest("/keys/7", { method: "DELETE", token: "t" });
-    await expect(sendRelayRequest("/redeem", { method: "POST", body: { code: "X" }, token: "" })).resolves.toEqual({ message: "done" });
+    await expect(sendRelayRequest("/redeem", { method: "POST", body: { code: "X" }, token: "" })).resolves.toEqual({
+      message: "done",
+    });
     expect(http.requests.map(({ method, headers, body }) => ({ method, headers, body }))).toEqual([
       { method: "GET", headers: [["Content-Type", "application/json"]], body: undefined },
-      { method: "DELETE", headers: [["Content-Type", "application/json"], ["Authorization", "Bearer t"]], body: undefined },
+      {
+        method: "DELETE",
+        headers: [
+          ["Content-Type", "application/json"],
+          ["Authorization", "Bearer t"],
+        ],
+        body: undefined,
+      },
       { method: "POST", headers: [["Content-Type", "application/json"]], body: { code: "X" } },
     ]);
   });
@@ -129,7 +138,15 @@ describe("renewal and retry", () => {
   it.each<[string, string, string, FakeReply[], string | null, number, number]>([
     ["an HTTP 401 outside /auth/ is retried once", "GET", "/user/profile", [unauthorized, ok({ id: 1 })], "r1", 2, 1],
     ["a second HTTP 401 is final", "GET", "/user/profile", [unauthorized], "r1", 2, 1],
-    ["an envelope 401 in a 200 answer is not retried", "GET", "/user/profile", [{ body: { code: 401, message: "x" } }], "r1", 1, 0],
+    [
+      "an envelope 401 in a 200 answer is not retried",
+      "GET",
+      "/user/profile",
+      [{ body: { code: 401, message: "x" } }],
+      "r1",
+      1,
+      0,
+    ],
     ["an HTTP 401 of /auth/login is not retried", "POST", "/auth/login", [unauthorized], "r1", 1, 0],
     ["an HTTP 401 without a refresh token is not retried", "GET", "/user/profile", [unauthorized], null, 1, 0],
     ["an HTTP 403 is not retried", "GET", "/user/profile", [{ status: 403, body: { message: "no" } }], "r1", 1, 0],
@@ -176,7 +193,9 @@ describe("renewal and retry", () => {
 
   it("the caller of a failed renewal after a 401 gets the renewal's failure", async () => {
     signIn(null);
-    http.on("GET", PROFILE, unauthorized).on("POST", REFRESH, { status: 401, body: { code: 401, message: "请重新登录" } });
+    http
+      .on("GET", PROFILE, unauthorized)
+      .on("POST", REFRESH, { status: 401, body: { code: 401, message: "请重新登录" } });
     await expect(callRelay("/user/profile")).rejects.toMatchObject({ message: "请重新登录" });
     expect(auth().token).toBeNull();
   });
@@ -219,7 +238,10 @@ describe("renewal and retry", () => {
       await expect(refreshAccessToken()).resolves.toBe("b2");
       renewal.resolve(reply);
       await call;
-      expect(http.to(REFRESH).map((request) => request.body)).toEqual([{ refresh_token: "r1" }, { refresh_token: "rb1" }]);
+      expect(http.to(REFRESH).map((request) => request.body)).toEqual([
+        { refresh_token: "r1" },
+        { refresh_token: "rb1" },
+      ]);
       expect(auth()).toMatchObject({ token: "b2", refreshToken: "rb2", user: { email: "b@qq.com" } });
     }
   });
@@ -262,7 +284,11 @@ describe("default models", () => {
   it.each<[string, FakeReply, unknown]>([
     [
       "models of all three rows, trimmed",
-      { body: { agents: { claude: { model: " c1 " }, codex: { model: "x1" }, image: { model: "i1" }, other: { model: "o" } } } },
+      {
+        body: {
+          agents: { claude: { model: " c1 " }, codex: { model: "x1" }, image: { model: "i1" }, other: { model: "o" } },
+        },
+      },
       { claude: "c1", codex: "x1", image: "i1" },
     ],
     ["only a blank model", { body: { agents: { claude: { model: "  " }, codex: { model: 5 } } } }, {}],

@@ -122,7 +122,10 @@ export async function currentAccessToken(): Promise<string | null> {
  * Outside "/auth/" a call without a token is not sent: the relay could only refuse it, and a
  * sign-out (a refused renewal included) must leave no requests of the old sign-in behind.
  */
-export async function callRelay<T = unknown>(path: string, options: Omit<RelayRequestOptions, "token"> = {}): Promise<T> {
+export async function callRelay<T = unknown>(
+  path: string,
+  options: Omit<RelayRequestOptions, "token"> = {},
+): Promise<T> {
   const token = await currentAccessToken();
   if (!token && !path.startsWith("/auth/")) throw signedOutFailure();
   try {

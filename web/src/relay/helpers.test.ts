@@ -27,7 +27,12 @@ it("composeRegisterEmail joins the local part and the domain", () => {
 it.each([
   ["a name without @", " alice ", "@qq.com", { name: "alice", domain: "@qq.com" }],
   ["a listed domain in any letter case", "alice@GMail.COM", "@qq.com", { name: "alice", domain: "@gmail.com" }],
-  ["an unlisted domain, blanks around", "  bob@example.org  ", "@163.com", { name: "bob@example.org", domain: "@163.com" }],
+  [
+    "an unlisted domain, blanks around",
+    "  bob@example.org  ",
+    "@163.com",
+    { name: "bob@example.org", domain: "@163.com" },
+  ],
   ["a bare @", "carol@", "@qq.com", { name: "carol@", domain: "@qq.com" }],
   ["a listed domain being typed", "dan@16", "@qq.com", { name: "dan@16", domain: "@qq.com" }],
   ["a second @", "dan@qq.com@x", "@163.com", { name: "dan@qq.com@x", domain: "@163.com" }],
@@ -56,10 +61,22 @@ it.each([
 });
 
 it.each<[string, unknown, RegExp]>([
-  ["a relay failure", new ApiError("邮箱已注册", 400, 1001), /^message: 邮箱已注册\nname: ApiError\nstatus: 400\ncode: 1001\nstack: /],
-  ["a relay failure without code", new ApiError("HTTP 502", 502), /^message: HTTP 502\nname: ApiError\nstatus: 502\nstack: /],
+  [
+    "a relay failure",
+    new ApiError("邮箱已注册", 400, 1001),
+    /^message: 邮箱已注册\nname: ApiError\nstatus: 400\ncode: 1001\nstack: /,
+  ],
+  [
+    "a relay failure without code",
+    new ApiError("HTTP 502", 502),
+    /^message: HTTP 502\nname: ApiError\nstatus: 502\nstack: /,
+  ],
   ["a transport failure", "error sending request", /^message: error sending request$/],
-  ["an error with an empty message", Object.assign(new Error(""), { stack: undefined }), /^message: Error\nname: Error$/],
+  [
+    "an error with an empty message",
+    Object.assign(new Error(""), { stack: undefined }),
+    /^message: Error\nname: Error$/,
+  ],
 ])("the failure alert of %s", (_name, failure, lines) => {
   expect(describeFailure(failure)).toMatch(lines);
 });

@@ -28,7 +28,10 @@ export const RelayApiClient = {
     callRelay<RelaySignIn>("/auth/login", { method: "POST", body: { email, password } }),
 
   sendVerifyCode: (email: string) =>
-    callRelay<VerifyCodeAnswer | undefined>("/auth/send-verify-code", { method: "POST", body: { email: email.trim() } }),
+    callRelay<VerifyCodeAnswer | undefined>("/auth/send-verify-code", {
+      method: "POST",
+      body: { email: email.trim() },
+    }),
 
   register: ({ email, password, username, verifyCode = "", affCode = "" }: Registration) => {
     const body: Record<string, string> = { email: email.trim(), password, username };

@@ -37,7 +37,12 @@ it("callers during a load share it, a refresh included; ensure after a load send
 });
 
 it("a failed load keeps the data, sets its flag and error; ensure then waits, refresh loads again", async () => {
-  http.on("GET", KEYS, [keyPage(key(1)), { status: 500, body: { code: 500, message: "数据库错误" } }, { fail: "connection reset" }, keyPage(key(2))]);
+  http.on("GET", KEYS, [
+    keyPage(key(1)),
+    { status: 500, body: { code: 500, message: "数据库错误" } },
+    { fail: "connection reset" },
+    keyPage(key(2)),
+  ]);
   await store.getState().refreshKeys();
   await store.getState().refreshKeys();
   expect(store.getState()).toMatchObject({ apiKeys: [key(1)], keysChecked: true, error: "ApiError: 数据库错误" });
@@ -53,13 +58,35 @@ it("the profile loader keeps the sign-in's user record up to date, its tokens un
   http.on("GET", `${API}/user/profile`, ok({ email: "a@qq.com", balance: 2 }));
   await store.getState().ensureProfile();
   expect(store.getState().profileChecked).toBe(true);
-  expect(useAuthStore.getState()).toMatchObject({ token: "t", refreshToken: "r", user: { email: "a@qq.com", balance: 2 } });
+  expect(useAuthStore.getState()).toMatchObject({
+    token: "t",
+    refreshToken: "r",
+    user: { email: "a@qq.com", balance: 2 },
+  });
 });
 
 it.each<[string, "ensureAffiliate" | "ensureStats" | "ensureGroups", string, unknown, object]>([
-  ["invitation", "ensureAffiliate", "/user/aff", { aff_code: "AFF1" }, { affiliate: { aff_code: "AFF1" }, affiliateChecked: true }],
-  ["usage", "ensureStats", "/usage/dashboard/stats", { today_requests: 3 }, { stats: { today_requests: 3 }, statsChecked: true }],
-  ["groups", "ensureGroups", "/groups/available", [{ id: 1, name: "claude" }], { groups: [{ id: 1, name: "claude" }], groupsChecked: true }],
+  [
+    "invitation",
+    "ensureAffiliate",
+    "/user/aff",
+    { aff_code: "AFF1" },
+    { affiliate: { aff_code: "AFF1" }, affiliateChecked: true },
+  ],
+  [
+    "usage",
+    "ensureStats",
+    "/usage/dashboard/stats",
+    { today_requests: 3 },
+    { stats: { today_requests: 3 }, statsChecked: true },
+  ],
+  [
+    "groups",
+    "ensureGroups",
+    "/groups/available",
+    [{ id: 1, name: "claude" }],
+    { groups: [{ id: 1, name: "claude" }], groupsChecked: true },
+  ],
 ])("the %s loader fills its fields", async (_name, action, path, data, fields) => {
   http.on("GET", API + path, ok(data));
   await store.getState()[action]();
@@ -69,7 +96,9 @@ it.each<[string, "ensureAffiliate" | "ensureStats" | "ensureGroups", string, unk
 it("models: reads the keys first when none are loaded, then each active key's list at once", async () => {
   http.on("GET", KEYS, keyPage(key(1), key(2, "disabled"), key(3)));
   http.on("GET", MODELS, (request) =>
-    request.headers[0][1] === "Bearer sk-3" ? { fail: "timed out" } : { body: { data: [{ id: "m1", display_name: "M1" }] } },
+    request.headers[0][1] === "Bearer sk-3"
+      ? { fail: "timed out" }
+      : { body: { data: [{ id: "m1", display_name: "M1" }] } },
   );
   await store.getState().ensureModelsByKey();
   expect(store.getState()).toMatchObject({

@@ -87,10 +87,11 @@ export const createRelayAccountStore = () =>
       return started;
     };
 
-    const failed = (flags: Partial<RelayAccountData>) => (failure: unknown) => set({ error: String(failure), ...flags });
+    const failed = (flags: Partial<RelayAccountData>) => (failure: unknown) =>
+      set({ error: String(failure), ...flags });
 
     const createLoader =
-      <T,>(flag: Flag, operation: () => Promise<T>, fill: (answer: T) => Partial<RelayAccountData>) =>
+      <T>(flag: Flag, operation: () => Promise<T>, fill: (answer: T) => Partial<RelayAccountData>) =>
       (force: boolean): Promise<void> => {
         if (!force && get()[flag]) return Promise.resolve();
         return single(flag, (isCurrent) =>

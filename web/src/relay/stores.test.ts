@@ -38,7 +38,12 @@ it.each<[string, unknown, number | null]>([
   store.setState({ tokenExpiresAt: 5_000, user: { email: "kept@qq.com" } });
   vi.spyOn(Date, "now").mockReturnValue(1_000);
   store.getState().setAuth("t", "r", undefined, lifetime);
-  expect(store.getState()).toMatchObject({ token: "t", refreshToken: "r", tokenExpiresAt: expiresAt, user: { email: "kept@qq.com" } });
+  expect(store.getState()).toMatchObject({
+    token: "t",
+    refreshToken: "r",
+    tokenExpiresAt: expiresAt,
+    user: { email: "kept@qq.com" },
+  });
 });
 
 it("app-store loads the built-in relay address in place of a stored one and keeps the models", () => {
@@ -47,7 +52,10 @@ it("app-store loads the built-in relay address in place of a stored one and keep
     '{"state":{"sub2apiBaseUrl":"https://elsewhere.test/","agentModels":{"codex":"gpt-x"}},"version":0}',
   );
   const store = createAppStore();
-  expect(store.getState()).toMatchObject({ sub2apiBaseUrl: "https://relay.example.com/", agentModels: { codex: "gpt-x" } });
+  expect(store.getState()).toMatchObject({
+    sub2apiBaseUrl: "https://relay.example.com/",
+    agentModels: { codex: "gpt-x" },
+  });
   store.getState().setAgentModels({ claude: "c" });
   expect(localStorage.getItem(APP_STORE_KEY)).toBe(
     '{"state":{"sub2apiBaseUrl":"https://relay.example.com/","agentModels":{"claude":"c"}},"version":0}',

@@ -5,7 +5,9 @@ import { deferred } from "../test/deferred";
 import type { EnvironmentStatus, InstallProgressEvent } from "../bridge";
 
 const status = (installed: boolean) =>
-  ({ node: { name: "node", installed, version: installed ? "22.1.0" : null, path: null } }) as unknown as EnvironmentStatus;
+  ({
+    node: { name: "node", installed, version: installed ? "22.1.0" : null, path: null },
+  }) as unknown as EnvironmentStatus;
 
 let bridge: FakeBridge;
 beforeEach(() => {
@@ -98,21 +100,24 @@ describe("install", () => {
   it.each([
     ["largest steps", 0.999, 1500],
     ["smallest steps", 0, 5400],
-  ])("the simulation with its %s reaches 90 %% after %i ms and never shows a fraction", async (_name, random, reachedAt) => {
-    vi.spyOn(Math, "random").mockReturnValue(random);
-    bridge.on("install_software", () => new Promise(() => {}));
-    const store = createEnvStore();
-    void store.getState().install("git");
-    const seen: number[] = [];
-    for (let t = 300; t <= 6000; t += 300) {
-      await vi.advanceTimersByTimeAsync(300);
-      const { percent, message } = store.getState().progress!;
-      seen.push(percent);
-      if (t < reachedAt) expect(message).toBe(`下载中 ${percent}%`);
-      else expect(store.getState().progress).toEqual({ stage: "installing", percent: 90, message: "安装中..." });
-    }
-    expect(seen.every((p) => Number.isInteger(p) && p <= 90)).toBe(true);
-  });
+  ])(
+    "the simulation with its %s reaches 90 %% after %i ms and never shows a fraction",
+    async (_name, random, reachedAt) => {
+      vi.spyOn(Math, "random").mockReturnValue(random);
+      bridge.on("install_software", () => new Promise(() => {}));
+      const store = createEnvStore();
+      void store.getState().install("git");
+      const seen: number[] = [];
+      for (let t = 300; t <= 6000; t += 300) {
+        await vi.advanceTimersByTimeAsync(300);
+        const { percent, message } = store.getState().progress!;
+        seen.push(percent);
+        if (t < reachedAt) expect(message).toBe(`下载中 ${percent}%`);
+        else expect(store.getState().progress).toEqual({ stage: "installing", percent: 90, message: "安装中..." });
+      }
+      expect(seen.every((p) => Number.isInteger(p) && p <= 90)).toBe(true);
+    },
+  );
 
   it("a step that is due when the command answers no longer writes", async () => {
     const install = deferred<string>();
@@ -128,7 +133,9 @@ describe("install", () => {
 
   it("the delayed end of a first install does not end a second one", async () => {
     const second = deferred<string>();
-    bridge.on("install_software", (args: Record<string, unknown>) => (args.software === "node" ? "ok" : second.promise));
+    bridge.on("install_software", (args: Record<string, unknown>) =>
+      args.software === "node" ? "ok" : second.promise,
+    );
     const store = createEnvStore();
     await store.getState().install("node");
     void store.getState().install("claude");

@@ -51,9 +51,13 @@ describe("CodexDesktopStore", () => {
 
   it.each([
     ["the answer", () => "linux", "linux"],
-    ["windows when the call fails", () => {
-      throw "Command get_platform not found";
-    }, "windows"],
+    [
+      "windows when the call fails",
+      () => {
+        throw "Command get_platform not found";
+      },
+      "windows",
+    ],
   ])("detectPlatform stores %s", async (_name, answer, platform) => {
     bridge.on("get_platform", answer);
     const store = createCodexDesktopStore();

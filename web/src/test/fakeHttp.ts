@@ -23,7 +23,10 @@ const utf8ToBase64 = (text: string) => btoa(String.fromCharCode(...new TextEncod
 const base64ToUtf8 = (text: string) => new TextDecoder().decode(Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
 
 /** An envelope answer with code 0. */
-export const ok = (data?: unknown, status = 200): FakeReply => ({ status, body: data === undefined ? { code: 0 } : { code: 0, data } });
+export const ok = (data?: unknown, status = 200): FakeReply => ({
+  status,
+  body: data === undefined ? { code: 0 } : { code: 0, data },
+});
 
 export class FakeHttp {
   readonly requests: SentRequest[] = [];
@@ -34,9 +37,19 @@ export class FakeHttp {
 
   constructor(bridge: FakeBridge) {
     bridge.on("plugin:http|fetch", (args: Record<string, unknown>) => {
-      const config = args.clientConfig as { method: string; url: string; headers: [string, string][]; data: string | null };
+      const config = args.clientConfig as {
+        method: string;
+        url: string;
+        headers: [string, string][];
+        data: string | null;
+      };
       const text = config.data === null ? undefined : base64ToUtf8(config.data);
-      const request = { method: config.method, url: config.url, headers: config.headers, body: text === undefined ? undefined : JSON.parse(text) };
+      const request = {
+        method: config.method,
+        url: config.url,
+        headers: config.headers,
+        body: text === undefined ? undefined : JSON.parse(text),
+      };
       const rid = this.nextRid++;
       this.pending.set(rid, request);
       return rid;

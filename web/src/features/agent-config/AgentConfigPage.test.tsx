@@ -26,7 +26,11 @@ const single = key(1, "solo", "sk-single-model-key");
 const double = key(2, "pair", "sk-two-models-key");
 const pending = key(3, "waiting", "sk-no-list-yet");
 const empty = key(4, "bare", "sk-no-models");
-const modelsByKey = { "1": [model("gpt-5.6-sol", "GPT-5.6 Sol")], "2": [model("opus"), model("sonnet", "Sonnet")], "4": [] };
+const modelsByKey = {
+  "1": [model("gpt-5.6-sol", "GPT-5.6 Sol")],
+  "2": [model("opus"), model("sonnet", "Sonnet")],
+  "4": [],
+};
 
 const flush = () =>
   act(async () => {
@@ -61,12 +65,60 @@ afterEach(cleanup);
 
 it.each([
   { name: "signed out", setup: () => {}, key: "请先登录", keyOff: true, pick: "", model: "请先登录", modelOff: true },
-  { name: "keys not loaded", setup: () => signedIn(null), key: "暂无可用 Key，请先创建", keyOff: true, pick: "", model: "请先选择 API Key", modelOff: true },
-  { name: "no keys", setup: () => signedIn([]), key: "暂无可用 Key，请先创建", keyOff: true, pick: "", model: "请先选择 API Key", modelOff: true },
-  { name: "no key chosen", setup: () => signedIn([single, double]), key: "选择 API Key", keyOff: false, pick: "", model: "请先选择 API Key", modelOff: true },
-  { name: "list still loading", setup: () => signedIn([pending]), key: "选择 API Key", keyOff: false, pick: "3", model: "模型缓存中...", modelOff: true },
-  { name: "list empty", setup: () => signedIn([empty]), key: "选择 API Key", keyOff: false, pick: "4", model: "暂无可用模型", modelOff: true },
-  { name: "several models", setup: () => signedIn([double]), key: "选择 API Key", keyOff: false, pick: "2", model: "选择模型", modelOff: false },
+  {
+    name: "keys not loaded",
+    setup: () => signedIn(null),
+    key: "暂无可用 Key，请先创建",
+    keyOff: true,
+    pick: "",
+    model: "请先选择 API Key",
+    modelOff: true,
+  },
+  {
+    name: "no keys",
+    setup: () => signedIn([]),
+    key: "暂无可用 Key，请先创建",
+    keyOff: true,
+    pick: "",
+    model: "请先选择 API Key",
+    modelOff: true,
+  },
+  {
+    name: "no key chosen",
+    setup: () => signedIn([single, double]),
+    key: "选择 API Key",
+    keyOff: false,
+    pick: "",
+    model: "请先选择 API Key",
+    modelOff: true,
+  },
+  {
+    name: "list still loading",
+    setup: () => signedIn([pending]),
+    key: "选择 API Key",
+    keyOff: false,
+    pick: "3",
+    model: "模型缓存中...",
+    modelOff: true,
+  },
+  {
+    name: "list empty",
+    setup: () => signedIn([empty]),
+    key: "选择 API Key",
+    keyOff: false,
+    pick: "4",
+    model: "暂无可用模型",
+    modelOff: true,
+  },
+  {
+    name: "several models",
+    setup: () => signedIn([double]),
+    key: "选择 API Key",
+    keyOff: false,
+    pick: "2",
+    model: "选择模型",
+    modelOff: false,
+  },
 ])("lists when $name", async ({ setup, key: keyEntry, keyOff, pick, model: modelEntry, modelOff }) => {
   setup();
   render(<AgentConfigPage />);
@@ -107,12 +159,18 @@ it("a key with one model chooses it and applies with the whole key; another key 
   expect(list("Claude Code", "模型").selectedOptions[0].textContent).toBe("GPT-5.6 Sol");
   await choose(list("Claude Code", "API Key"), "2");
   expect(list("Claude Code", "模型").value).toBe("");
-  expect(Array.from(list("Claude Code", "模型").options).map((option) => option.textContent)).toEqual(["选择模型", "opus", "Sonnet"]);
+  expect(Array.from(list("Claude Code", "模型").options).map((option) => option.textContent)).toEqual([
+    "选择模型",
+    "opus",
+    "Sonnet",
+  ]);
   await choose(list("Claude Code", "模型"), "sonnet");
 
   fireEvent.click(button("Claude Code", "应用配置"));
   await flush();
-  expect(bridge.callsOf("apply_agent_config")).toEqual([{ agent: "claude", apiKey: "sk-two-models-key", model: "sonnet" }]);
+  expect(bridge.callsOf("apply_agent_config")).toEqual([
+    { agent: "claude", apiKey: "sk-two-models-key", model: "sonnet" },
+  ]);
   expect(screen.getByRole("status").textContent).toBe("Claude Code 配置已应用");
   expect([list("Claude Code", "API Key").value, list("Claude Code", "模型").value]).toEqual(["2", "sonnet"]);
   // The other agent's choices are its own.
@@ -190,6 +248,10 @@ it("loads keys and models for each new token; 刷新 probes, keeps the keys and 
   fireEvent.click(screen.getByRole("button", { name: "刷新" }));
   expect(screen.getByRole("button", { name: "检测中..." })).toBeTruthy();
   await flush();
-  expect([http.to(KEYS).length, http.to(MODELS).length, bridge.callsOf("check_environment").length]).toEqual([keyLoads, 2, 2]);
+  expect([http.to(KEYS).length, http.to(MODELS).length, bridge.callsOf("check_environment").length]).toEqual([
+    keyLoads,
+    2,
+    2,
+  ]);
   expect(screen.getByRole("button", { name: "刷新" })).toBeTruthy();
 });

@@ -5,7 +5,14 @@ import { NoticePanel, useNotice } from "../../components/Notice";
 import { agentEntries, type AgentEntry } from "../../lib/agents";
 import { useAppStore, useAuthStore, useRelayAccountStore } from "../../relay";
 import { useEnvStore } from "../../stores/envStore";
-import { chooseKey, emptySelection, keyChoices, modelChoices, type AgentSelection, type ChoiceList } from "./agentChoices";
+import {
+  chooseKey,
+  emptySelection,
+  keyChoices,
+  modelChoices,
+  type AgentSelection,
+  type ChoiceList,
+} from "./agentChoices";
 
 const buttonBase =
   "inline-flex flex-1 items-center justify-center whitespace-nowrap rounded-lg px-4 py-2 text-sm font-medium disabled:cursor-not-allowed disabled:opacity-50";
@@ -104,11 +111,17 @@ export function AgentConfigPage() {
           const selection = selections[entry.key] ?? emptySelection;
           const isBusy = busy === entry.key;
           return (
-            <article key={entry.key} aria-label={entry.label} className="flex flex-col gap-4 rounded-xl border border-slate-200 bg-white p-5">
+            <article
+              key={entry.key}
+              aria-label={entry.label}
+              className="flex flex-col gap-4 rounded-xl border border-slate-200 bg-white p-5"
+            >
               <div className="flex items-center gap-2">
                 <Bot className="size-5 text-emerald-600" aria-hidden="true" />
                 <h2 className="text-base font-semibold">{entry.label}</h2>
-                <span className="rounded-full bg-emerald-50 px-2.5 py-0.5 text-xs font-medium text-emerald-700">已安装</span>
+                <span className="rounded-full bg-emerald-50 px-2.5 py-0.5 text-xs font-medium text-emerald-700">
+                  已安装
+                </span>
               </div>
               <ChoiceField
                 label="API Key"
@@ -182,7 +195,10 @@ function ChoiceField({
             </option>
           ))}
         </select>
-        <ChevronDown className="pointer-events-none absolute right-2 top-1/2 size-4 -translate-y-1/2 text-slate-400" aria-hidden="true" />
+        <ChevronDown
+          className="pointer-events-none absolute right-2 top-1/2 size-4 -translate-y-1/2 text-slate-400"
+          aria-hidden="true"
+        />
       </span>
     </label>
   );

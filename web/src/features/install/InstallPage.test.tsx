@@ -10,9 +10,13 @@ import { deferred } from "../../test/deferred";
 
 const ALIYUN = "https://mirrors.aliyun.com/pypi/simple/";
 const never = () => new Promise(() => {});
-const status = { node: { name: "node", installed: true, version: "22.14.0", path: null } } as unknown as EnvironmentStatus;
+const status = {
+  node: { name: "node", installed: true, version: "22.14.0", path: null },
+} as unknown as EnvironmentStatus;
 
-const initialStores = [useEnvStore, useMirrorStore, useCodexDesktopStore].map((store) => [store, store.getState()] as const);
+const initialStores = [useEnvStore, useMirrorStore, useCodexDesktopStore].map(
+  (store) => [store, store.getState()] as const,
+);
 
 let bridge: FakeBridge;
 beforeEach(() => {
@@ -47,8 +51,20 @@ it("shows only the spinner while the first probe has no status", async () => {
 
 describe("the Codex desktop card", () => {
   it.each([
-    { name: "on windows", platform: () => "windows", status: () => ({ installed: true }), shown: "已安装", button: ["重新安装", false] },
-    { name: "while its status is unknown", platform: () => "windows", status: never, shown: "检测中...", button: ["安装", true] },
+    {
+      name: "on windows",
+      platform: () => "windows",
+      status: () => ({ installed: true }),
+      shown: "已安装",
+      button: ["重新安装", false],
+    },
+    {
+      name: "while its status is unknown",
+      platform: () => "windows",
+      status: never,
+      shown: "检测中...",
+      button: ["安装", true],
+    },
     { name: "before the platform answered", platform: never, status: () => ({ installed: false }), shown: null },
     { name: "on another platform", platform: () => "linux", status: () => ({ installed: false }), shown: null },
   ])("$name", async ({ platform, status: desktopStatus, shown, button }) => {
@@ -70,7 +86,11 @@ describe("the mirrors", () => {
     await click("可选软件");
     expect(screen.getByRole("button", { name: "可选软件" }).getAttribute("aria-pressed")).toBe("true");
     const pipRow = screen.getByTestId("optional-pip");
-    expect(within(pipRow).getAllByRole("button").map((b) => b.textContent)).toEqual(["配置镜像"]);
+    expect(
+      within(pipRow)
+        .getAllByRole("button")
+        .map((b) => b.textContent),
+    ).toEqual(["配置镜像"]);
     await act(async () => fireEvent.click(within(pipRow).getByRole("button", { name: "配置镜像" })));
 
     const dialog = screen.getByRole("dialog", { name: "配置 pip 镜像" });
@@ -79,7 +99,9 @@ describe("the mirrors", () => {
     const confirm = within(dialog).getByRole("button", { name: "确认配置" }) as HTMLButtonElement;
     fireEvent.change(within(dialog).getByPlaceholderText("https://..."), { target: { value: "   " } });
     expect(confirm.disabled).toBe(true);
-    fireEvent.change(within(dialog).getByPlaceholderText("https://..."), { target: { value: " https://mirror.local/simple " } });
+    fireEvent.change(within(dialog).getByPlaceholderText("https://..."), {
+      target: { value: " https://mirror.local/simple " },
+    });
 
     bridge.on("set_mirror", () => {
       throw "写入文件失败: Permission denied";
@@ -105,17 +127,25 @@ describe("the mirrors", () => {
     bridge.on("set_mirror", null);
     await renderPage();
     await click("可选软件");
-    await act(async () => fireEvent.click(within(screen.getByTestId("optional-pip")).getByRole("button", { name: "配置镜像" })));
+    await act(async () =>
+      fireEvent.click(within(screen.getByTestId("optional-pip")).getByRole("button", { name: "配置镜像" })),
+    );
     let dialog = screen.getByRole("dialog");
     fireEvent.click(within(dialog).getByRole("radio", { name: "自定义" }));
-    fireEvent.change(within(dialog).getByPlaceholderText("https://..."), { target: { value: "https://mirror.local/simple" } });
+    fireEvent.change(within(dialog).getByPlaceholderText("https://..."), {
+      target: { value: "https://mirror.local/simple" },
+    });
     fireEvent.click(within(dialog).getByRole("radio", { name: /清华大学/ }));
     fireEvent.click(within(dialog).getByRole("radio", { name: "自定义" }));
-    expect((within(dialog).getByPlaceholderText("https://...") as HTMLInputElement).value).toBe("https://mirror.local/simple");
+    expect((within(dialog).getByPlaceholderText("https://...") as HTMLInputElement).value).toBe(
+      "https://mirror.local/simple",
+    );
 
     await act(async () => fireEvent.click(within(dialog).getByRole("button", { name: "确认配置" })));
     expect(screen.getByRole("status").textContent).toBe("pip 镜像已设置为 https://mirror.local/simple");
-    await act(async () => fireEvent.click(within(screen.getByTestId("optional-uv")).getByRole("button", { name: "配置镜像" })));
+    await act(async () =>
+      fireEvent.click(within(screen.getByTestId("optional-uv")).getByRole("button", { name: "配置镜像" })),
+    );
     dialog = screen.getByRole("dialog", { name: "配置 uv 镜像" });
     expect(within(dialog).queryByRole("status")).toBeNull();
     expect(screen.getAllByRole("status")).toHaveLength(1);

@@ -22,7 +22,14 @@ const TABS: readonly { tab: Tab; label: string }[] = [
 /** The page at "/": which agents and tools are installed, their installs, and the package mirrors. */
 export function InstallPage() {
   const envState = useEnvStore(
-    useShallow(({ env, checked, loading, installing, error, progress }) => ({ env, checked, loading, installing, error, progress })),
+    useShallow(({ env, checked, loading, installing, error, progress }) => ({
+      env,
+      checked,
+      loading,
+      installing,
+      error,
+      progress,
+    })),
   );
   const mirrors = useMirrorStore((state) => state.mirrors);
   const desktop = useCodexDesktopStore(useShallow(({ installed, platform }) => ({ installed, platform })));
@@ -132,7 +139,10 @@ export function InstallPage() {
       </header>
       <NoticePanel notice={notice} />
       {error !== null && (
-        <div role="alert" className="whitespace-pre-line break-words rounded-lg border border-red-200 bg-red-50 px-4 py-3 text-sm text-red-700">
+        <div
+          role="alert"
+          className="whitespace-pre-line break-words rounded-lg border border-red-200 bg-red-50 px-4 py-3 text-sm text-red-700"
+        >
           {error}
         </div>
       )}

@@ -62,7 +62,11 @@ export function OptionalTab(props: OptionalTabProps) {
               const status = props.env?.[row.key];
               const installed = status?.installed ?? false;
               return (
-                <tr key={row.label} data-testid={`optional-${row.label}`} className="border-b border-slate-100 last:border-0">
+                <tr
+                  key={row.label}
+                  data-testid={`optional-${row.label}`}
+                  className="border-b border-slate-100 last:border-0"
+                >
                   <td className="px-4 py-3 font-medium text-slate-800">{row.label}</td>
                   <td className="px-4 py-3">
                     <InstalledBadge installed={installed} />

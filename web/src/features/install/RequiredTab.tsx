@@ -9,7 +9,19 @@ import { versionText } from "./versionText";
 const actionButton =
   "mt-4 w-full rounded-lg bg-emerald-600 px-4 py-2 text-sm font-medium text-white hover:bg-emerald-700 disabled:cursor-not-allowed disabled:bg-slate-300";
 
-function Card({ icon, title, badge, line, children }: { icon: ReactNode; title: string; badge: ReactNode; line: string; children: ReactNode }) {
+function Card({
+  icon,
+  title,
+  badge,
+  line,
+  children,
+}: {
+  icon: ReactNode;
+  title: string;
+  badge: ReactNode;
+  line: string;
+  children: ReactNode;
+}) {
   return (
     <section className="flex flex-col rounded-xl border border-slate-200 bg-white p-5">
       <div className="flex items-center justify-between gap-3">

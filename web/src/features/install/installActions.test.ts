@@ -5,7 +5,9 @@ import { createEnvStore } from "../../stores/envStore";
 import { installFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 
 const withNode = (installed: boolean) =>
-  ({ node: { name: "node", installed, version: installed ? "22.14.0" : null, path: null } }) as unknown as EnvironmentStatus;
+  ({
+    node: { name: "node", installed, version: installed ? "22.14.0" : null, path: null },
+  }) as unknown as EnvironmentStatus;
 
 const NPM_MIRROR = "https://registry.npmmirror.com";
 
@@ -50,7 +52,13 @@ describe("the agent install flow", () => {
       env: null,
       agent: "codex",
       failing: "node",
-      expected: ["install_software node", `set_mirror npm ${NPM_MIRROR}`, "check_environment", "install_software codex", "check_environment"],
+      expected: [
+        "install_software node",
+        `set_mirror npm ${NPM_MIRROR}`,
+        "check_environment",
+        "install_software codex",
+        "check_environment",
+      ],
     },
   ])("$name", async ({ env, agent, failing, expected }) => {
     if (failing) {

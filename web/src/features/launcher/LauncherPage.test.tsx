@@ -59,13 +59,15 @@ it.each([
   },
   {
     name: "key null",
-    setup: () => bridge.on("get_agent_configs", { ...configured, claude: { api_key: null, base_url: null, model: null } }),
+    setup: () =>
+      bridge.on("get_agent_configs", { ...configured, claude: { api_key: null, base_url: null, model: null } }),
     lines: ["Claude Key 已配置"],
     hints: ["请先到「用户信息」页创建并使用 Claude Key"],
   },
   {
     name: "key empty",
-    setup: () => bridge.on("get_agent_configs", { ...configured, claude: { api_key: "", base_url: null, model: null } }),
+    setup: () =>
+      bridge.on("get_agent_configs", { ...configured, claude: { api_key: "", base_url: null, model: null } }),
     lines: ["Claude Key 已配置"],
     hints: ["请先到「用户信息」页创建并使用 Claude Key"],
   },
@@ -146,7 +148,9 @@ it.each([
   { installed: false, status: "未安装", hint: true, enabled: false },
   { installed: true, status: "已安装", hint: false, enabled: true },
 ])("desktop card with installed $installed", async ({ installed, status, hint, enabled }) => {
-  bridge.on("codex_desktop_status", () => (installed === null ? Promise.reject("检测 Codex 桌面版失败: x") : { installed }));
+  bridge.on("codex_desktop_status", () =>
+    installed === null ? Promise.reject("检测 Codex 桌面版失败: x") : { installed },
+  );
   render(<LauncherPage />);
   await flush();
   const desktop = card("Codex 桌面版");

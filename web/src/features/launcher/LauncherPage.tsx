@@ -94,7 +94,11 @@ export function LauncherPage() {
           />
         ))}
         {platform === "windows" && (
-          <DesktopCard installed={desktopInstalled} launching={desktopLaunching} onLaunch={() => void launchDesktop()} />
+          <DesktopCard
+            installed={desktopInstalled}
+            launching={desktopLaunching}
+            onLaunch={() => void launchDesktop()}
+          />
         )}
       </div>
     </section>
@@ -143,7 +147,12 @@ function AgentCard({
       {unmet.map((condition) => (
         <Hint key={condition.hint} text={condition.hint} />
       ))}
-      <button type="button" disabled={unmet.length > 0 || starting || blocked} onClick={onStart} className={`mt-auto ${startButtonLook}`}>
+      <button
+        type="button"
+        disabled={unmet.length > 0 || starting || blocked}
+        onClick={onStart}
+        className={`mt-auto ${startButtonLook}`}
+      >
         {starting ? "启动中..." : "启动"}
       </button>
     </article>
@@ -173,7 +182,12 @@ function DesktopCard({
         <ConditionLine met={installed === true} text={status} />
       </ul>
       {installed === false && <Hint text="请先到「Agent一键安装」页安装 Codex 桌面版" />}
-      <button type="button" disabled={installed !== true || launching} onClick={onLaunch} className={`mt-auto ${startButtonLook}`}>
+      <button
+        type="button"
+        disabled={installed !== true || launching}
+        onClick={onLaunch}
+        className={`mt-auto ${startButtonLook}`}
+      >
         {launching ? "启动中..." : "启动"}
       </button>
     </article>

@@ -62,7 +62,11 @@ export function RelayAccountPage() {
             onChange={(event) => redeem.setCode(event.target.value)}
             className="min-w-[12rem] flex-1 rounded-lg border border-slate-200 bg-white px-3 py-2 text-sm outline-none"
           />
-          <Button look="primary" disabled={redeem.redeeming || !redeem.code.trim()} onClick={() => void redeem.redeem()}>
+          <Button
+            look="primary"
+            disabled={redeem.redeeming || !redeem.code.trim()}
+            onClick={() => void redeem.redeem()}
+          >
             {redeem.redeeming ? "兑换中..." : "兑换"}
           </Button>
           <Button onClick={() => void shell.openUrl(SHOP_URL).catch(() => {})}>购买</Button>

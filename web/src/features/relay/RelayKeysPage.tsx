@@ -6,7 +6,14 @@ import { Button } from "../../components/Button";
 import { Card } from "../../components/Card";
 import { ErrorLine } from "../../components/Notice";
 import { useCopyFeedback } from "../../components/useCopyFeedback";
-import { maskKey, reloadRelayKeys, useKeyChanges, useRelayAccountStore, type RelayGroup, type RelayKey } from "../../relay";
+import {
+  maskKey,
+  reloadRelayKeys,
+  useKeyChanges,
+  useRelayAccountStore,
+  type RelayGroup,
+  type RelayKey,
+} from "../../relay";
 
 const dangerLook =
   "inline-flex items-center justify-center whitespace-nowrap rounded-lg border border-red-200 bg-white px-3 py-1.5 text-sm font-medium text-red-600 disabled:cursor-not-allowed disabled:opacity-60";
@@ -93,7 +100,10 @@ export function RelayKeysPage() {
                 </option>
               ))}
             </select>
-            <ChevronDown className="pointer-events-none absolute right-2 top-1/2 size-4 -translate-y-1/2 text-slate-400" aria-hidden="true" />
+            <ChevronDown
+              className="pointer-events-none absolute right-2 top-1/2 size-4 -translate-y-1/2 text-slate-400"
+              aria-hidden="true"
+            />
           </span>
           <Button look="primary" disabled={creating || !name.trim()} onClick={() => void create()}>
             {creating ? "创建中..." : "创建"}
@@ -117,7 +127,12 @@ export function RelayKeysPage() {
                 <code className="min-w-0 flex-1 truncate text-sm text-slate-500">{maskKey(key.key)}</code>
                 <span className="flex gap-2">
                   <Button onClick={() => void copy(String(key.id), key.key)}>{caption(String(key.id))}</Button>
-                  <button type="button" disabled={changes.deleting.has(key.id)} onClick={() => void remove(key)} className={dangerLook}>
+                  <button
+                    type="button"
+                    disabled={changes.deleting.has(key.id)}
+                    onClick={() => void remove(key)}
+                    className={dangerLook}
+                  >
                     删除
                   </button>
                 </span>

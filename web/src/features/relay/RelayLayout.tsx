@@ -5,7 +5,9 @@ import { useAuthStore } from "../../relay";
 
 const linkLook = ({ isActive }: { isActive: boolean }) =>
   `whitespace-nowrap rounded-lg border px-3 py-1.5 text-sm font-medium ${
-    isActive ? "border-emerald-600 bg-emerald-600 text-white" : "border-slate-200 bg-white text-slate-700 hover:bg-slate-50"
+    isActive
+      ? "border-emerald-600 bg-emerald-600 text-white"
+      : "border-slate-200 bg-white text-slate-700 hover:bg-slate-50"
   }`;
 
 /** The frame of the relay account pages: their own navigation, by sign-in, above the page. */
@@ -36,7 +38,11 @@ export function RelayLayout() {
               <NavLink to="/sub2api/models" className={linkLook}>
                 可用模型
               </NavLink>
-              <button type="button" onClick={logout} className={`${linkLook({ isActive: false })} inline-flex items-center gap-1.5`}>
+              <button
+                type="button"
+                onClick={logout}
+                className={`${linkLook({ isActive: false })} inline-flex items-center gap-1.5`}
+              >
                 <LogOut className="size-4" aria-hidden="true" />
                 退出登录
               </button>

@@ -26,7 +26,11 @@ export function RelayModelsPage() {
         {active.map((key) => {
           const models = modelsByKey[String(key.id)];
           return (
-            <section key={key.id} aria-label={key.name} className="rounded-lg border border-slate-100 bg-slate-50/60 p-4">
+            <section
+              key={key.id}
+              aria-label={key.name}
+              className="rounded-lg border border-slate-100 bg-slate-50/60 p-4"
+            >
               <div className="flex flex-wrap items-center gap-2">
                 <span className="font-medium">{key.name}</span>
                 <code className="text-sm text-slate-500">{keyPrefix(key.key)}</code>
@@ -52,7 +56,12 @@ export function RelayModelsPage() {
     );
 
   return (
-    <Card icon={Boxes} title="可用模型" aside={<Badge tone="green">{`${active.length} 个 Key / ${modelCount} 个模型`}</Badge>} className="sub2api-card">
+    <Card
+      icon={Boxes}
+      title="可用模型"
+      aside={<Badge tone="green">{`${active.length} 个 Key / ${modelCount} 个模型`}</Badge>}
+      className="sub2api-card"
+    >
       {body}
     </Card>
   );

@@ -16,7 +16,12 @@ import {
 const API = "https://relay.example.com/api/v1";
 const KEYS = `${API}/keys?page=1&page_size=20`;
 const MODELS = "https://relay.example.com/v1/models";
-const signIn = { access_token: "at-1", refresh_token: "rt-1", user: { email: "bob@163.com", balance: 2 }, expires_in: 3600 };
+const signIn = {
+  access_token: "at-1",
+  refresh_token: "rt-1",
+  user: { email: "bob@163.com", balance: 2 },
+  expires_in: 3600,
+};
 
 let bridge: FakeBridge;
 let http: FakeHttp;
@@ -124,7 +129,11 @@ it("registration: the typed address splits, the code keeps 6 characters, the bod
   expect([field("邮箱：").value, domain()]).toEqual(["Bob", "@163.com"]);
   // A domain outside the list stays as typed, and no code goes to an address made up from it.
   type("邮箱：", "bob@example.org");
-  expect([field("邮箱：").value, domain(), button("发送验证码").disabled]).toEqual(["bob@example.org", "@163.com", true]);
+  expect([field("邮箱：").value, domain(), button("发送验证码").disabled]).toEqual([
+    "bob@example.org",
+    "@163.com",
+    true,
+  ]);
   expect(screen.getByText("邮箱域名请从右侧列表中选择")).toBeTruthy();
   type("邮箱：", "bob");
   type("邮箱验证码", " 1234 5678");
@@ -165,16 +174,25 @@ it("registration: the typed address splits, the code keeps 6 characters, the bod
 it("account: usage only once loaded; a redeem reloads profile, then invitation, and the stored user", async () => {
   signedIn();
   let releaseStats = () => {};
-  http.on("GET", `${API}/user/profile`, [ok({ email: "a@qq.com", balance: 1 }), ok({ email: "a@qq.com", balance: 11 })]);
+  http.on("GET", `${API}/user/profile`, [
+    ok({ email: "a@qq.com", balance: 1 }),
+    ok({ email: "a@qq.com", balance: 11 }),
+  ]);
   http.on("GET", `${API}/user/aff`, ok({ aff_code: "AFF1" }));
-  http.on("GET", `${API}/usage/dashboard/stats`, () => new Promise((resolve) => (releaseStats = () => resolve(ok({ today_tokens: 1234567 })))));
+  http.on(
+    "GET",
+    `${API}/usage/dashboard/stats`,
+    () => new Promise((resolve) => (releaseStats = () => resolve(ok({ today_tokens: 1234567 })))),
+  );
   http.on("POST", `${API}/redeem`, [{ status: 400, body: { code: 400, message: "兑换码无效" } }, ok({})]);
   renderAt("/sub2api/account");
   await settle();
   expect(screen.queryByRole("region", { name: "用量统计" })).toBeNull();
   releaseStats();
   await settle();
-  const usage = within(screen.getByRole("region", { name: "用量统计" })).getAllByText(/./).map((node) => node.textContent);
+  const usage = within(screen.getByRole("region", { name: "用量统计" }))
+    .getAllByText(/./)
+    .map((node) => node.textContent);
   expect(usage).toEqual(expect.arrayContaining(["今日请求", "0", "今日 Token", (1234567).toLocaleString(), "$0.0000"]));
 
   const redeem = () => field("兑换码");
@@ -191,7 +209,9 @@ it("account: usage only once loaded; a redeem reloads profile, then invitation, 
   expect(http.to(`${API}/redeem`).map((request) => request.body)).toEqual([{ code: "BAD" }, { code: "GIFT" }]);
   expect(screen.getByRole("status").textContent).toBe("兑换成功");
   expect(redeem().value).toBe("");
-  const reloads = http.requests.filter((request) => request.method === "GET").map((request) => request.url.slice(API.length));
+  const reloads = http.requests
+    .filter((request) => request.method === "GET")
+    .map((request) => request.url.slice(API.length));
   expect(reloads.slice(-2)).toEqual(["/user/profile", "/user/aff"]);
   expect(http.to(`${API}/usage/dashboard/stats`)).toHaveLength(1);
   expect(useAuthStore.getState()).toMatchObject({ token: "at-0", refreshToken: "rt-0", user: { balance: 11 } });
@@ -272,7 +292,14 @@ it("models: active keys only, with counts; a key whose list failed has none", as
   http.on("GET", KEYS, ok({ items: keys, total: 3 }));
   http.on("GET", MODELS, (request) =>
     FakeHttp.auth(request) === "Bearer sk-main-0000000"
-      ? { body: { data: [{ id: "m-1", display_name: "Model One" }, { id: "m-2", display_name: "" }] } }
+      ? {
+          body: {
+            data: [
+              { id: "m-1", display_name: "Model One" },
+              { id: "m-2", display_name: "" },
+            ],
+          },
+        }
       : { status: 401, body: { error: { message: "invalid api key" } } },
   );
   renderAt("/sub2api/models");

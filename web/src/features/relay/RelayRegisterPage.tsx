@@ -30,7 +30,13 @@ export function RelayRegisterPage() {
 
   return (
     <AuthForm title="注册账户" line="邮箱会自动生成账户名称，密码需要确认一次。" onSubmit={submit}>
-      <RegisterEmailField id="relay-register-name" label="邮箱：" name={email.name} domain={email.domain} onChange={email.change} />
+      <RegisterEmailField
+        id="relay-register-name"
+        label="邮箱："
+        name={email.name}
+        domain={email.domain}
+        onChange={email.change}
+      />
       <VerifyCodeField
         id="relay-register-code"
         value={code.value}
@@ -41,7 +47,14 @@ export function RelayRegisterPage() {
         sentNotice={code.sentNotice}
       />
       <Field id="relay-register-password" label="密码：">
-        <TextInput id="relay-register-password" type="password" required autoComplete="new-password" value={password} onText={setPassword} />
+        <TextInput
+          id="relay-register-password"
+          type="password"
+          required
+          autoComplete="new-password"
+          value={password}
+          onText={setPassword}
+        />
       </Field>
       <Field id="relay-register-confirm" label="确认：">
         <TextInput

@@ -63,7 +63,9 @@ const groupPaths = () => screen.queryAllByRole("group").map((group) => group.get
 beforeEach(() => {
   bridge = installFakeBridge();
   bridge
-    .on("list_session_history", ({ provider }: Record<string, unknown>) => (provider === "claude" ? claudeSessions : []))
+    .on("list_session_history", ({ provider }: Record<string, unknown>) =>
+      provider === "claude" ? claudeSessions : [],
+    )
     .on("list_pinned_session_projects", [])
     .on("delete_session_history", null)
     .on("open_terminal_in_path", null);

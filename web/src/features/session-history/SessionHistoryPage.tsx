@@ -1,10 +1,18 @@
 import type { SessionHistoryItem } from "../../bridge";
-import { formatSessionTime, groupSessions, isPinned, sessionProviders, shortSessionId, type SessionGroup } from "./sessionGroups";
+import {
+  formatSessionTime,
+  groupSessions,
+  isPinned,
+  sessionProviders,
+  shortSessionId,
+  type SessionGroup,
+} from "./sessionGroups";
 import { groupDeletionKey, resumeKeyOf, sessionDeletionKey, useSessionHistory } from "./useSessionHistory";
 
 type History = ReturnType<typeof useSessionHistory>;
 
-const buttonBase = "shrink-0 rounded-lg border bg-white px-3 py-1.5 text-sm disabled:cursor-not-allowed disabled:opacity-50";
+const buttonBase =
+  "shrink-0 rounded-lg border bg-white px-3 py-1.5 text-sm disabled:cursor-not-allowed disabled:opacity-50";
 const button = `${buttonBase} border-slate-200 text-slate-700 hover:bg-slate-50`;
 const dangerButton = `${buttonBase} border-red-200 text-red-600 hover:bg-red-50`;
 
@@ -53,7 +61,9 @@ function Header({ history }: { history: History }) {
     <div className="flex flex-wrap items-start justify-between gap-4 rounded-xl border border-slate-200 bg-white p-5">
       <div className="min-w-0">
         <h1 className="text-xl font-semibold">历史记录</h1>
-        <p className="mt-1 text-sm text-slate-500">恢复之前的 Agent 对话历史记录，按项目目录归档 Claude 和 Codex 会话。</p>
+        <p className="mt-1 text-sm text-slate-500">
+          恢复之前的 Agent 对话历史记录，按项目目录归档 Claude 和 Codex 会话。
+        </p>
       </div>
       <div className="flex flex-wrap items-center gap-2">
         <div className="flex overflow-hidden rounded-lg border border-slate-200 text-sm">
@@ -136,12 +146,7 @@ function GroupCard({ group, pinned, history }: { group: SessionGroup; pinned: bo
         <button type="button" className={button} disabled={pinDisabled} onClick={() => void history.togglePin(group)}>
           {pinning === group.key ? "保存中" : pinned ? "取消置顶" : "置顶"}
         </button>
-        <button
-          type="button"
-          className={dangerButton}
-          disabled={busy}
-          onClick={() => void history.deleteGroup(group)}
-        >
+        <button type="button" className={dangerButton} disabled={busy} onClick={() => void history.deleteGroup(group)}>
           {deletingThis ? "删除中..." : "删除会话组"}
         </button>
       </div>

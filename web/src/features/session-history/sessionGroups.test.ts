@@ -37,7 +37,12 @@ describe("groupSessions", () => {
   });
 
   it("sorts sessions newest first, no time last, equal times in list order", () => {
-    const sessions = [session("none", "/p", null), session("old", "/p", 1), session("x", "/p", 5), session("y", "/p", 5)];
+    const sessions = [
+      session("none", "/p", null),
+      session("old", "/p", 1),
+      session("x", "/p", 5),
+      session("y", "/p", 5),
+    ];
     expect(summary(sessions)[0]).toMatchObject({ ids: ["x", "y", "old", "none"], latest: 5 });
   });
 

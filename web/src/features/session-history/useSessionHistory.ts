@@ -147,7 +147,11 @@ export function useSessionHistory() {
     setError(null);
     try {
       // A window of its own never gets the automatic-mode flags.
-      await openTerminalInPath(folder, buildResumeCommand(session.provider, session.session_id, false), session.provider);
+      await openTerminalInPath(
+        folder,
+        buildResumeCommand(session.provider, session.session_id, false),
+        session.provider,
+      );
     } catch (rejection) {
       setError(errorText(rejection));
     } finally {

@@ -62,7 +62,11 @@ describe("the catalogue", () => {
   });
 
   it.each([
-    { name: "a 404", fetch: () => answering("not found", 404), panel: "技能列表加载失败：Error: Skills service returned 404" },
+    {
+      name: "a 404",
+      fetch: () => answering("not found", 404),
+      panel: "技能列表加载失败：Error: Skills service returned 404",
+    },
     { name: "a body that is not JSON", fetch: () => answering("<html>"), panel: /^技能列表加载失败：SyntaxError: / },
     {
       name: "no connection",
@@ -101,7 +105,11 @@ describe("an install", () => {
       sent: { sha256: "ABC123", installDirs: [".claude/skills"] },
     },
     { name: "without a digest or folders", fields: {}, sent: { sha256: null, installDirs: null } },
-    { name: "with an empty digest and no folders", fields: { sha256: "", install_dirs: [] }, sent: { sha256: null, installDirs: [] } },
+    {
+      name: "with an empty digest and no folders",
+      fields: { sha256: "", install_dirs: [] },
+      sent: { sha256: null, installDirs: [] },
+    },
   ])("$name sends the trimmed folder", async ({ fields, sent }) => {
     useProjectPathStore.setState({ projectPath: "  /home/u/项目  " });
     bridge.on("install_skill_package", { install_dir: "/a", install_dirs: ["/a", "/b", "/c"], installed_files: [] });
@@ -137,9 +145,13 @@ describe("an install", () => {
     expect(bridge.callsOf("install_skill_package")).toHaveLength(2);
     expect(screen.getByRole("button", { name: "刷新列表" })).toBeTruthy();
 
-    await act(async () => installs.get("https://agent.example.com/skills/1.zip")!.reject("Skill package checksum mismatch"));
     await act(async () =>
-      installs.get("https://agent.example.com/skills/2.zip")!.resolve({ install_dir: "/x", install_dirs: ["/x"], installed_files: [] }),
+      installs.get("https://agent.example.com/skills/1.zip")!.reject("Skill package checksum mismatch"),
+    );
+    await act(async () =>
+      installs
+        .get("https://agent.example.com/skills/2.zip")!
+        .resolve({ install_dir: "/x", install_dirs: ["/x"], installed_files: [] }),
     );
     expect(within(cardOf("alpha")).getByRole("alert").textContent).toBe("Skill package checksum mismatch");
     expect(within(cardOf("beta")).getByRole("status").textContent).toBe("已安装到 /x");

@@ -38,8 +38,7 @@ export function SkillsPage() {
     void load();
   }, [load]);
 
-  const setInstall = (id: SkillId, next: InstallStatus) =>
-    setInstalls((current) => new Map(current).set(id, next));
+  const setInstall = (id: SkillId, next: InstallStatus) => setInstalls((current) => new Map(current).set(id, next));
 
   const install = async (entry: SkillCatalogueEntry) => {
     const id = entry.id;
@@ -69,7 +68,8 @@ export function SkillsPage() {
             <div className="min-w-0">
               <h1 className="text-2xl font-semibold text-slate-900">技能仓库</h1>
               <p className="mt-1 text-sm text-slate-500">
-                留空则安装到用户主目录（全局技能）；选择项目目录则安装到该目录的 .claude/skills、.codex/skills、.agents/skills，让不同 Agent 共享同一套技能。
+                留空则安装到用户主目录（全局技能）；选择项目目录则安装到该目录的
+                .claude/skills、.codex/skills、.agents/skills，让不同 Agent 共享同一套技能。
               </p>
             </div>
           </div>
@@ -85,7 +85,10 @@ export function SkillsPage() {
         <DirectoryPicker value={projectPath} onChange={setProjectPath} placeholder="留空则为用户主目录" />
       </header>
       {status.type === "error" && (
-        <div role="alert" className="break-words rounded-lg border border-red-200 bg-red-50 px-4 py-3 text-sm text-red-700">
+        <div
+          role="alert"
+          className="break-words rounded-lg border border-red-200 bg-red-50 px-4 py-3 text-sm text-red-700"
+        >
           {status.message}
         </div>
       )}

@@ -25,7 +25,8 @@ function cardRow(state: UpdateState, currentVersion: string | null): CardRow {
     };
   }
   const main = `最新版本 V${update.version}`;
-  if (stage === "ready") return { badge: "有新版本", main, button: "立即重启更新", action: () => void state.installNow() };
+  if (stage === "ready")
+    return { badge: "有新版本", main, button: "立即重启更新", action: () => void state.installNow() };
   if (stage === "downloading") return { badge: "有新版本", main, detail: "正在下载", button: "下载中..." };
   if (stage === "installing") return { badge: "有新版本", main, detail: "正在安装", button: "安装中..." };
   return {

@@ -38,7 +38,10 @@ beforeEach(() => {
   localStorage.clear();
   bridge = installFakeBridge();
   bridge.on("plugin:updater|check", offer());
-  bridge.on("plugin:updater|download", downloadSending(bridge, [{ event: "Started", data: {} }, { event: "Finished" }]));
+  bridge.on(
+    "plugin:updater|download",
+    downloadSending(bridge, [{ event: "Started", data: {} }, { event: "Finished" }]),
+  );
   bridge.on("plugin:updater|install", null);
   bridge.on("plugin:process|restart", null);
 });
@@ -51,8 +54,18 @@ describe("a check", () => {
 
   it.each([
     { name: "finds nothing", check: null, result: { stage: "idle", offered: null }, downloads: 0 },
-    { name: "cannot reach the updater", check: fail("error sending request"), result: { stage: "idle", offered: null }, downloads: 0 },
-    { name: "finds the skipped version, no marker", skipped: "0.5.0", result: { stage: "idle", offered: null }, downloads: 0 },
+    {
+      name: "cannot reach the updater",
+      check: fail("error sending request"),
+      result: { stage: "idle", offered: null },
+      downloads: 0,
+    },
+    {
+      name: "finds the skipped version, no marker",
+      skipped: "0.5.0",
+      result: { stage: "idle", offered: null },
+      downloads: 0,
+    },
     {
       name: "finds the skipped version with another version's marker",
       skipped: "0.5.0",
@@ -60,7 +73,12 @@ describe("a check", () => {
       result: { stage: "ready", offered: "0.5.0" },
       downloads: 1,
     },
-    { name: "finds the version of the marker", stored: pending("0.5.0"), result: { stage: "ready", offered: "0.5.0" }, downloads: 0 },
+    {
+      name: "finds the version of the marker",
+      stored: pending("0.5.0"),
+      result: { stage: "ready", offered: "0.5.0" },
+      downloads: 0,
+    },
     { name: "finds a newer version", result: { stage: "ready", offered: "0.5.0" }, downloads: 1 },
     {
       name: "finds a forced version the user skipped",
@@ -109,7 +127,9 @@ describe("a check", () => {
     await vi.waitFor(() => expect(store.getState().stage).toBe("downloading"));
     expect(store.getState().checking).toBe(true);
     expect(bridge.callsOf("plugin:updater|check")).toHaveLength(1);
-    expect(bridge.callsOf("plugin:updater|download")).toEqual([{ onEvent: expect.stringMatching(/^__CHANNEL__:\d+$/), rid: 7 }]);
+    expect(bridge.callsOf("plugin:updater|download")).toEqual([
+      { onEvent: expect.stringMatching(/^__CHANNEL__:\d+$/), rid: 7 },
+    ]);
     download.resolve(42);
     await Promise.all([first, second]);
     expect(store.getState()).toMatchObject({ stage: "ready", checking: false });
@@ -129,7 +149,12 @@ describe("the pending marker", () => {
     { name: "not JSON", stored: "{version", kept: null, offered: false },
     { name: "JSON null", stored: "null", kept: null, offered: false },
     { name: "without a text version", stored: '{"version":5,"downloadedAt":1}', kept: "same", offered: false },
-    { name: "without a number downloadedAt", stored: '{"version":"0.5.0","downloadedAt":"1"}', kept: "same", offered: false },
+    {
+      name: "without a number downloadedAt",
+      stored: '{"version":"0.5.0","downloadedAt":"1"}',
+      kept: "same",
+      offered: false,
+    },
     { name: "of another version", stored: '{"version":"0.3.0","downloadedAt":1}', kept: "replaced", offered: true },
   ])("$name", async ({ stored, kept, offered }) => {
     localStorage.setItem(SKIPPED_VERSION_KEY, "0.5.0");

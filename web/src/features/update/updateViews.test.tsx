@@ -36,8 +36,18 @@ describe("UpdateBanner", () => {
       lines: ["正在后台下载 V0.5.0", "1.5 KB / 10.0 MB"],
       actions: [],
     },
-    { name: "downloading without a size", state: { stage: "downloading", downloadedBytes: 2048 }, lines: ["正在后台下载 V0.5.0", "2.0 KB"], actions: [] },
-    { name: "downloading, no bytes yet", state: { stage: "downloading" }, lines: ["正在后台下载 V0.5.0", "正在准备更新"], actions: [] },
+    {
+      name: "downloading without a size",
+      state: { stage: "downloading", downloadedBytes: 2048 },
+      lines: ["正在后台下载 V0.5.0", "2.0 KB"],
+      actions: [],
+    },
+    {
+      name: "downloading, no bytes yet",
+      state: { stage: "downloading" },
+      lines: ["正在后台下载 V0.5.0", "正在准备更新"],
+      actions: [],
+    },
     {
       name: "ready",
       state: { stage: "ready" },
@@ -82,10 +92,38 @@ describe("UpdateBanner", () => {
 
 describe("UpdateCard", () => {
   it.each([
-    { name: "while checking", state: { checking: true, update: offer(), stage: "downloading" }, version: "0.4.0", lines: ["检测中", "正在检测新版本"], button: ["检测中...", true], settled: false },
-    { name: "ready", state: { update: offer(), stage: "ready" }, version: "0.4.0", lines: ["有新版本", "最新版本 V0.5.0"], button: ["立即重启更新", false], settled: false },
-    { name: "downloading from the card", state: { update: offer(), stage: "downloading" }, version: "0.4.0", lines: ["有新版本", "最新版本 V0.5.0", "正在下载"], button: ["下载中...", true], settled: false },
-    { name: "installing", state: { update: offer(), stage: "installing" }, version: "0.4.0", lines: ["有新版本", "最新版本 V0.5.0", "正在安装"], button: ["安装中...", true], settled: false },
+    {
+      name: "while checking",
+      state: { checking: true, update: offer(), stage: "downloading" },
+      version: "0.4.0",
+      lines: ["检测中", "正在检测新版本"],
+      button: ["检测中...", true],
+      settled: false,
+    },
+    {
+      name: "ready",
+      state: { update: offer(), stage: "ready" },
+      version: "0.4.0",
+      lines: ["有新版本", "最新版本 V0.5.0"],
+      button: ["立即重启更新", false],
+      settled: false,
+    },
+    {
+      name: "downloading from the card",
+      state: { update: offer(), stage: "downloading" },
+      version: "0.4.0",
+      lines: ["有新版本", "最新版本 V0.5.0", "正在下载"],
+      button: ["下载中...", true],
+      settled: false,
+    },
+    {
+      name: "installing",
+      state: { update: offer(), stage: "installing" },
+      version: "0.4.0",
+      lines: ["有新版本", "最新版本 V0.5.0", "正在安装"],
+      button: ["安装中...", true],
+      settled: false,
+    },
     {
       name: "after a failure",
       state: { update: offer(), stage: "error", errorMessage: "安装更新失败" },
@@ -94,9 +132,30 @@ describe("UpdateCard", () => {
       button: ["下载更新", false],
       settled: false,
     },
-    { name: "after 关闭", state: { update: offer(), stage: "available" }, version: "0.4.0", lines: ["有新版本", "最新版本 V0.5.0"], button: ["下载更新", false], settled: false },
-    { name: "with nothing on offer", state: {}, version: "0.4.0", lines: ["无新版本", "当前版本 V0.4.0"], button: ["检测更新", false], settled: true },
-    { name: "before the version arrived", state: {}, version: null, lines: ["无新版本", "当前版本 检测中..."], button: ["检测更新", false], settled: true },
+    {
+      name: "after 关闭",
+      state: { update: offer(), stage: "available" },
+      version: "0.4.0",
+      lines: ["有新版本", "最新版本 V0.5.0"],
+      button: ["下载更新", false],
+      settled: false,
+    },
+    {
+      name: "with nothing on offer",
+      state: {},
+      version: "0.4.0",
+      lines: ["无新版本", "当前版本 V0.4.0"],
+      button: ["检测更新", false],
+      settled: true,
+    },
+    {
+      name: "before the version arrived",
+      state: {},
+      version: null,
+      lines: ["无新版本", "当前版本 检测中..."],
+      button: ["检测更新", false],
+      settled: true,
+    },
   ])("$name", ({ state, version, lines, button, settled }) => {
     show(state as Partial<UpdateState>);
     render(<UpdateCard currentVersion={version} />);

@@ -19,7 +19,10 @@ interface KeyRowProps {
 
 function KeyRowView({ row, actions, configs, reading, copyCaption, onCopy }: KeyRowProps) {
   const { apiKeys, groups } = useRelayAccountStore();
-  const model = effectiveModel(useAppStore((state) => state.agentModels), row.id);
+  const model = effectiveModel(
+    useAppStore((state) => state.agentModels),
+    row.id,
+  );
   const group = rowGroup(row.id, groups);
   const key = rowKey(row.id, apiKeys, groups);
   const badge = configBadge(key, reading, configs[row.id], model);
@@ -46,7 +49,11 @@ function KeyRowView({ row, actions, configs, reading, copyCaption, onCopy }: Key
                 type="button"
                 disabled={applying}
                 onClick={() => void actions.use(row, key, model)}
-                className={applied && !applying ? "inline-flex items-center rounded-lg bg-emerald-600 px-3 py-1.5 text-sm font-medium text-white" : buttonLook}
+                className={
+                  applied && !applying
+                    ? "inline-flex items-center rounded-lg bg-emerald-600 px-3 py-1.5 text-sm font-medium text-white"
+                    : buttonLook
+                }
               >
                 {applying ? "配置中..." : applied ? "已使用" : "使用 Key"}
               </button>
@@ -54,7 +61,11 @@ function KeyRowView({ row, actions, configs, reading, copyCaption, onCopy }: Key
             <button
               type="button"
               onClick={() => onCopy(copyId, key.key)}
-              className={copied ? "inline-flex items-center rounded-lg bg-amber-500 px-3 py-1.5 text-sm font-medium text-white" : buttonLook}
+              className={
+                copied
+                  ? "inline-flex items-center rounded-lg bg-amber-500 px-3 py-1.5 text-sm font-medium text-white"
+                  : buttonLook
+              }
             >
               {copyCaption(copyId)}
             </button>
@@ -82,10 +93,7 @@ function KeyRowView({ row, actions, configs, reading, copyCaption, onCopy }: Key
   );
 }
 
-export function KeysCard({
-  message,
-  ...rowProps
-}: Omit<KeyRowProps, "row"> & { message: Notice | null }) {
+export function KeysCard({ message, ...rowProps }: Omit<KeyRowProps, "row"> & { message: Notice | null }) {
   const { apiKeys, apiKeyTotal, stats } = useRelayAccountStore();
   return (
     <Card

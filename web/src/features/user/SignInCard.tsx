@@ -83,7 +83,13 @@ export type SignInForm = ReturnType<typeof useSignInForm>;
 function Tab({ active, onClick, children }: { active: boolean; onClick: () => void; children: string }) {
   const look = active ? "bg-white text-emerald-700 shadow-sm" : "text-slate-500 hover:text-slate-700";
   return (
-    <button type="button" role="tab" aria-selected={active} onClick={onClick} className={`flex-1 rounded-md px-4 py-2 text-sm font-medium ${look}`}>
+    <button
+      type="button"
+      role="tab"
+      aria-selected={active}
+      onClick={onClick}
+      className={`flex-1 rounded-md px-4 py-2 text-sm font-medium ${look}`}
+    >
       {children}
     </button>
   );
@@ -98,7 +104,10 @@ function submitCaption(form: SignInForm): string {
 export function SignInCard({ form }: { form: SignInForm }) {
   const register = form.mode === "register";
   return (
-    <form onSubmit={(event) => void form.submit(event)} className="auth-panel mx-auto w-full max-w-md space-y-4 rounded-xl border border-slate-200 bg-white p-6">
+    <form
+      onSubmit={(event) => void form.submit(event)}
+      className="auth-panel mx-auto w-full max-w-md space-y-4 rounded-xl border border-slate-200 bg-white p-6"
+    >
       <div role="tablist" className="flex gap-1 rounded-lg bg-slate-100 p-1">
         <Tab active={!register} onClick={() => form.setMode("login")}>
           登录
@@ -145,7 +154,14 @@ export function SignInCard({ form }: { form: SignInForm }) {
       {register && (
         <>
           <Field id="confirm-password" label="确认密码">
-            <TextInput id="confirm-password" type="password" required autoComplete="new-password" value={form.confirmPassword} onText={form.setConfirmPassword} />
+            <TextInput
+              id="confirm-password"
+              type="password"
+              required
+              autoComplete="new-password"
+              value={form.confirmPassword}
+              onText={form.setConfirmPassword}
+            />
           </Field>
           <Field id="aff-code" label="邀请码" note="可不填写">
             <TextInput id="aff-code" placeholder="没有邀请码可留空" value={form.affCode} onText={form.setAffCode} />

@@ -91,7 +91,9 @@ it("a failed log-in shows the relay's message and alerts with the title", async 
   fireEvent.submit(button("登录"));
   await settle();
   expect(screen.getByRole("alert").textContent).toBe("邮箱或密码错误");
-  expect(vi.mocked(window.alert).mock.calls[0][0]).toMatch(/^登录失败\n\nmessage: 邮箱或密码错误\nname: ApiError\nstatus: 401\ncode: 401/);
+  expect(vi.mocked(window.alert).mock.calls[0][0]).toMatch(
+    /^登录失败\n\nmessage: 邮箱或密码错误\nname: ApiError\nstatus: 401\ncode: 401/,
+  );
   expect(http.to(`${API}/auth/refresh`)).toHaveLength(0);
 });
 
@@ -99,7 +101,11 @@ it("signed in: 创建 Key waits for keys and groups, and the key action's messag
   signIn();
   let releaseGroups = () => {};
   http.on("GET", KEYS, [ok({ items: [], total: 0 }), ok({ items: [claudeKey], total: 1 })]);
-  http.on("GET", `${API}/groups/available`, () => new Promise((resolve) => (releaseGroups = () => resolve(ok(groups)))));
+  http.on(
+    "GET",
+    `${API}/groups/available`,
+    () => new Promise((resolve) => (releaseGroups = () => resolve(ok(groups)))),
+  );
   http.on("POST", `${API}/keys`, ok({}));
   http.on("GET", "https://relay.example.com/v1/models", { body: { data: [] } });
   render(<UserPage />);
@@ -123,7 +129,11 @@ it("signed in: 创建 Key waits for keys and groups, and the key action's messag
 
 it("使用 Key writes the row's key and model; the badge then reads 已配置; a failing apply shows the command's text", async () => {
   signIn();
-  http.on("GET", KEYS, ok({ items: [claudeKey, { ...claudeKey, id: 8, name: "Codex ", key: "sk-codex", group_id: null }], total: 2 }));
+  http.on(
+    "GET",
+    KEYS,
+    ok({ items: [claudeKey, { ...claudeKey, id: 8, name: "Codex ", key: "sk-codex", group_id: null }], total: 2 }),
+  );
   http.on("GET", `${API}/groups/available`, ok(groups));
   let configured = { api_key: "sk-other", base_url: null, model: "claude-opus-5" };
   bridge.on("get_agent_configs", () => ({ claude: configured, codex: { api_key: null, base_url: null, model: null } }));
@@ -140,7 +150,11 @@ it("使用 Key writes the row's key and model; the badge then reads 已配置; a
   const [useClaude, useCodex] = screen.getAllByRole("button", { name: "使用 Key" });
   fireEvent.click(useClaude);
   await settle();
-  expect(bridge.callsOf("apply_agent_config")[0]).toEqual({ agent: "claude", apiKey: "sk-claude", model: "claude-opus-5" });
+  expect(bridge.callsOf("apply_agent_config")[0]).toEqual({
+    agent: "claude",
+    apiKey: "sk-claude",
+    model: "claude-opus-5",
+  });
   expect(screen.getByText("已配置")).toBeTruthy();
   expect(button("已使用")).toBeTruthy();
   expect(screen.getByRole("status").textContent).toBe("Claude 已使用 claude，模型 claude-opus-5");

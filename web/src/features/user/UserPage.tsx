@@ -73,7 +73,12 @@ export function UserPage() {
     try {
       const store = useRelayAccountStore.getState();
       await store.refreshKeys();
-      await Promise.all([store.refreshProfile(), store.refreshAffiliate(), store.refreshStats(), store.refreshModelsByKey()]);
+      await Promise.all([
+        store.refreshProfile(),
+        store.refreshAffiliate(),
+        store.refreshStats(),
+        store.refreshModelsByKey(),
+      ]);
     } catch (error) {
       putKeysMessage(failure(errorText(error)));
     }
@@ -88,7 +93,10 @@ export function UserPage() {
       ) : (
         <>
           {account.error && (
-            <div role="alert" className="rounded-lg border border-amber-200 bg-amber-50 px-4 py-3 text-sm text-amber-800">
+            <div
+              role="alert"
+              className="rounded-lg border border-amber-200 bg-amber-50 px-4 py-3 text-sm text-amber-800"
+            >
               {account.error}
             </div>
           )}

@@ -6,7 +6,13 @@ const groups = [
   { id: 2, name: "codex" },
   { id: 9, name: "other" },
 ];
-const key = (id: number, name: string, group_id?: number | null, status = "active") => ({ id, name, key: `sk-${id}`, status, group_id });
+const key = (id: number, name: string, group_id?: number | null, status = "active") => ({
+  id,
+  name,
+  key: `sk-${id}`,
+  status,
+  group_id,
+});
 
 it.each([
   ["a key named Claude with a blank at the end, without a group", "claude", [key(1, "Claude ", null)], 1],

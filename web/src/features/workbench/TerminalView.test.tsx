@@ -363,7 +363,12 @@ describe("context menu", () => {
     ["inside the box", { x: 150, y: 80 }, { x: 50, y: 30 }],
     ["10 px from the right and bottom edges", { x: 690, y: 440 }, { x: 488, y: 312 }],
     ["above and left of the box", { x: 90, y: 40 }, { x: 0, y: 0 }],
-    ["in a box smaller than the menu", { x: 150, y: 80 }, { x: 0, y: 0 }, { left: 100, top: 50, width: 80, height: 60 }],
+    [
+      "in a box smaller than the menu",
+      { x: 150, y: 80 },
+      { x: 0, y: 0 },
+      { left: 100, top: 50, width: 80, height: 60 },
+    ],
   ])("placed %s", (_name, pointer, corner, box = { left: 100, top: 50, width: 600, height: 400 }) => {
     expect(menuPosition(pointer.x, pointer.y, box)).toEqual(corner);
   });

@@ -220,7 +220,9 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
   return (
     <div ref={boxRef} className="relative h-full w-full" onContextMenu={openMenu}>
       <div ref={containerRef} className="h-full w-full" />
-      {menu && <ContextMenu menu={menu} canPaste={terminalId !== null} onCopy={copy} onPaste={paste} onClose={dismissMenu} />}
+      {menu && (
+        <ContextMenu menu={menu} canPaste={terminalId !== null} onCopy={copy} onPaste={paste} onClose={dismissMenu} />
+      )}
     </div>
   );
 }

@@ -214,7 +214,10 @@ describe("resume hand-over", () => {
     title: "  ",
     ...overrides,
   });
-  const entries = (resume: ResumeRequest) => ["/session-history", { pathname: "/terminal", state: { resumeSession: resume } }];
+  const entries = (resume: ResumeRequest) => [
+    "/session-history",
+    { pathname: "/terminal", state: { resumeSession: resume } },
+  ];
 
   it("waits for a late probe, starts once, and leaves back and forward without a request", async () => {
     const probe = deferred<EnvironmentStatus>();
@@ -253,8 +256,18 @@ describe("resume hand-over", () => {
 
   it.each([
     ["an unknown provider", request({ provider: "opencode" }), statusWith("claude"), "不支持的 Agent: opencode"],
-    ["an id with a blank", request({ sessionId: "s 1" }), statusWith("claude"), "会话 ID 包含不支持的字符，无法安全恢复"],
-    ["an id with a quote", request({ sessionId: 's"1' }), statusWith("claude"), "会话 ID 包含不支持的字符，无法安全恢复"],
+    [
+      "an id with a blank",
+      request({ sessionId: "s 1" }),
+      statusWith("claude"),
+      "会话 ID 包含不支持的字符，无法安全恢复",
+    ],
+    [
+      "an id with a quote",
+      request({ sessionId: 's"1' }),
+      statusWith("claude"),
+      "会话 ID 包含不支持的字符，无法安全恢复",
+    ],
     ["an agent not installed", request(), statusWith("node", "codex"), "Claude 未安装，请先在“Agent一键安装”中安装"],
     ["a failed probe", request(), null, "Claude 未安装，请先在“Agent一键安装”中安装"],
     ["no folder", request({ projectPath: "  " }), statusWith("claude"), "会话缺少项目目录，无法恢复"],

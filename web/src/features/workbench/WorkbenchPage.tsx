@@ -73,7 +73,9 @@ export function WorkbenchPage() {
           }`}
         >
           全自动模式
-          <span className={`rounded px-1.5 text-xs font-semibold ${autoMode ? "bg-amber-500 text-white" : "bg-slate-200"}`}>
+          <span
+            className={`rounded px-1.5 text-xs font-semibold ${autoMode ? "bg-amber-500 text-white" : "bg-slate-200"}`}
+          >
             {autoMode ? "开" : "关"}
           </span>
         </button>
@@ -116,14 +118,19 @@ export function WorkbenchPage() {
 
       {hasTabs ? (
         <div className="flex h-[65vh] min-h-[20rem] flex-col overflow-hidden rounded-xl border border-slate-200 bg-white lg:h-auto lg:flex-1">
-          <div role="tablist" className="flex shrink-0 gap-1 overflow-x-auto border-b border-slate-200 bg-slate-50 px-2 pt-2">
+          <div
+            role="tablist"
+            className="flex shrink-0 gap-1 overflow-x-auto border-b border-slate-200 bg-slate-50 px-2 pt-2"
+          >
             {tabs.map((tab) => {
               const active = tab.tabId === activeTabId;
               return (
                 <div
                   key={tab.tabId}
                   className={`flex shrink-0 items-center rounded-t-lg border border-b-0 text-sm ${
-                    active ? "border-slate-200 bg-white text-slate-900" : "border-transparent text-slate-500 hover:bg-slate-100"
+                    active
+                      ? "border-slate-200 bg-white text-slate-900"
+                      : "border-transparent text-slate-500 hover:bg-slate-100"
                   }`}
                 >
                   <button

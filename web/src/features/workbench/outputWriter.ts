@@ -76,7 +76,8 @@ export function outputWriter(target: WriteTarget, maxLength = MAX_WRITE_LENGTH):
   const write = (limit: number) => {
     let count = 1;
     let length = waiting[0].data.length;
-    while (count < waiting.length && length + waiting[count].data.length <= limit) length += waiting[count++].data.length;
+    while (count < waiting.length && length + waiting[count].data.length <= limit)
+      length += waiting[count++].data.length;
     const taken = waiting.slice(0, count);
     waiting = waiting.slice(count);
     const data = count === 1 ? taken[0].data : taken.map((piece) => piece.data).join("");
