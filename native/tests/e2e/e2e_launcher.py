@@ -20,6 +20,8 @@ from window_support import Session
 
 WAIT_S = 60
 ALERT = 'main [role="alert"]'
+# Goes to a path of the page without loading it again, as the page's own links do.
+OPEN_IN_PAGE = "history.pushState(null, '', arguments[0]); window.dispatchEvent(new PopStateEvent('popstate'));"
 
 # PowerShell on PATH: every call is logged as one JSON line (arguments, environment); the
 # desktop package counts as installed while "desktop-installed" exists in the home folder, and
@@ -237,9 +239,9 @@ def test_agent_config_applied_read_back_and_cleared(args, root):
             page.shot("agent-config-signed-out")
 
             page.log_in("alice@qq.com", "secret-1")
-            # Through the navigation, as a user goes: a reload right after the sign-in would end
-            # the page's reading of the account midway, which then reports the sign-in failed.
-            go(page.driver, "Agent 配置")
+            # Within the page, as its own links go: a reload right after the sign-in would end the
+            # page's reading of the account midway, which then reports the sign-in failed.
+            page.driver.execute_script(OPEN_IN_PAGE, "/agent-config")
             page.wait(lambda: len(page.select("Codex", "API Key").options) == 4)
             assert [o.text for o in page.select("Codex", "API Key").options] == [
                 "选择 API Key", f"solo ({solo['key'][:8]}...)", f"pair ({pair['key'][:8]}...)",
