@@ -145,6 +145,7 @@ def test_mirrors_and_the_desktop_card(args, root):
             assert lines_of(driver, DIALOG) is not None
             assert field.get_attribute("value") == "  https://mirror.example.cn/simple  "
             button(driver.find_element(By.CSS_SELECTOR, DIALOG), "取消").click()
+            wait_for_lines(driver, DIALOG, None)
 
             # Once the uv notice's timer has run out.
             wait_for_lines(driver, NOTICE, None)

@@ -14,28 +14,12 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 from e2e_user import INVOKE, Relay
 from page_support import (ORIGIN, button, has_shown, page_main, record_from_now, recorded_texts, set_viewport_width,
-                          wait_for_shell, wait_for_text, write_tool)
+                          wait_for_shell, wait_for_text, wait_until_notices_are_old, write_tool)
 from terminal_support import agent_tools, go
 from window_support import Session
 
 WAIT_S = 60
 ALERT = 'main [role="alert"]'
-# A notice leaves 4 s after it is shown, by a timer of its own that a later notice does not stop:
-# a notice shown within 4 s of an earlier one may be cleared by the earlier one's timer, on a busy
-# machine before it is ever drawn. A click therefore waits until the notice shown last (in the
-# page's own time) is 4 s old.
-NOTICE_MS = 4000
-NOTICE_AGE = """
-if (!window.__noticeAge) {
-  const age = (window.__noticeAge = { text: null, shown: -1e9 });
-  new MutationObserver(() => {
-    const text = document.querySelector('main [role="alert"], main [role="status"]')?.textContent ?? null;
-    if (text !== null && text !== age.text) age.shown = performance.now();
-    age.text = text;
-  }).observe(document.body, { subtree: true, childList: true, characterData: true });
-}
-return performance.now() - window.__noticeAge.shown;
-"""
 # Goes to a path of the page without loading it again, as the page's own links do.
 OPEN_IN_PAGE = "history.pushState(null, '', arguments[0]); window.dispatchEvent(new PopStateEvent('popstate'));"
 
@@ -95,7 +79,7 @@ class Window:
 
     def click(self, caption, within):
         self.wait(lambda: self.button(caption, within).is_enabled(), f"{caption} stays disabled")
-        self.wait(lambda: self.driver.execute_script(NOTICE_AGE) >= NOTICE_MS, "a notice stays new")
+        wait_until_notices_are_old(self.driver)
         record_from_now(self.driver)
         recorded_texts(self.driver, ALERT)
         self.button(caption, within).click()
