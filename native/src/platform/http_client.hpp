@@ -27,6 +27,9 @@ struct HttpRequest {
   std::optional<std::string> body;
   // The whole request, from connecting to the last body byte; none: no limit.
   std::optional<std::chrono::milliseconds> total_timeout;
+  // How long the transfer may go on receiving next to nothing (under one byte a second) before
+  // it fails; none: no limit. Whole seconds.
+  std::optional<std::chrono::seconds> idle_timeout;
   bool follow_redirects = true;
   // Asked before a redirect is followed, with the address it leads to: a text refuses it, and
   // the request then fails with that text.

@@ -2,11 +2,11 @@
 """Drags files into another window of the same X display as a user would: a small GTK drag
 source, moved by pointer and button events of the XTEST extension.
 
-Usage: drag_source.py X Y PATH... (X, Y: a screen point inside the target window). The drag
+Usage: drag_source.py X Y PATH... (X, Y: a screen point inside the target window; a PATH with
+"://" in it is dragged as that address, as a link from a browser would be). The drag
 enters the target, moves in it, leaves it, comes back and drops there. Exit code 0 once the
 drag has ended.
 """
-import ctypes
 import sys
 
 import gi
@@ -15,16 +15,10 @@ gi.require_version("Gdk", "3.0")
 gi.require_version("Gtk", "3.0")
 from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 
+import x_input  # noqa: E402
+
 SOURCE = (0, 900, 100, 100)  # x, y, width, height: below the centred target window
 STEP_MS = 60
-
-x11 = ctypes.CDLL("libX11.so.6")
-xtst = ctypes.CDLL("libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
-xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
 
 def path_of(start, end, steps):
@@ -36,9 +30,10 @@ def path_of(start, end, steps):
 
 def main():
     target = (int(sys.argv[1]), int(sys.argv[2]))
-    uris = [GLib.filename_to_uri(path, None) for path in sys.argv[3:]]
-    display = x11.XOpenDisplay(None)
-    if not display:
+    uris = [path if "://" in path else GLib.filename_to_uri(path, None) for path in sys.argv[3:]]
+    try:
+        x_input.display()
+    except RuntimeError:
         print("drag_source: no display", file=sys.stderr)
         return 2
 
@@ -75,12 +70,9 @@ def main():
             return False
         action = steps.pop(0)
         if action[0] == "move":
-            xtst.XTestFakeMotionEvent(display, -1, action[1][0], action[1][1], 0)
-        elif action[0] == "press":
-            xtst.XTestFakeButtonEvent(display, 1, 1, 0)
-        elif action[0] == "release":
-            xtst.XTestFakeButtonEvent(display, 1, 0, 0)
-        x11.XFlush(display)
+            x_input.move(*action[1])
+        elif action[0] in ("press", "release"):
+            x_input.button(1, action[0] == "press")
         return True
 
     def start():

@@ -6,12 +6,14 @@ import os
 import sys
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
 
 from agent_service import AgentService
 from fake_service import Reply, TestCA
 from page_support import (button, lines_of, page_env, page_main, recorded_texts, set_viewport_width, wait_for_lines,
                           wait_for_text)
 from window_support import Session
+import x_input
 
 # npm without Node.js: it answers its version and "installs" Claude Code by writing a `claude`
 # beside itself; each install's arguments go to a log in the home folder.
@@ -82,6 +84,40 @@ def test_agent_install_with_node_missing(args, root):
     assert f"registry={NPM_MIRROR}" in read(os.path.join(home, ".npmrc"))
     assert read(os.path.join(home, "npm-calls.log")).splitlines() == [
         f"install -g @anthropic-ai/claude-code --registry={NPM_MIRROR}"]
+
+
+# Where the keyboard's focus is: the focused element's text or label, and whether it lies in
+# the dialog.
+FOCUS = """const element = document.activeElement;
+const label = element.closest('label');
+return [(label ?? element).innerText.split('\\n').map((line) => line.trim()).find(Boolean) ?? '', !!element.closest('[role=dialog]')];"""
+
+
+def test_the_mirror_dialog_holds_the_keyboard(args, root):
+    env = page_env(root, {})
+    with Session(args.agent, env) as session:
+        driver = session.driver
+        wait_for_lines(driver, "main h1", ["Agent一键安装"], timeout=60)
+        button(driver, "可选软件").click()
+        for width in (1366, 800):
+            set_viewport_width(driver, width)
+            pip_row = driver.find_element(By.CSS_SELECTOR, '[data-testid="optional-pip"]')
+            button(pip_row, "配置镜像").click()
+            wait_for_lines(driver, DIALOG, lambda lines: bool(lines) and lines[0] == "配置 pip 镜像")
+            # No preset is set: the first one has the focus, and the keys go round the dialog.
+            assert driver.execute_script(FOCUS) == ["官方（国外）", True], driver.execute_script(FOCUS)
+            session.screenshot(args.shots, f"install-mirror-focus-{width}")
+            # "确认配置" is disabled until a choice is made: no stop there.
+            steps = [(("Tab",), "取消"), (("Tab",), "官方（国外）"), (("Tab",), "取消"), (("Shift", "Tab"), "官方（国外）"),
+                     (("Shift", "Tab"), "取消")]
+            for keys, expected in steps:
+                x_input.press_keys(*keys)
+                WebDriverWait(driver, 5).until(lambda d: d.execute_script(FOCUS) == [expected, True],
+                                               message=f"{keys}: {driver.execute_script(FOCUS)}, not {expected}")
+            x_input.press_keys("Escape")
+            wait_for_lines(driver, DIALOG, None)
+            assert driver.execute_script(FOCUS) == ["配置镜像", False], driver.execute_script(FOCUS)
+            session.screenshot(args.shots, f"install-mirror-escaped-{width}")
 
 
 def test_mirrors_and_the_desktop_card(args, root):

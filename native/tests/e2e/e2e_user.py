@@ -13,10 +13,13 @@ import time
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
+from agent_service import AgentService, sha256_hex, skill_zip
+from e2e_history import claude_log
+from terminal_support import agent_tools
 from fake_relay import FakeRelay, dropped, refusal, unauthorized
 from fake_service import FakeService, Reply, TestCA
-from page_support import (button, has_shown, page_env, page_main, record_from_now, script_with_retry,
-                          set_viewport_width, wait_for_shell, wait_until_notices_are_old, watch_notices)
+from page_support import (button, has_shown, page_env, page_main, path_of, record_from_now, script_with_retry,
+                          set_viewport_width, wait_for_shell, wait_until_notices_are_old, watch_notices, write_tool)
 from window_support import Session
 
 SHOP_URL = "https://shop.test/buy"
@@ -405,6 +408,174 @@ for (const title of ["账户信息", "今日用量", "充值"]) {
 }
 return found;
 """
+
+# The texts inside the elements of a selector that the page draws over more than one line (a
+# figure broken inside, read as two numbers).
+BROKEN_FIGURES = """
+const found = [];
+for (const element of document.querySelectorAll(arguments[0])) {
+  const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    const tops = new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top)));
+    if (tops.size > 1) found.push(node.textContent);
+  }
+}
+return found;
+"""
+# Where figures stand: the tiles of the two usage cards and the values of the cards' rows.
+TILE = " .text-lg"
+ROW_VALUE = " span.justify-end"
+FIGURE_PLACES = [
+    ("/user", 'section[aria-label="今日用量"]' + TILE),
+    ("/user", 'section[aria-label="账户信息"]' + ROW_VALUE),
+    ("/sub2api/account", 'section[aria-label="用量统计"]' + TILE),
+    ("/sub2api/account", 'section[aria-label="账户信息"]' + ROW_VALUE),
+]
+
+
+def test_figures_never_break_inside_a_number(args, root):
+    with Relay(root) as services:
+        relay = services.relay
+        # Twelve digits: counts grouped, money with four decimals.
+        dora = relay.add_account("dora@qq.com", "secret-4", balance=12345678.12, total_recharged=12345678.9)
+        dora.usage = {"today_requests": 123456789012, "today_tokens": 123456789012,
+                      "today_actual_cost": 12345678.9012, "total_actual_cost": 87654321.1234}
+        with Session(args.agent, services.env) as session:
+            page = Page(session, args.shots)
+            page.open()
+            page.log_in(dora.email, "secret-4")
+            page.wait_text("$12345678.9012")
+            broken = []
+            for path, selector in FIGURE_PLACES:
+                if path_of(page.driver) != path:
+                    page.driver.get("app://localhost" + path)
+                    session.wait_for_page()
+                    wait_for_shell(session)
+                    page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, selector))
+                    page.wait_text("$87654321.1234")
+                for width in (1366, 1280, 1024, 800):
+                    set_viewport_width(page.driver, width)
+                    figures = page.driver.execute_script(BROKEN_FIGURES, selector)
+                    if figures:
+                        broken.append((path, width, figures))
+                    page.shot(f"figures-{path.strip('/').replace('/', '-')}-{width}")
+            assert not broken, broken
+
+
+# What a long text without blanks does wherever the page shows it: a list of faults, empty when
+# every element showing it stays inside its card and the window, and either shows it whole
+# (wrapped) or ends in an ellipsis with the whole text on hover.
+LONG_TEXT_FAULTS = """
+const [text] = arguments;
+const faults = [];
+const page = document.documentElement.scrollWidth;
+if (page > innerWidth + 1) {
+  const wide = [...document.querySelectorAll('body *')].filter((element) => element.getBoundingClientRect().right > innerWidth + 1);
+  const innermost = wide.filter((element) => !wide.some((other) => other !== element && element.contains(other)));
+  faults.push(`the page is ${page} px wide: ${innermost.map((e) => e.outerHTML.slice(0, 120)).join(' | ')}`);
+}
+const shown = (element) => element.matches('select') ? element.selectedOptions[0]?.textContent ?? ''
+  : element.matches('input') ? element.value
+  : [...element.childNodes].filter((node) => node.nodeType === 3).map((node) => node.textContent).join('');
+const holders = [...document.querySelectorAll('main *:not(option)')].filter((element) => shown(element).includes(text));
+if (holders.length === 0) faults.push('not shown');
+for (const element of holders) {
+  const what = element.tagName.toLowerCase();
+  const card = element.closest('section, article, li, [role=group], header, form') ?? element.parentElement;
+  const box = element.getBoundingClientRect();
+  const cardBox = card.getBoundingClientRect();
+  if (box.left < cardBox.left - 0.5 || box.right > cardBox.right + 0.5) faults.push(`${what} sticks out of its card`);
+  if (cardBox.right > innerWidth + 0.5) faults.push(`${what}'s card sticks out of the window`);
+  const style = getComputedStyle(element);
+  const cut = element.matches('select') || element.scrollWidth > element.clientWidth + 1;
+  if (!cut) continue;
+  const hover = (element.closest('[title]')?.title ?? '').includes(text);
+  const ellipsis = element.matches('input, select') || (style.textOverflow === 'ellipsis' && style.overflowX === 'hidden');
+  if (!ellipsis) faults.push(`${what} runs over its own box`);
+  else if (!hover) faults.push(`${what} is cut without the whole text on hover`);
+}
+return faults;
+"""
+
+LONG_KEY = "claude" + "teamkey" * 16 + "lastkey"  # 125 characters, no blank and no hyphen
+LONG_EMAIL = "zhang.san.developer.who.sets.up.agents.for.the.first.time@qq.com"
+LONG_MODEL = "claude-opus-5-20260101-extended-thinking-preview-with-a-long-identifier"
+
+
+def test_long_texts_stay_in_their_cards(args, root):
+    ca_root = os.path.join(root, "relay")
+    os.makedirs(ca_root)
+    with Relay(ca_root) as services, AgentService(root, services.ca) as service:
+        relay = services.relay
+        account = relay.add_account(LONG_EMAIL, "secret-5")
+        key = relay.add_key(account, LONG_KEY, group_id=1)
+        relay.models[key["key"]] = [{"id": LONG_MODEL, "display_name": LONG_MODEL}]
+        folder = os.path.join(root, "projects", "agentworkspace" * 6)
+        # The agents installed, for the agent configuration page.
+        for name, body in agent_tools().items():
+            write_tool(os.path.join(ca_root, "bin"), name, body)
+        os.makedirs(folder)
+        home = services.env["HOME"]
+        claude_log(home, folder, "11111111-2222-3333-4444-555555555555", "长目录里的会话", time.time())
+        package = skill_zip({"review/SKILL.md": "# 代码审查\n"})
+        service.catalogue([{"id": 1, "name": "代码审查", "version": "1.0.0", "size": 1024, "description": "审查",
+                            "url": service.skill_package("review", package), "sha256": sha256_hex(package)}])
+        agents = {row: {"model": LONG_MODEL if row == "claude" else model} for row, model in AGENT_MODELS.items()}
+        service.page.route("GET", "/api/config", lambda request: Reply.json({"agents": agents}))
+        env = dict(services.env, **service.env(), MIREVAL_TEST_FOLDER_CHOICE=folder)
+        with Session(args.agent, env) as session:
+            page = Page(session, args.shots)
+            page.open()
+            page.log_in(LONG_EMAIL, "secret-5")
+            page.wait(lambda: f"模型 {LONG_MODEL}" in page.row("Claude").text)
+            page.click("使用 Key", page.row("Claude"))
+            # The key's name is in the keys card's message, for a few seconds.
+            page.wait(lambda: f"Claude 已使用 {LONG_KEY}" in page.text())
+            used = page.driver.execute_script(LONG_TEXT_FAULTS, LONG_KEY)
+            page.shot("long-key-used")
+            # Where each long text stands, and what brings it there.
+            cases = [
+                ("/user", LONG_EMAIL, None), ("/user", LONG_MODEL, None),
+                ("/sub2api/account", LONG_EMAIL, None), ("/sub2api/keys", LONG_KEY, None),
+                ("/launcher", folder, choose_folder), ("/skills", folder, install_skill),
+                ("/session-history", folder, None), ("/agent-config", LONG_MODEL, choose_model),
+            ]
+            faults = [("/user", 1366, "the key's message", used)] if used else []
+            for number, (path, text, prepare) in enumerate(cases, 1):
+                for width in (1366, 800):
+                    set_viewport_width(page.driver, width)
+                    if path_of(page.driver) != path:
+                        script_with_retry(page.driver, "history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'))", path)
+                        if prepare:
+                            prepare(page)
+                    try:
+                        page.wait(lambda: not page.driver.execute_script(LONG_TEXT_FAULTS, text), timeout=5)
+                    except Exception:
+                        faults.append((path, width, text[:20], page.driver.execute_script(LONG_TEXT_FAULTS, text)))
+                    page.shot(f"long-{number}-{path.strip('/').replace('/', '-')}-{width}")
+            assert not faults, faults
+
+
+def choose_folder(page):
+    page.click("浏览")
+    page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, "main input[type=text]"))
+
+
+def install_skill(page):
+    page.click("下载并安装")
+    page.wait_text("已安装到")
+
+
+def choose_model(page):
+    page.wait(lambda: len(page.driver.find_elements(By.CSS_SELECTOR, "main select option")) > 2,
+              message=page.text())
+    for select in page.driver.find_elements(By.CSS_SELECTOR, "main article select, main section select")[:2]:
+        options = select.find_elements(By.TAG_NAME, "option")
+        if len(options) > 1:
+            options[1].click()
+
 
 LOOK = """const style = getComputedStyle(arguments[0]);
 return [style.color, style.backgroundColor, style.borderColor];"""

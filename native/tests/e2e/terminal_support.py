@@ -2,6 +2,7 @@
 on PATH and the terminal view as the page draws it."""
 import os
 
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
@@ -11,7 +12,8 @@ from window_support import retry_transient
 
 # A fake agent: answers the probe's version question; otherwise prints a known line with its
 # arguments and a link, notes its process id, and echoes each input line until the word "bye".
-# "size" prints the console's size as the agent sees it.
+# "size" prints the console's size as the agent sees it; "widths" a line of Latin letters, emoji
+# and Chinese (WIDTHS_LINE).
 FAKE_AGENT = """
 if [ "$1" = "--version" ]; then echo "1.0.0"; exit 0; fi
 echo $$ > "$HOME/{name}.pid"
@@ -22,10 +24,17 @@ while IFS= read -r line; do
   case "$line" in
     bye) echo "FAKE-{upper} bye"; exit 0 ;;
     size) echo "size: $(/bin/stty size)" ;;
+    widths) printf 'W:ab\\360\\237\\230\\200\\344\\270\\255\\346\\226\\207cd\\360\\237\\232\\200|\\n' ;;
     *) echo "heard: $line" ;;
   esac
 done
 """
+
+
+# What "widths" prints, and the columns each of its characters takes as the agents count them.
+WIDTHS_LINE = "W:ab😀中文cd🚀|"
+WIDTHS = [("W", 1), (":", 1), ("a", 1), ("b", 1), ("😀", 2), ("中", 2), ("文", 2), ("c", 1), ("d", 1), ("🚀", 2),
+          ("|", 1)]
 
 
 def agent_tools():
@@ -77,10 +86,17 @@ def go(driver, label):
                 return link
         return None
 
-    link = retry_transient(find)
-    if link is None:
-        raise AssertionError(f"no navigation entry {label}")
-    link.click()
+    # An entry that the shell draws anew between finding and clicking it is found again.
+    for attempt in range(3):
+        link = retry_transient(find)
+        if link is None:
+            raise AssertionError(f"no navigation entry {label}")
+        try:
+            link.click()
+            return
+        except StaleElementReferenceException:
+            if attempt == 2:
+                raise
 
 
 # The window's size in the workbench tests: the shell's wide layout.

@@ -165,6 +165,31 @@ TEST_F(HttpClient, NamesThePhaseThatFailed) {
   }
 }
 
+// A server that stops sending ends the transfer once it has sent nothing for the idle time, in
+// whichever phase it stopped; one that answers is not hurried.
+TEST_F(HttpClient, ATransferThatReceivesNothingFails) {
+  server.route("/silent-head", reply(200).stall_head(30s));
+  server.route("/silent-body", reply(200, "late").announce_length(4).stall_body(30s));
+  server.route("/answers", reply(200, "now"));
+  const std::pair<std::string, HttpPhase> stalls[] = {{"/silent-head", HttpPhase::Headers},
+                                                      {"/silent-body", HttpPhase::Body}};
+  for (const auto& [path, phase] : stalls) {
+    HttpRequest request;
+    request.url = server.url(path);
+    request.idle_timeout = 1s;
+    auto answer = http_fetch(request);
+    ASSERT_FALSE(answer) << path;
+    EXPECT_EQ(answer.error().phase, phase) << path;
+    EXPECT_NE(answer.error().message.find("Operation too slow"), std::string::npos) << answer.error().message;
+  }
+  HttpRequest request;
+  request.url = server.url("/answers");
+  request.idle_timeout = 1s;
+  auto answer = http_fetch(request);
+  ASSERT_TRUE(answer) << answer.error().message;
+  EXPECT_EQ(answer->body, "now");
+}
+
 TEST_F(HttpClient, TheCallerMayStopTheTransfer) {
   server.route("/big", reply(200, std::string(1 << 20, 'x')));
   bool sink_called = false;

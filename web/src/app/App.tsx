@@ -1,6 +1,7 @@
 import { lazy, type ComponentType } from "react";
 import { BrowserRouter, Route, Routes } from "react-router";
 import { AppShell } from "./AppShell";
+import { FieldMenu } from "../components/FieldMenu";
 import { InstallPage } from "../features/install";
 import { UpdateBanner } from "../features/update";
 import { useRelayReload } from "../relay";
@@ -78,6 +79,7 @@ export function App() {
     <BrowserRouter>
       <AppRoutes />
       <UpdateBanner />
+      <FieldMenu />
     </BrowserRouter>
   );
 }

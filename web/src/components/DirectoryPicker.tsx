@@ -32,6 +32,7 @@ export function DirectoryPicker({
       <input
         type="text"
         value={value}
+        title={value || undefined}
         placeholder={placeholder}
         disabled={disabled}
         onChange={(event) => onChange(event.target.value)}

@@ -42,7 +42,7 @@ export function NoticeLine({ notice }: { notice: Notice | null }) {
   if (!notice) return null;
   const look = notice.kind === "success" ? "text-emerald-600" : "text-red-600";
   return (
-    <p role={notice.kind === "error" ? "alert" : "status"} className={`text-sm ${look}`}>
+    <p role={notice.kind === "error" ? "alert" : "status"} className={`text-sm [overflow-wrap:anywhere] ${look}`}>
       {notice.text}
     </p>
   );

@@ -5,6 +5,7 @@
 #include "commands/config/change_journal.hpp"
 #include "commands/config/codex_files.hpp"
 #include "commands/config/input_checks.hpp"
+#include "commands/config/opencode_files.hpp"
 #include "commands/config/relay_settings.hpp"
 #include "commands/config/user_env.hpp"
 #include "commands/shared/app_paths.hpp"
@@ -50,8 +51,8 @@ AgentStep apply_codex_config(std::string_view api_key, std::string_view model) {
   if (!config_text) return std::unexpected(config_text.error());
   commands::TextLines new_config = *config_text;
   set_codex_root_keys(new_config.lines, model);
-  set_codex_provider(new_config.lines);
-  ensure_sandbox_network_access(new_config.lines);
+  if (auto placed = set_codex_provider(new_config.lines); !placed) return placed;
+  if (auto placed = ensure_sandbox_network_access(new_config.lines); !placed) return placed;
   if (auto valid = commands::check_toml_edit(*config_text, new_config); !valid) return valid;
   auto new_env = commands::read_lines(env_file);
   if (!new_env) return std::unexpected(new_env.error());
@@ -65,16 +66,13 @@ AgentStep apply_codex_config(std::string_view api_key, std::string_view model) {
 }
 
 AgentStep apply_opencode_config(std::string_view api_key, std::string_view model) {
+  // The backup is taken by the journal, right before the file's change.
   const auto path = commands::opencode_config_path();
-  if (auto saved = commands::backup_file(path); !saved) return saved;
   auto document = commands::read_json_file(path);
   if (!document) return std::unexpected(document.error());
-  const std::string full_model =
-      model.find('/') != std::string_view::npos ? std::string(model) : fmt::format("openai/{}", model);
-  commands::set_json_path(*document, {"model"}, full_model);
-  commands::set_json_path(*document, {"provider", "openai", "options", "apiKey"}, std::string(api_key));
-  commands::set_json_path(*document, {"provider", "openai", "options", "baseURL"}, relay_base_url());
-  return commands::write_json_pretty(path, *document, commands::kSecretFile);
+  set_opencode_relay(*document, api_key, model);
+  ChangeJournal journal;
+  return journal.change_file(path, [&] { return commands::write_json_pretty(path, *document, commands::kSecretFile); });
 }
 
 AgentStep apply_agent_config(std::string_view agent, std::string_view api_key, std::string_view model) {

@@ -2,6 +2,7 @@
 #include "commands/config/agent_table.hpp"
 #include "commands/config/change_journal.hpp"
 #include "commands/config/codex_files.hpp"
+#include "commands/config/opencode_files.hpp"
 #include "commands/config/relay_settings.hpp"
 #include "commands/config/user_env.hpp"
 #include "commands/shared/app_paths.hpp"
@@ -41,7 +42,7 @@ AgentStep clear_codex_config() {
   auto config_text = commands::read_lines(config);
   if (!config_text) return std::unexpected(config_text.error());
   commands::TextLines new_config = *config_text;
-  remove_codex_relay_keys(new_config.lines);
+  if (auto removed = remove_codex_relay_keys(new_config.lines); !removed) return removed;
   if (auto valid = commands::check_toml_edit(*config_text, new_config); !valid) return valid;
   // The key itself lives in .env: it goes too.
   auto new_env = commands::read_lines(env_file);
@@ -58,16 +59,29 @@ AgentStep clear_codex_config() {
                              [&] { return commands::write_lines(env_file, *new_env, commands::kSecretFile); });
 }
 
+// The file OpenCode reads, and the one earlier versions wrote where OpenCode (on Windows) never
+// looks: both may hold the relay key. Both are read before either changes.
 AgentStep clear_opencode_config() {
-  const auto path = commands::opencode_config_path();
-  if (!commands::metadata_readable(path)) return {};
-  if (auto saved = commands::backup_file(path); !saved) return saved;
-  auto document = commands::read_json_file(path);
-  if (!document) return std::unexpected(document.error());
-  commands::remove_json_path(*document, {"model"});
-  commands::remove_json_path(*document, {"provider", "openai", "options", "apiKey"});
-  commands::remove_json_path(*document, {"provider", "openai", "options", "baseURL"});
-  return commands::write_json_pretty(path, *document, commands::kSecretFile);
+  std::vector<std::filesystem::path> paths{commands::opencode_config_path()};
+  if (auto earlier = commands::earlier_opencode_config_path(); earlier != paths.front()) paths.push_back(earlier);
+  struct Edit {
+    std::filesystem::path path;
+    commands::JsonValue document;
+  };
+  std::vector<Edit> edits;
+  for (const auto& path : paths) {
+    if (!commands::metadata_readable(path)) continue;
+    auto document = commands::read_json_file(path);
+    if (!document) return std::unexpected(document.error());
+    remove_opencode_relay(*document);
+    edits.push_back({path, std::move(*document)});
+  }
+  ChangeJournal journal;
+  for (const Edit& edit : edits) {
+    auto write = [&] { return commands::write_json_pretty(edit.path, edit.document, commands::kSecretFile); };
+    if (auto changed = journal.change_file(edit.path, write); !changed) return changed;
+  }
+  return {};
 }
 
 AgentStep clear_agent_config(std::string_view agent) {

@@ -62,7 +62,7 @@ void set_codex_root_keys(std::vector<std::string>& lines, std::string_view model
   lines = std::move(kept);
 }
 
-void set_codex_provider(std::vector<std::string>& lines) {
+std::expected<void, std::string> set_codex_provider(std::vector<std::string>& lines) {
   const std::array<std::pair<std::string_view, std::string>, 4> keys = {{
       {"name", std::string(kCodexProvider)},
       {"base_url", relay_base_url() + "/v1"},
@@ -70,14 +70,18 @@ void set_codex_provider(std::vector<std::string>& lines) {
       {"env_key", std::string(kCodexKeyVariable)},
   }};
   for (const auto& [key, value] : keys) {
-    if (commands::set_table_key(lines, kCodexProviderSection, key, commands::toml_basic_string(value))) continue;
-    commands::set_toml_key(lines, kCodexProviderSection, key, toml_quoted_line(key, value));
+    auto placed = commands::set_table_key(lines, kCodexProviderSection, key, commands::toml_basic_string(value));
+    if (!placed) return std::unexpected(placed.error());
+    if (!*placed) commands::set_toml_key(lines, kCodexProviderSection, key, toml_quoted_line(key, value));
   }
+  return {};
 }
 
-void ensure_sandbox_network_access(std::vector<std::string>& lines) {
+std::expected<void, std::string> ensure_sandbox_network_access(std::vector<std::string>& lines) {
   constexpr std::string_view kLine = "network_access = true";
-  if (commands::set_table_key(lines, kCodexSandboxSection, "network_access", "true")) return;
+  auto placed = commands::set_table_key(lines, kCodexSandboxSection, "network_access", "true");
+  if (!placed) return std::unexpected(placed.error());
+  if (*placed) return {};
 
   // After the provider's table: before the next header, or at the end.
   const std::vector<commands::TomlLine> kinds = commands::classify_toml_lines(lines);
@@ -93,13 +97,14 @@ void ensure_sandbox_network_access(std::vector<std::string>& lines) {
   const bool followed = at < lines.size();
   insert_at(lines, at, {std::string(), "[" + std::string(kCodexSandboxSection) + "]", std::string(kLine)});
   if (followed) insert_at(lines, at + 3, {std::string()});
+  return {};
 }
 
-void remove_codex_relay_keys(std::vector<std::string>& lines) {
+std::expected<void, std::string> remove_codex_relay_keys(std::vector<std::string>& lines) {
   for (std::string_view key : {"model_provider", "model"}) commands::remove_toml_key(lines, std::nullopt, key);
-  for (std::string_view key : {"name", "base_url", "wire_api", "env_key"}) {
-    commands::remove_table_key(lines, kCodexProviderSection, key);
-  }
+  // Codex refuses a provider without a name, and with it the whole file: what is left of the
+  // provider (a header, the user's own keys, its http_headers) goes with the relay's keys.
+  return commands::remove_table(lines, kCodexProviderSection);
 }
 
 void set_env_file_key(std::vector<std::string>& lines, std::string_view api_key) {

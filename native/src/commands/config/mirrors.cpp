@@ -9,6 +9,7 @@
 
 #include "base/text.hpp"
 #include "commands/config/input_checks.hpp"
+#include "commands/config/pip_ini.hpp"
 #include "commands/shared/app_paths.hpp"
 #include "commands/shared/backups.hpp"
 #include "commands/shared/config_files.hpp"
@@ -46,14 +47,6 @@ bool is_npmrc_key_line(std::string_view line, std::string_view key) {
   const std::string_view t = base::trim(line);
   const std::size_t eq = t.find('=');
   return eq != std::string_view::npos && base::trim(t.substr(0, eq)) == key;
-}
-
-// A pip.ini section header, as pip's configuration reader sees it: "[" then the name up to
-// the last "]" of the line; anything after it (a "; comment", say) is not part of the name.
-std::optional<std::string_view> ini_section_name(std::string_view trimmed) {
-  const std::size_t close = trimmed.rfind(']');
-  if (!trimmed.starts_with('[') || close == std::string_view::npos || close == 0) return std::nullopt;
-  return trimmed.substr(1, close - 1);
 }
 
 // Where a new root key of uv.toml goes: before the first table or array-of-tables header,
@@ -145,35 +138,8 @@ std::expected<void, std::string> set_npm_mirror(std::string_view url) {
 }
 
 std::expected<void, std::string> set_pip_mirror(std::string_view url) {
-  const std::string line = fmt::format("index-url = {}", url);
-  return edit_lines(commands::pip_ini_path(), Format::Lines, [&](std::vector<std::string>& lines) {
-    std::vector<std::string> out;
-    out.reserve(lines.size() + 2);
-    bool in_global = false;
-    bool written = false;
-    for (std::string& current : lines) {
-      const std::string_view t = base::trim(current);
-      if (ini_section_name(t) == "global") {
-        in_global = true;
-      } else if (t.starts_with('[')) {
-        if (in_global && !written) {
-          out.push_back(line);
-          written = true;
-        }
-        in_global = false;
-      } else if (in_global && (pip_name_start(t) == "index-url" || pip_name_start(t) == "index_url")) {
-        out.push_back(line);
-        written = true;
-        continue;
-      }
-      out.push_back(std::move(current));
-    }
-    if (!written) {
-      if (!in_global) out.emplace_back("[global]");
-      out.push_back(line);
-    }
-    lines = std::move(out);
-  });
+  return edit_lines(commands::pip_ini_path(), Format::Lines,
+                    [&](std::vector<std::string>& lines) { set_pip_index_url(lines, url); });
 }
 
 std::expected<void, std::string> set_uv_mirror(std::string_view url) {

@@ -80,13 +80,25 @@ std::expected<void, std::string> restore_user_env_var(std::string_view name,
   return {};
 }
 
+namespace {
+
+// Whether the registry is known to hold no value of that name; false when it cannot be read.
+bool known_to_be_gone(std::string_view name) {
+  auto existing = platform::read_environment_value(platform::RegistryHive::CurrentUser, name);
+  return existing && !existing->has_value();
+}
+
+}  // namespace
+
 std::expected<void, std::string> delete_user_env_var(std::string_view name) {
   // reg exits 1 both for a value that does not exist and for a refused deletion: look first,
   // so only a real failure is reported. When the registry cannot be read, reg decides.
-  auto existing = platform::read_environment_value(platform::RegistryHive::CurrentUser, name);
-  if (existing && !existing->has_value()) return {};
+  if (known_to_be_gone(name)) return {};
   const std::string key(commands::kUserEnvironmentRegKey);
   if (auto failure = reg_failure({"delete", key, "/v", std::string(name), "/f"})) {
+    // Another program (a second instance clearing the same agent) may have deleted it since
+    // the look: what was asked for is done.
+    if (known_to_be_gone(name)) return {};
     return std::unexpected(fmt::format("删除环境变量 {} 失败: {}", name, *failure));
   }
   return {};

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "platform/environment.hpp"
 #include "platform/known_folders.hpp"
+#include "platform/path_text.hpp"
 #include "platform/whole_file.hpp"
 
 namespace mireval::commands {
@@ -22,7 +24,12 @@ fs::path pip_ini_path() {
   return home_dir_or_current() / "AppData" / "Roaming" / "pip" / "pip.ini";
 }
 
-fs::path uv_toml_path() { return home_dir_or_current() / ".config" / "uv" / "uv.toml"; }
+// uv reads its user file from the roaming folder on Windows (%APPDATA%) and from
+// XDG_CONFIG_HOME, else ~/.config, elsewhere: the roaming folder of each platform.
+fs::path uv_toml_path() {
+  if (auto roaming = platform::roaming_app_data_dir()) return *roaming / "uv" / "uv.toml";
+  return home_dir_or_current() / "AppData" / "Roaming" / "uv" / "uv.toml";
+}
 
 fs::path claude_settings_path() { return home_dir_or_current() / ".claude" / "settings.json"; }
 
@@ -30,7 +37,16 @@ fs::path codex_config_path() { return home_dir_or_current() / ".codex" / "config
 
 fs::path codex_env_path() { return home_dir_or_current() / ".codex" / ".env"; }
 
+// OpenCode finds its folder the same way on every system, Windows included: XDG_CONFIG_HOME
+// when it is set, else the home folder's .config.
 fs::path opencode_config_path() {
+  if (auto config_home = platform::env_store::get("XDG_CONFIG_HOME"); config_home && !config_home->empty()) {
+    return platform::path_from_text(*config_home) / "opencode" / "opencode.json";
+  }
+  return home_dir_or_current() / ".config" / "opencode" / "opencode.json";
+}
+
+fs::path earlier_opencode_config_path() {
   if (auto roaming = platform::roaming_app_data_dir()) return *roaming / "opencode" / "opencode.json";
   return home_dir_or_current() / ".config" / "opencode" / "opencode.json";
 }

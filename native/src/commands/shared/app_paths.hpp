@@ -18,14 +18,20 @@ std::filesystem::path app_data_dir();
 // The folder "cache" of the application data folder, where vendor installers are downloaded.
 std::filesystem::path installer_cache_dir();
 
+// Where each program reads its file (docs/native.md says why, system by system). "roaming" is
+// %APPDATA% on Windows and XDG_CONFIG_HOME, else ~/.config, on Linux.
 std::filesystem::path npmrc_path();            // home\.npmrc
 std::filesystem::path pip_ini_path();          // roaming\pip\pip.ini, else home\AppData\Roaming\pip\pip.ini
-std::filesystem::path uv_toml_path();          // home\.config\uv\uv.toml
+std::filesystem::path uv_toml_path();          // roaming\uv\uv.toml, else home\AppData\Roaming\uv\uv.toml
 std::filesystem::path claude_settings_path();  // home\.claude\settings.json
 std::filesystem::path codex_config_path();     // home\.codex\config.toml
 std::filesystem::path codex_env_path();        // home\.codex\.env
-std::filesystem::path
-opencode_config_path();  // roaming\opencode\opencode.json, else home\.config\opencode\opencode.json
+// %XDG_CONFIG_HOME%\opencode\opencode.json, else home\.config\opencode\opencode.json
+std::filesystem::path opencode_config_path();
+// Where earlier versions wrote OpenCode's file (roaming\opencode\opencode.json, else
+// home\.config\opencode\opencode.json): on Windows a place OpenCode never reads, still holding
+// the relay key that clearing removes. On Linux it is opencode_config_path().
+std::filesystem::path earlier_opencode_config_path();
 
 // Creates the folder that will hold `path`, with every missing folder above it.
 // Error: "创建目录失败: {}".

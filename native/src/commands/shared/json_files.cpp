@@ -14,19 +14,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where the text first opens more than kMaxJsonDepth arrays and objects, as "line L, column
-// C" (both from 1, columns in bytes); none when it never does. Brackets inside strings do not
-// count. The parser finds every other fault itself.
-std::optional<std::string> too_deep_at(std::string_view text) {
+// "line L, column C" of the byte at `offset` (both from 1, columns in bytes).
+std::string position_text(std::string_view text, std::size_t offset) {
+  const std::string_view before = text.substr(0, offset);
+  const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t last_line_feed = before.rfind('\n');
+  const std::size_t column = offset - (last_line_feed == std::string_view::npos ? 0 : last_line_feed + 1) + 1;
+  return fmt::format("line {}, column {}", line, column);
+}
+
+// Where the text first opens more than kMaxJsonDepth arrays and objects, as a byte offset; none
+// when it never does. Brackets inside strings do not count. The parser finds every other fault
+// itself.
+std::optional<std::size_t> too_deep_at(std::string_view text) {
   int depth = 0;
-  std::size_t line = 1, column = 0;
   bool in_string = false, escaped = false;
-  for (char c : text) {
-    ++column;
-    if (c == '\n') {
-      ++line;
-      column = 0;
-    }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (in_string) {
       if (escaped) {
         escaped = false;
@@ -40,7 +44,7 @@ std::optional<std::string> too_deep_at(std::string_view text) {
     if (c == '"') {
       in_string = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth) return fmt::format("line {}, column {}", line, column);
+      if (++depth > kMaxJsonDepth) return i;
     } else if (c == ']' || c == '}') {
       --depth;
     }
@@ -62,11 +66,7 @@ std::string json_error_text(const JsonValue::exception& error, std::string_view 
   // The library's own column is 0 when it took the line feed after a number and gave it back;
   // the position is counted here from the byte instead. At the end of the text the byte is the
   // one after the last.
-  const std::string_view before = text.substr(0, std::min(parse_error->byte - 1, text.size()));
-  const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
-  const std::size_t last_line_feed = before.rfind('\n');
-  const std::size_t line_start = last_line_feed == std::string_view::npos ? 0 : last_line_feed + 1;
-  return fmt::format("parse error at line {}, column {}{}", line, parse_error->byte - line_start,
+  return fmt::format("parse error at {}{}", position_text(text, std::min(parse_error->byte - 1, text.size())),
                      message.substr(reason));
 }
 
@@ -82,8 +82,14 @@ std::expected<JsonValue, std::string> read_json_file(const fs::path& path) {
   if (bytes->starts_with(kByteOrderMark)) {
     return std::unexpected(std::string("解析 JSON 失败: byte-order mark at line 1, column 1"));
   }
+  // The parser takes a NUL byte for the end of its input and would answer the value before it,
+  // dropping whatever follows. JSON has no place for one (in a string it must be escaped).
+  if (const std::size_t nul = bytes->find('\0'); nul != std::string::npos) {
+    return std::unexpected(fmt::format("解析 JSON 失败: NUL byte at {}", position_text(*bytes, nul)));
+  }
   if (auto where = too_deep_at(*bytes)) {
-    return std::unexpected(fmt::format("解析 JSON 失败: nesting deeper than {} levels at {}", kMaxJsonDepth, *where));
+    return std::unexpected(fmt::format("解析 JSON 失败: nesting deeper than {} levels at {}", kMaxJsonDepth,
+                                       position_text(*bytes, *where)));
   }
   try {
     return JsonValue::parse(*bytes);

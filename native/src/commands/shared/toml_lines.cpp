@@ -68,8 +68,9 @@ std::optional<std::string> basic_string(std::string_view text, std::size_t& i) {
   return std::nullopt;
 }
 
-// A dotted key (bare, "basic" or 'literal' parts); `i` ends after it and its trailing blanks.
-std::optional<std::vector<std::string>> dotted_key(std::string_view text, std::size_t& i) {
+}  // namespace
+
+std::optional<std::vector<std::string>> read_dotted_key(std::string_view text, std::size_t& i) {
   std::vector<std::string> parts;
   for (;;) {
     skip_blanks(text, i);
@@ -94,6 +95,8 @@ std::optional<std::vector<std::string>> dotted_key(std::string_view text, std::s
     ++i;
   }
 }
+
+namespace {
 
 // Where a value that spans lines stands at the end of a line.
 struct Scan {
@@ -157,7 +160,7 @@ struct Scan {
 std::optional<TomlLine> header(std::string_view t) {
   const bool array = t.starts_with("[[");
   std::size_t i = array ? 2 : 1;
-  auto names = dotted_key(t, i);
+  auto names = read_dotted_key(t, i);
   if (!names) return std::nullopt;
   const std::string_view close = array ? "]]" : "]";
   if (t.substr(i, close.size()) != close) return std::nullopt;
@@ -228,7 +231,7 @@ std::vector<TomlLine> classify_toml_lines(const std::vector<std::string>& lines)
       continue;
     }
     std::size_t i = 0;
-    auto names = t.empty() || t.starts_with('#') ? std::nullopt : dotted_key(t, i);
+    auto names = t.empty() || t.starts_with('#') ? std::nullopt : read_dotted_key(t, i);
     if (!names || i >= t.size() || t[i] != '=') {
       classified.emplace_back();
       continue;

@@ -4,6 +4,7 @@
 // line inside them is never taken for a header or a key. Quoted names are decoded.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,10 @@ std::vector<TomlLine> classify_toml_lines(const std::vector<std::string>& lines)
 // The last line of the value that begins on line `i`: past the lines that carry on a
 // multi-line string or array, so that a key's line is replaced or removed with its whole value.
 std::size_t last_line_of_value(const std::vector<TomlLine>& kinds, std::size_t i);
+
+// The dotted key (bare, "basic" or 'literal' parts, quotes decoded) that begins at `i` after
+// any blanks; `i` ends after it and its trailing blanks. None when no key stands there.
+std::optional<std::vector<std::string>> read_dotted_key(std::string_view text, std::size_t& i);
 
 // "model_providers.kovrin" as its parts; the names callers use hold no quotes.
 std::vector<std::string> dotted_parts(std::string_view dotted);

@@ -2,12 +2,13 @@
 
 #include <fmt/format.h>
 
-#include <sstream>
+#include <algorithm>
 
 #include <toml++/toml.h>
 
 #include "base/text.hpp"
 #include "commands/shared/text_lines.hpp"
+#include "commands/shared/toml_inline.hpp"
 #include "commands/shared/toml_lines.hpp"
 #include "commands/shared/toml_sections.hpp"
 
@@ -92,78 +93,85 @@ void replace_value(std::vector<std::string>& lines, const KeyPaths& walk, std::s
   lines[i] = std::move(line);
 }
 
-void remove_line_with_value(std::vector<std::string>& lines, const KeyPaths& walk, std::size_t i) {
-  const std::size_t last = last_line_of_value(walk.kinds, i);
-  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.begin() + static_cast<std::ptrdiff_t>(last + 1));
+// --- Inline tables: changed in place as text (toml_inline.hpp), read by the TOML reader.
+
+// The key line at `i` with the lines that carry its value on, as one text (LF between).
+std::string lines_of_value(const std::vector<std::string>& lines, const KeyPaths& walk, std::size_t i) {
+  std::string text = lines[i];
+  for (std::size_t j = i + 1; j <= last_line_of_value(walk.kinds, i); ++j) text += '\n' + lines[j];
+  return text;
 }
 
-// --- Inline tables: the one line is read by the TOML reader, changed and written back whole.
+// The same from the value's first character on.
+std::string value_text(const std::vector<std::string>& lines, const KeyPaths& walk, std::size_t i) {
+  return lines_of_value(lines, walk, i).substr(walk.kinds[i].value_begin);
+}
 
-constexpr toml::format_flags kInlineFormat =
-    toml::format_flags::allow_unicode_strings | toml::format_flags::allow_real_tabs_in_strings |
-    toml::format_flags::allow_binary_integers | toml::format_flags::allow_octal_integers |
-    toml::format_flags::allow_hexadecimal_integers;
+// The edited value text back in the place of the key line's value and its further lines.
+void put_value_text(std::vector<std::string>& lines, const KeyPaths& walk, std::size_t i, std::string_view text) {
+  const std::size_t last = last_line_of_value(walk.kinds, i);
+  std::vector<std::string> edited = split_lines(lines[i].substr(0, walk.kinds[i].value_begin) + std::string(text));
+  if (edited.empty()) edited.emplace_back();
+  const auto at = [&](std::size_t index) { return lines.begin() + static_cast<std::ptrdiff_t>(index); };
+  lines.erase(at(i), at(last + 1));
+  lines.insert(at(i), edited.begin(), edited.end());
+}
 
-// The table inside the value of a key line (whose full key path is `path`), created on the way
-// where `create` allows; none when the line cannot be read alone or a name on the way holds
-// something other than a table.
-struct InlineEdit {
-  toml::table document;  // the line alone
-  toml::table* target = nullptr;
-};
+// Why the inline table at the key line `i` cannot be edited: where its value could not be read,
+// as a line and column of the file.
+std::string unreadable_inline(const std::vector<std::string>& lines, const KeyPaths& walk, std::size_t i,
+                              std::size_t offset) {
+  const std::string text = value_text(lines, walk, i);
+  const std::string_view before = std::string_view(text).substr(0, std::min(offset, text.size()));
+  const auto line_ends = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t column =
+      line_ends == 0 ? walk.kinds[i].value_begin + before.size() : before.size() - before.rfind('\n') - 1;
+  return fmt::format("无法在原处修改内联表 {}，文件未改动: unreadable value at line {}, column {}",
+                     dotted_key_text(*walk.paths[i]), i + line_ends + 1, column + 1);
+}
 
-std::optional<InlineEdit> open_inline(const std::string& line, const TomlLine& kind, const Parts& path,
-                                      const Parts& table, bool create) {
-  if (kind.value_spans_lines || !base::is_valid_utf8(line)) return std::nullopt;
-  InlineEdit edit;
+// The parts of `table` below the key line's own path.
+Parts below_line(const KeyPaths& walk, std::size_t i, const Parts& table) {
+  return Parts(table.begin() + static_cast<std::ptrdiff_t>(walk.paths[i]->size()), table.end());
+}
+
+// The table inside the value of the key line at `i`, read by the TOML reader; none when the value
+// cannot be read alone or holds no such table.
+std::optional<toml::table> inline_table_at(const std::vector<std::string>& lines, const KeyPaths& walk, std::size_t i,
+                                           const Parts& table) {
+  const std::string text = lines_of_value(lines, walk, i);
+  if (!base::is_valid_utf8(text)) return std::nullopt;
+  toml::table document;
   try {
-    edit.document = toml::parse(line);
+    document = toml::parse(text);
   } catch (const toml::parse_error&) {
     return std::nullopt;
   }
-  // The line's document holds its own key path; the table lies at or below its value.
-  toml::table* current = &edit.document;
-  for (std::size_t depth = path.size() - kind.names.size(); depth < table.size(); ++depth) {
+  // The text's document holds the line's own key; the table lies at or below its value.
+  toml::table* current = &document;
+  for (std::size_t depth = walk.paths[i]->size() - walk.kinds[i].names.size(); depth < table.size(); ++depth) {
     toml::node* next = current->get(table[depth]);
-    if (!next) {
-      if (!create) return std::nullopt;
-      toml::table added;
-      added.is_inline(true);
-      current->insert_or_assign(table[depth], std::move(added));
-      next = current->get(table[depth]);
-    }
-    current = next->as_table();
+    current = next ? next->as_table() : nullptr;
     if (!current) return std::nullopt;
   }
-  edit.target = current;
-  return edit;
+  return *current;
 }
 
-// The key line rewritten with the changed inline value, its key and comment kept.
-std::string written_inline(const std::string& line, const TomlLine& kind, InlineEdit& edit) {
-  // The line's own value: the document's node at the line's key.
-  toml::node* value = &edit.document;
-  for (const std::string& name : kind.names) value = value->as_table()->get(name);
-  toml::table holder;
-  holder.insert("v", *value);
-  std::ostringstream out;
-  out << toml::toml_formatter(holder, kInlineFormat);
-  const std::string text(base::trim(out.str()));
-  return line.substr(0, kind.value_begin) + text.substr(text.find('=') + 2) + line.substr(kind.value_end);
-}
-
-std::optional<toml::table> value_node(std::string_view value) {
-  try {
-    return toml::parse(fmt::format("v = {}", value));
-  } catch (const toml::parse_error&) {
-    return std::nullopt;
+// The lines a header's table is made of: the header, and the lines of its run up to the last
+// that holds any of its keys or values; blank and comment lines after that belong to what
+// follows.
+std::size_t last_line_of_table(const KeyPaths& walk, std::size_t header) {
+  std::size_t last = header;
+  for (std::size_t j = header + 1; j < walk.kinds.size() && !walk.kinds[j].is_header(); ++j) {
+    if (walk.kinds[j].kind != TomlLine::Kind::Other || walk.kinds[j].continued) last = j;
   }
+  return last;
 }
 
 }  // namespace
 
-bool set_table_key(std::vector<std::string>& lines, std::string_view table_text, std::string_view key,
-                   std::string_view value) {
+std::expected<bool, std::string> set_table_key(std::vector<std::string>& lines, std::string_view table_text,
+                                               std::string_view key, std::string_view value) {
   const Parts table = dotted_parts(table_text);
   const KeyPaths walk = key_paths(lines);
   const Place place = find_table(walk, table);
@@ -190,39 +198,71 @@ bool set_table_key(std::vector<std::string>& lines, std::string_view table_text,
       return true;
     }
     case Place::Form::Inline: {
-      auto edit = open_inline(lines[place.line], walk.kinds[place.line], *walk.paths[place.line], table, true);
-      auto node = value_node(value);
-      if (!edit || !node) return false;
-      edit->target->insert_or_assign(key, std::move(*node->get("v")));
-      lines[place.line] = written_inline(lines[place.line], walk.kinds[place.line], *edit);
+      std::string text = value_text(lines, walk, place.line);
+      auto edited = set_inline_key(text, below_line(walk, place.line, table), key, value);
+      if (!edited) return std::unexpected(unreadable_inline(lines, walk, place.line, edited.error()));
+      if (*edited == InlineEdit::NotATable) return false;
+      put_value_text(lines, walk, place.line, text);
       return true;
     }
   }
   return false;
 }
 
-void remove_table_key(std::vector<std::string>& lines, std::string_view table_text, std::string_view key) {
+std::expected<void, std::string> remove_table(std::vector<std::string>& lines, std::string_view table_text) {
   const Parts table = dotted_parts(table_text);
   const KeyPaths walk = key_paths(lines);
-  const Place place = find_table(walk, table);
-  switch (place.form) {
-    case Place::Form::None: return;
-    case Place::Form::Header: remove_toml_key(lines, table_text, key); return;
-    case Place::Form::Dotted: {
-      const Parts target = joined(table, {std::string(key)});
-      const std::vector<std::size_t> group = dotted_group(walk, table, place.line);
-      for (auto it = group.rbegin(); it != group.rend(); ++it) {
-        if (*walk.paths[*it] == target) remove_line_with_value(lines, walk, *it);
-      }
-      return;
+  // Each line either goes, is kept, or (the key line of an inline table that holds the table)
+  // is edited with its further lines.
+  std::vector<bool> goes(lines.size(), false);
+  std::vector<std::optional<std::string>> edited(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (walk.kinds[i].is_header() && begins_with(walk.kinds[i].names, table)) {
+      const std::size_t last = last_line_of_table(walk, i);
+      std::fill(goes.begin() + static_cast<std::ptrdiff_t>(i), goes.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                true);
+      continue;
     }
-    case Place::Form::Inline: {
-      auto edit = open_inline(lines[place.line], walk.kinds[place.line], *walk.paths[place.line], table, false);
-      if (!edit || !edit->target->erase(key)) return;
-      lines[place.line] = written_inline(lines[place.line], walk.kinds[place.line], *edit);
-      return;
+    if (!walk.paths[i] || goes[i]) continue;
+    const Parts& path = *walk.paths[i];
+    const std::size_t last = last_line_of_value(walk.kinds, i);
+    if (begins_with(path, table)) {
+      std::fill(goes.begin() + static_cast<std::ptrdiff_t>(i), goes.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                true);
+    } else if (begins_with(table, path)) {
+      std::string text = value_text(lines, walk, i);
+      auto removed = remove_inline_table(text, below_line(walk, i, table));
+      if (!removed) return std::unexpected(unreadable_inline(lines, walk, i, removed.error()));
+      if (*removed == InlineEdit::Done) edited[i] = lines[i].substr(0, walk.kinds[i].value_begin) + text;
     }
   }
+
+  std::vector<std::string> kept;
+  kept.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (goes[i]) {
+      // A table that goes from between blank lines leaves one of them; from the start or the
+      // end of the file, none.
+      if (walk.kinds[i].is_header()) {
+        std::size_t next = i;
+        while (next < lines.size() && goes[next]) ++next;
+        const bool only_blanks_before =
+            std::all_of(kept.begin(), kept.end(), [](const auto& l) { return is_blank(l); });
+        if (only_blanks_before || next == lines.size() || is_blank(lines[next])) {
+          while (!kept.empty() && is_blank(kept.back())) kept.pop_back();
+        }
+      }
+      continue;
+    }
+    if (edited[i]) {
+      for (std::string& line : split_lines(*edited[i])) kept.push_back(std::move(line));
+      i = last_line_of_value(walk.kinds, i);
+      continue;
+    }
+    kept.push_back(std::move(lines[i]));
+  }
+  lines = std::move(kept);
+  return {};
 }
 
 std::optional<std::string> read_table_value(const std::vector<std::string>& lines, std::string_view table_text,
@@ -243,9 +283,9 @@ std::optional<std::string> read_table_value(const std::vector<std::string>& line
       return std::nullopt;
     }
     case Place::Form::Inline: {
-      auto edit = open_inline(lines[place.line], walk.kinds[place.line], *walk.paths[place.line], table, false);
-      if (!edit) return std::nullopt;
-      auto text = edit->target->get_as<std::string>(key);
+      auto found = inline_table_at(lines, walk, place.line, table);
+      if (!found) return std::nullopt;
+      auto text = found->get_as<std::string>(key);
       if (!text || text->get().empty()) return std::nullopt;
       return text->get();
     }

@@ -12,6 +12,7 @@
 #include "commands/skills/archive_reader.hpp"
 #include "commands/skills/placement_log.hpp"
 #include "commands/skills/skill_paths.hpp"
+#include "commands/skills/target_locks.hpp"
 #include "commands/skills/temp_package_file.hpp"
 #include "platform/build_settings.hpp"
 #include "platform/canonical_path.hpp"
@@ -293,26 +294,39 @@ UnpackLimits skill_unpack_limits() {
 
 std::expected<std::vector<std::string>, std::string> unpack_skill_archive(const fs::path& archive,
                                                                           const std::vector<fs::path>& targets,
-                                                                          const MoveEntry& move) {
+                                                                          const UnpackSeams& seams) {
   const UnpackLimits limits = skill_unpack_limits();
+  // Declared first, so the locks are given up last: after the staging folders and the folders
+  // of a failed install are gone.
+  std::vector<platform::FileLock> locks;
   CreatedFolders created;
-  std::vector<Prepared> prepared;
+  std::vector<fs::path> canonical_targets;
   for (const auto& target : targets) {
     if (auto made = created.create(target); !made) return std::unexpected(made.error());
     auto canonical = platform::canonical_path(target);
     if (!canonical) return fail("Failed to resolve skills directory", canonical.error().text());
-    auto staging = Staging::create_beside(*canonical);
+    canonical_targets.push_back(std::move(*canonical));
+  }
+  auto held = lock_targets(canonical_targets, seams.on_lock_wait);
+  if (!held) return std::unexpected(held.error());
+  locks = std::move(*held);
+
+  std::vector<Prepared> prepared;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    // An install that failed while this one waited may have taken away the folders it made.
+    if (auto made = created.create(targets[i]); !made) return std::unexpected(made.error());
+    auto staging = Staging::create_beside(canonical_targets[i]);
     if (!staging) return std::unexpected(staging.error());
     auto entries = stage(archive, staging->files(), limits);
     if (!entries) return std::unexpected(entries.error());
-    prepared.push_back({target, *canonical, std::move(*staging), std::move(*entries)});
+    prepared.push_back({targets[i], canonical_targets[i], std::move(*staging), std::move(*entries)});
   }
   for (const auto& one : prepared) {
     for (const auto& entry : one.entries) {
       if (auto checked = check_entry(one, entry); !checked) return std::unexpected(checked.error());
     }
   }
-  if (auto placed = place_all(prepared, move); !placed) return std::unexpected(placed.error());
+  if (auto placed = place_all(prepared, seams.move); !placed) return std::unexpected(placed.error());
   created.keep();
   std::vector<std::string> files;
   if (!prepared.empty()) {

@@ -14,6 +14,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,20 @@
 
 namespace mireval::skills {
 
+// What tests put in place of the real thing.
+struct UnpackSeams {
+  MoveEntry move = rename_entry;            // moves entries into place and aside
+  std::function<void()> on_lock_wait = {};  // called when another install holds a target
+};
+
 // Unpacks every entry of the archive into each of `targets` (created when missing) and
 // answers the files written, relative to a target with "/" between the names, in archive
-// order; every target receives the same files. `move` moves entries into place and aside.
+// order; every target receives the same files. While it stages and places them it holds the
+// targets' locks (target_locks.hpp): an install into the same folder, here or in another
+// process, waits until this one has ended, so each ends with one version whole.
 std::expected<std::vector<std::string>, std::string> unpack_skill_archive(
     const std::filesystem::path& archive, const std::vector<std::filesystem::path>& targets,
-    const MoveEntry& move = rename_entry);
+    const UnpackSeams& seams = {});
 
 // The same for one target.
 std::expected<std::vector<std::string>, std::string> extract_skill_archive(const std::filesystem::path& archive,

@@ -10,6 +10,7 @@
 #include "commands/skills/skill_archive.hpp"
 #include "commands/skills/skill_paths.hpp"
 #include "commands/skills/temp_package_file.hpp"
+#include "platform/build_settings.hpp"
 #include "platform/path_text.hpp"
 
 namespace mireval::skills {
@@ -27,7 +28,10 @@ std::expected<fs::path, std::string> base_folder(const std::string& project_path
 
 std::expected<std::string, std::string> download(const std::string& url, const PackageFetch& fetch) {
   platform::HttpRequest request;
-  request.url = url;  // the client's defaults: no timeout of its own, redirects followed
+  request.url = url;  // redirects followed, as the client does by default
+  // No limit on the whole download, but a server that stops sending does not hold the install
+  // (and the page) forever.
+  request.idle_timeout = platform::setting_seconds(settings::SKILL_DOWNLOAD_IDLE_TIMEOUT_S, 60);
   auto response = fetch(request);
   if (!response) {
     const char* what = response.error().phase == platform::HttpPhase::Body ? "Failed to read skill package"

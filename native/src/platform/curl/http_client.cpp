@@ -206,6 +206,10 @@ std::expected<HeaderList, std::string> configure(CURL* curl, const HttpRequest& 
   set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);  // a proxy's CONNECT answer is not the response
   set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   if (request.total_timeout) set(CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout->count()));
+  if (request.idle_timeout) {
+    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.idle_timeout->count()));
+  }
   if (headers) set(CURLOPT_HTTPHEADER, headers.get());
 
   if (request.method == "HEAD") {

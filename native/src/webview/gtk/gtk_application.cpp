@@ -14,6 +14,7 @@
 #include "webview/gtk/gtk_desktop_services.hpp"
 #include "webview/gtk/file_drop.hpp"
 #include "webview/gtk/guard.hpp"
+#include "webview/gtk/view_in_place.hpp"
 #include "webview/page_scripts.hpp"
 #include "webview/window_location.hpp"
 
@@ -116,13 +117,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    // Only the application's own origin, and never a second window: a stray link or file
-    // drop would otherwise take the view away from the page. A link meant for a new window
-    // is offered to the bridge's rule (the system browser for web addresses) instead.
+    // Only the application's own origin, never a second window and never another document in
+    // the page's place: a stray link or file drop would otherwise take the view away from it. A link meant for a new
+    // window is offered to the bridge's rule (the system browser for web addresses) instead.
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && uri != nullptr) {
       static_cast<Host*>(data)->bridge->open_new_window(uri);
     }
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || uri == nullptr || !gtk::is_app_uri(uri)) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || uri == nullptr || !gtk::is_app_uri(uri) ||
+        gtk::replaces_the_page(action)) {
       webkit_policy_decision_ignore(decision);
       handled = TRUE;
     }
@@ -163,6 +165,7 @@ WebKitWebView* make_view(Host& host, bool automation) {
                                             host.content, "settings", settings, "is-controlled-by-automation",
                                             automation, nullptr));
   g_object_unref(settings);
+  gtk::keep_view_in_place(view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &host);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &host);
   // A new window that got past the policy decision still gets no view.

@@ -107,9 +107,9 @@ TEST_F(AgentConfig, CodexOnAFreshComputer) {
   EXPECT_EQ(test::read_file(codex_env), "OPENAI_KOVRIN_API_KEY = sk-3\n");
 
   ASSERT_EQ(box.error_of("clear_agent_config", agent_args("codex")), "");
+  // The provider goes whole: Codex refuses one without a name.
   EXPECT_EQ(test::read_file(codex_config),
-            "sandbox_mode = "
-            "\"workspace-write\"\n\n[model_providers.kovrin]\n\n[sandbox_workspace_write]\nnetwork_access = true\n");
+            "sandbox_mode = \"workspace-write\"\n\n[sandbox_workspace_write]\nnetwork_access = true\n");
   EXPECT_EQ(test::read_file(codex_env), "");
   EXPECT_EQ(box.user_variable("OPENAI_KOVRIN_API_KEY"), std::nullopt);
   EXPECT_EQ(configs(box)["codex"], kNoConfig);
@@ -206,15 +206,71 @@ TEST_F(AgentConfig, OpenCodeApplyAndClear) {
   ASSERT_EQ(box.error_of("apply_agent_config", apply_args("opencode", "sk-o", "gpt-5")), "");
   EXPECT_EQ(nlohmann::json::parse(test::read_file(opencode)),
             nlohmann::json::parse(R"({"x": 1, "model": "openai/gpt-5", "provider": {"openai": {"options":
-              {"timeout": 5, "apiKey": "sk-o", "baseURL": "https://relay.example.com"}}}})"));
+              {"timeout": 5, "apiKey": "sk-o", "baseURL": "https://relay.example.com"},
+              "models": {"gpt-5": {"name": "gpt-5"}}}}})"));
   ASSERT_EQ(box.error_of("apply_agent_config", apply_args("opencode", "sk-o", "a/b")), "");
   EXPECT_EQ(nlohmann::json::parse(test::read_file(opencode))["model"], "a/b");
   EXPECT_EQ(box.user_variables(), variables_before);  // no user variable for OpenCode
 
   ASSERT_EQ(box.error_of("clear_agent_config", agent_args("opencode")), "");
-  EXPECT_EQ(test::read_file(opencode),
-            "{\n  \"provider\": {\n    \"openai\": {\n      \"options\": {\n        \"timeout\": 5\n      }\n    }\n  "
-            "},\n  \"x\": 1\n}");
+  EXPECT_EQ(
+      test::read_file(opencode),
+      "{\n  \"provider\": {\n    \"openai\": {\n      \"models\": {},\n      \"options\": {\n        \"timeout\": "
+      "5\n      }\n    }\n  },\n  \"x\": 1\n}");
+}
+
+// OpenCode sends nothing for a model outside its own list unless the provider declares it: the
+// relay's model gets an entry of its own, which goes again with it, while the user's own
+// entries stay whatever they hold.
+TEST_F(AgentConfig, OpenCodeDeclaresTheRelaysModel) {
+  using Json = nlohmann::json;
+  const Json ours = {{"name", "relay-only-test-1"}};
+  const Json mine = {{"name", "Mine"}, {"limit", {{"context", 8}}}};
+  struct Case {
+    const char* name;
+    Json models_before;  // provider.openai.models; null: none
+    std::string model;
+    Json models_applied;
+    Json models_cleared;
+  };
+  const Case cases[] = {
+      {"a model no catalogue holds", nullptr, "relay-only-test-1", {{"relay-only-test-1", ours}}, Json::object()},
+      {"the user's own entry of that id",
+       {{"relay-only-test-1", mine}},
+       "relay-only-test-1",
+       {{"relay-only-test-1", mine}},
+       {{"relay-only-test-1", mine}}},
+      {"another provider's model", {{"x", mine}}, "anthropic/claude-x", {{"x", mine}}, {{"x", mine}}},
+      {"written with the prefix", nullptr, "openai/relay-only-test-1", {{"relay-only-test-1", ours}}, Json::object()},
+      {"models that are no object", "mine", "relay-only-test-1", "mine", "mine"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ConfigSandbox box;
+    const fs::path file = box.home() / ".config" / "opencode" / "opencode.json";
+    Json before = {{"provider", {{"openai", {{"options", {{"timeout", 5}}}}}}}};
+    if (!c.models_before.is_null()) before["provider"]["openai"]["models"] = c.models_before;
+    test::write_file(file, before.dump());
+    ASSERT_EQ(box.error_of("apply_agent_config", apply_args("opencode", "k", c.model)), "");
+    EXPECT_EQ(Json::parse(test::read_file(file))["provider"]["openai"]["models"], c.models_applied);
+    ASSERT_EQ(box.error_of("clear_agent_config", agent_args("opencode")), "");
+    EXPECT_EQ(Json::parse(test::read_file(file))["provider"]["openai"]["models"], c.models_cleared);
+  }
+
+  // A later apply with another model takes the earlier one's entry away while it is still ours.
+  test::ConfigSandbox box;
+  const fs::path file = box.home() / ".config" / "opencode" / "opencode.json";
+  ASSERT_EQ(box.error_of("apply_agent_config", apply_args("opencode", "k", "relay-only-test-1")), "");
+  ASSERT_EQ(box.error_of("apply_agent_config", apply_args("opencode", "k", "relay-only-test-2")), "");
+  EXPECT_EQ(Json::parse(test::read_file(file))["provider"]["openai"]["models"],
+            (Json{{"relay-only-test-2", {{"name", "relay-only-test-2"}}}}));
+  Json edited = Json::parse(test::read_file(file));
+  edited["provider"]["openai"]["models"]["relay-only-test-2"]["limit"] = {{"context", 8}};
+  test::write_file(file, edited.dump());
+  ASSERT_EQ(box.error_of("apply_agent_config", apply_args("opencode", "k", "relay-only-test-1")), "");
+  EXPECT_EQ(Json::parse(test::read_file(file))["provider"]["openai"]["models"],
+            (Json{{"relay-only-test-1", ours},
+                  {"relay-only-test-2", edited["provider"]["openai"]["models"]["relay-only-test-2"]}}));
 }
 
 TEST_F(AgentConfig, ClearingWithoutFilesSucceeds) {
@@ -263,15 +319,33 @@ TEST_F(AgentConfig, RefusalsTouchNothing) {
   }
 }
 
-TEST_F(AgentConfig, TooDeepSettingsAreRefusedUntouched) {
-  const std::string deep = "{\"env\": " + std::string(5000, '[') + std::string(5000, ']') + "}";
-  test::write_file(settings, deep);
-  const std::string error = box.error_of("apply_agent_config", apply_args("claude", "k", "m"));
-  EXPECT_TRUE(error.starts_with("解析 JSON 失败: nesting deeper than 128 levels")) << error;
-  EXPECT_EQ(test::read_file(settings), deep);
-  EXPECT_EQ(box.user_variable("ANTHROPIC_AUTH_TOKEN"), std::nullopt);
-  EXPECT_TRUE(box.error_of("clear_agent_config", agent_args("claude")).starts_with("解析 JSON 失败: "));
-  EXPECT_EQ(test::read_file(settings), deep);
+// A file the JSON reader cannot take whole is never rewritten, by apply or by clear.
+TEST_F(AgentConfig, UnreadableJsonIsRefusedUntouched) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string error_start;
+  };
+  const Case cases[] = {
+      {"too deep", "{\"env\": " + std::string(5000, '[') + std::string(5000, ']') + "}",
+       "解析 JSON 失败: nesting deeper than 128 levels"},
+      // The reader would stop at the NUL, and the rest of the file would be lost.
+      {"a NUL after the value", std::string("{\"theme\": \"dark\"}\0{\"lost\": 1}", 29),
+       "解析 JSON 失败: NUL byte at line 1, column 18"},
+  };
+  for (const auto& c : cases) {
+    for (const char* agent : {"claude", "opencode"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + agent);
+      test::ConfigSandbox box;
+      const fs::path file = std::string(agent) == "claude" ? box.home() / ".claude" / "settings.json"
+                                                           : box.home() / ".config" / "opencode" / "opencode.json";
+      test::write_file(file, c.content);
+      const auto before = box.snapshot();
+      EXPECT_TRUE(box.error_of("apply_agent_config", apply_args(agent, "k", "m")).starts_with(c.error_start));
+      EXPECT_TRUE(box.error_of("clear_agent_config", agent_args(agent)).starts_with(c.error_start));
+      EXPECT_EQ(box.snapshot(), before);
+    }
+  }
 }
 
 }  // namespace

@@ -26,6 +26,13 @@ Json at(const Json& document, const std::string& pointer) {
   return document.contains(where) ? document[where] : Json();
 }
 
+// "PREFIX1", "PREFIX2", ... on one line.
+std::string long_array(const std::string& prefix, int count) {
+  std::string items;
+  for (int i = 1; i <= count; ++i) items += (i > 1 ? ", \"" : "\"") + prefix + std::to_string(i) + "\"";
+  return items;
+}
+
 TEST(ConfigFormats, ApplyAndClearKeepTheFileReadable) {
   struct Case {
     const char* name;
@@ -68,6 +75,14 @@ TEST(ConfigFormats, ApplyAndClearKeepTheFileReadable) {
        "sandbox_workspace_write = { writable_roots = [\"/w\"] }\n",
        {{"/sandbox_workspace_write/writable_roots/0", "/w"}}},
       {"the sandbox as a dotted key", "sandbox_workspace_write.network_access = false\n", {}},
+      // Arrays longer than a line: the inline tables stay one table each, edited where they are.
+      {"the sandbox inline with six long paths",
+       "sandbox_workspace_write = { writable_roots = [" + long_array("/home/user/projects/a-long-project-name-", 6) +
+           "] }\n",
+       {{"/sandbox_workspace_write/writable_roots/5", "/home/user/projects/a-long-project-name-6"}}},
+      {"the provider inline with forty models",
+       "model_providers = { kovrin = { name = \"mine\", models = [" + long_array("model-", 40) + "] } }\n",
+       {{"/model_providers/kovrin/models/39", "model-40"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,13 +100,20 @@ TEST(ConfigFormats, ApplyAndClearKeepTheFileReadable) {
     for (const auto& check : c.kept) EXPECT_EQ(at(*applied, check.pointer), check.value) << check.pointer;
     const Json codex = Json::parse(box.call("get_agent_configs").substr(3))["codex"];
     EXPECT_EQ(codex, (Json{{"api_key", "sk-1"}, {"base_url", "https://relay.example.com/v1"}, {"model", "m-2"}}));
+    const std::string applied_text = test::read_file(config);
+    ASSERT_EQ(box.error_of("apply_agent_config", kApply), "");
+    EXPECT_EQ(test::read_file(config), applied_text) << "a second apply writes the same file";
 
     ASSERT_EQ(box.error_of("clear_agent_config", kClear), "");
     auto cleared = test::parsed_config("toml", config);
     ASSERT_TRUE(cleared) << cleared.error() << test::read_file(config);
     EXPECT_EQ(at(*cleared, "/model"), Json());
-    EXPECT_EQ(at(*cleared, "/model_providers/kovrin/name"), Json());
-    for (const auto& check : c.kept) EXPECT_EQ(at(*cleared, check.pointer), check.value) << check.pointer;
+    // The provider goes whole, the user's own keys in it too: Codex refuses one without a name.
+    EXPECT_EQ(at(*cleared, "/model_providers/kovrin"), Json());
+    for (const auto& check : c.kept) {
+      if (check.pointer.starts_with("/model_providers/kovrin/")) continue;
+      EXPECT_EQ(at(*cleared, check.pointer), check.value) << check.pointer;
+    }
   }
 }
 
@@ -136,6 +158,31 @@ TEST(ConfigFormats, PipReadsTheMirrorAfterACommentedGlobalHeader) {
     auto read = test::parsed_config("ini", ini);
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(*read, (Json{{"global", {{"timeout", "5"}, {"index-url", "https://p"}}}})) << header;
+  }
+}
+
+// pip reads exactly the new address: one index-url in [global], whatever spellings and
+// further lines of the option the file held.
+TEST(ConfigFormats, PipReadsExactlyTheNewAddress) {
+  const std::string cases[] = {
+      "[global]\nindex-url = https://a\nindex_url = https://b\n",
+      "[global]\nINDEX-URL: https://a\ntimeout = 5\n[global2]\n",
+      "[global]\nindex-url =\n    https://old\n\n    https://older\ntimeout = 5\n",
+  };
+  for (const std::string& before : cases) {
+    SCOPED_TRACE(before);
+    test::ConfigSandbox box;
+    const fs::path ini = box.home() / ".config" / "pip" / "pip.ini";
+    test::write_file(ini, before);
+    ASSERT_EQ(box.error_of("set_mirror", R"({"tool":"pip","url":"https://new"})"), "");
+    auto read = test::parsed_config("ini", ini);
+    ASSERT_TRUE(read) << read.error() << test::read_file(ini);
+    Json names = Json::array();
+    for (const auto& [name, value] : (*read)["global"].items()) {
+      if (name == "index-url" || name == "index_url") names.push_back(name);
+    }
+    EXPECT_EQ(names, Json::array({"index-url"}));
+    EXPECT_EQ((*read)["global"]["index-url"], "https://new");
   }
 }
 

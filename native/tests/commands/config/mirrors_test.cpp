@@ -71,6 +71,17 @@ TEST(Mirrors, Pip) {
                 {"capitals in the option's name", "[global]\nIndex-Url = a\ntimeout = 5\n",
                  "[global]\n" + line + "\ntimeout = 5\n", kUrl},
                 {"capitals and an underscore", "[global]\n  INDEX_URL=a\n", "[global]\n" + line + "\n", kUrl},
+                // pip reads these spellings as one option: one line is left, in the first one's place.
+                {"every spelling of the option", "[global]\nindex-url = a\nIndex_URL: b\ntimeout = 5\n--index-url=c\n",
+                 "[global]\n" + line + "\ntimeout = 5\n", kUrl},
+                // configparser carries a value on over the lines indented deeper than its option.
+                {"the old value's further lines go",
+                 "[global]\nindex-url =\n    https://old\n\n\thttps://older\n\ntimeout = 5\n",
+                 "[global]\n" + line + "\n\ntimeout = 5\n", kUrl},
+                {"comments between them stay", "[global]\nindex_url = a\n# mine\n  b\n[install]\n",
+                 "[global]\n" + line + "\n# mine\n[install]\n", kUrl},
+                {"another option's further lines stay", "[global]\ntrusted-host = a\n  b\n",
+                 "[global]\ntrusted-host = a\n  b\n" + line + "\n", kUrl},
             });
 }
 

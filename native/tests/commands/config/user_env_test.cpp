@@ -148,6 +148,49 @@ TEST(UserVariables, DeletingWhatIsNotThereNeedsNoReg) {
   EXPECT_EQ(box.error_of("clear_agent_config", agent_args("codex")), "");
 }
 
+// Two clears at once (two instances of the application): the other one deletes the variable
+// between this one's look at the registry and its "reg delete", which then fails as reg does
+// for a value that is not there. The variable is gone, as asked: the clear succeeds, and puts
+// back none of the variables it had already deleted.
+TEST(UserVariables, AVariableDeletedMeanwhileByAnotherClearCountsAsDeleted) {
+  struct Case {
+    const char* agent;
+    const char* raced;  // the variable the other clear deletes first
+  };
+  const Case cases[] = {
+      {"claude", "ANTHROPIC_MODEL"}, {"claude", "API_TIMEOUT_MS"}, {"codex", "OPENAI_KOVRIN_API_KEY"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.agent) + ", " + c.raced);
+    test::ConfigSandbox box;
+    configure(box);
+    // The first "reg delete" of the variable lets the other clear delete it first.
+    const std::string reg = test::standin("reg").string();
+    const std::string raced_once = (box.bin() / "raced").string();
+    std::string script = R"(if [ "$1" = delete ] && [ "$4" = RACED ] && [ ! -e 'ONCE' ]; then
+  : > 'ONCE'
+  'REG' "$@" >/dev/null 2>&1
+fi
+exec 'REG' "$@"
+)";
+    const std::pair<std::string_view, std::string> values[] = {{"RACED", c.raced}, {"ONCE", raced_once}, {"REG", reg}};
+    for (const auto& [placeholder, value] : values) {
+      for (std::size_t at = script.find(placeholder); at != std::string::npos;
+           at = script.find(placeholder, at + value.size())) {
+        script.replace(at, placeholder.size(), value);
+      }
+    }
+    test::write_script(box.bin() / "reg", script);
+    EXPECT_EQ(box.error_of("clear_agent_config", agent_args(c.agent)), "");
+    ASSERT_TRUE(fs::exists(raced_once)) << "the other clear did not run";
+    const std::string agent = c.agent;
+    for (const char* name : {"ANTHROPIC_AUTH_TOKEN", "ANTHROPIC_MODEL", "ANTHROPIC_BASE_URL", "API_TIMEOUT_MS"}) {
+      EXPECT_EQ(box.user_variable(name), agent == "claude" ? std::nullopt : std::optional<std::string>("old")) << name;
+    }
+    EXPECT_EQ(box.user_variable("OPENAI_KOVRIN_API_KEY"),
+              agent == "codex" ? std::nullopt : std::optional<std::string>("old"));
+  }
+}
+
 TEST(UserVariables, BackupsHoldTheApplicationsOwnValuesFiveKept) {
   test::ConfigSandbox box;
   box.env.set("ANTHROPIC_MODEL", "model-of-the-app");

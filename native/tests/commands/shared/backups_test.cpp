@@ -140,7 +140,7 @@ TEST(AppPaths, HomeRoamingAndTheirFallbacks) {
   EXPECT_EQ(commands::app_data_dir(), fs::path("/home/u/.kovrin-agent"));
   EXPECT_EQ(commands::npmrc_path(), fs::path("/home/u/.npmrc"));
   EXPECT_EQ(commands::pip_ini_path(), fs::path("/roam/pip/pip.ini"));
-  EXPECT_EQ(commands::uv_toml_path(), fs::path("/home/u/.config/uv/uv.toml"));
+  EXPECT_EQ(commands::uv_toml_path(), fs::path("/roam/uv/uv.toml"));
   EXPECT_EQ(commands::claude_settings_path(), fs::path("/home/u/.claude/settings.json"));
   EXPECT_EQ(commands::codex_config_path(), fs::path("/home/u/.codex/config.toml"));
   EXPECT_EQ(commands::codex_env_path(), fs::path("/home/u/.codex/.env"));
@@ -151,6 +151,7 @@ TEST(AppPaths, HomeRoamingAndTheirFallbacks) {
   EXPECT_EQ(commands::app_data_dir(), fs::path("./.kovrin-agent"));
   EXPECT_EQ(commands::npmrc_path(), fs::path("./.npmrc"));
   EXPECT_EQ(commands::pip_ini_path(), fs::path("./AppData/Roaming/pip/pip.ini"));
+  EXPECT_EQ(commands::uv_toml_path(), fs::path("./AppData/Roaming/uv/uv.toml"));
   EXPECT_EQ(commands::opencode_config_path(), fs::path("./.config/opencode/opencode.json"));
 
   platform::env_store::set("HOME", *saved_home);

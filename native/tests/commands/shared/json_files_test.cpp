@@ -38,6 +38,11 @@ TEST(JsonFiles, ReadWholeFiles) {
       {"cut short", "{\"a\": [1,\n\n", std::nullopt,
        "解析 JSON 失败: parse error at line 3, column 1: syntax error while parsing value - unexpected end of input"},
       {"invalid utf-8", "{\"a\": \"\xFF\"}", std::nullopt, "读取配置文件失败: "},
+      // The parser would stop at the NUL and answer the value before it.
+      {"NUL after the value", std::string("{\"a\": 1}\n\0{\"b\": 2}", 18), std::nullopt,
+       "解析 JSON 失败: NUL byte at line 2, column 1"},
+      {"NUL inside a string", std::string("{\"a\": \"x\0y\"}", 12), std::nullopt,
+       "解析 JSON 失败: NUL byte at line 1, column 9"},
   };
   for (const auto& c : cases) {
     test::TempDir dir;

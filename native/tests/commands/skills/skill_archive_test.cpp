@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <regex>
+#include <thread>
 
+#include "commands/shared/app_paths.hpp"
+#include "commands/skills/target_locks.hpp"
 #include "commands/skills/zip_fixture.hpp"
+#include "platform/canonical_path.hpp"
 #include "platform/environment.hpp"
 #include "support/test_support.hpp"
 
@@ -108,7 +114,7 @@ class SkillUpdate : public SkillArchive {
   std::expected<std::vector<std::string>, std::string> update(const std::vector<ZipEntry>& entries,
                                                               const skills::MoveEntry& move = skills::rename_entry) {
     test::make_zip(zip, entries);
-    return skills::unpack_skill_archive(zip, targets, move);
+    return skills::unpack_skill_archive(zip, targets, {.move = move});
   }
 };
 
@@ -388,6 +394,82 @@ TEST_F(SkillArchive, ReportsCorruptEntries) {
     ASSERT_FALSE(files) << error;
     EXPECT_EQ(files.error().rfind(error, 0), 0u) << files.error();
   }
+}
+
+// Two installs of one skill into one folder at once (two catalogue entries that unpack the same
+// folder, or the skills page opened again while an install runs), the first held right after it
+// has placed its first entry, where placing the second would tangle them (v2 has a folder where
+// v1 has a file): the second waits for the first, so the folder ends with v2 whole and no
+// staging folder is left.
+TEST_F(SkillArchive, InstallsIntoOneFolderTakeTurns) {
+  const fs::path v1 = dir / "v1.zip", v2 = dir / "v2.zip";
+  test::make_zip(v1, {{"my-skill/SKILL.md", "v1"}, {"my-skill/reference", "v1 reference"}, {"my-skill/one.md", "1"}});
+  test::make_zip(v2, {{"my-skill/SKILL.md", "v2"}, {"my-skill/reference/api.md", "v2 api"}, {"my-skill/two.md", "2"}});
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool first_held = false, first_released = false, second_waits = false, second_done = false;
+  int moves = 0;
+  skills::UnpackSeams first;
+  first.move = [&](const fs::path& from, const fs::path& to) {
+    std::unique_lock lock(mutex);
+    if (++moves == 2) {
+      first_held = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return first_released; });
+    }
+    lock.unlock();
+    return skills::rename_entry(from, to);
+  };
+  skills::UnpackSeams second;
+  second.on_lock_wait = [&] {
+    std::lock_guard lock(mutex);
+    second_waits = true;
+    changed.notify_all();
+  };
+
+  std::expected<std::vector<std::string>, std::string> first_files, second_files;
+  std::thread first_install([&] { first_files = skills::unpack_skill_archive(v1, {target}, first); });
+  std::unique_lock lock(mutex);
+  changed.wait(lock, [&] { return first_held; });
+  lock.unlock();
+  std::thread second_install([&] {
+    second_files = skills::unpack_skill_archive(v2, {target}, second);
+    std::lock_guard done(mutex);
+    second_done = true;
+    changed.notify_all();
+  });
+  lock.lock();
+  changed.wait(lock, [&] { return second_waits || second_done; });
+  first_released = true;
+  changed.notify_all();
+  lock.unlock();
+  first_install.join();
+  second_install.join();
+
+  EXPECT_TRUE(second_waits) << "the second install did not wait for the first";
+  ASSERT_TRUE(first_files) << first_files.error();
+  ASSERT_TRUE(second_files) << second_files.error();
+  const fs::path skill = target / "my-skill";
+  EXPECT_EQ(test::read_file(skill / "SKILL.md"), "v2");
+  EXPECT_EQ(test::read_file(skill / "reference" / "api.md"), "v2 api");
+  EXPECT_EQ(test::read_file(skill / "two.md"), "2");
+  EXPECT_EQ(test::read_file(skill / "one.md"), "1") << "an install deletes nothing of its own accord";
+  std::vector<std::string> beside;
+  for (const auto& entry : fs::directory_iterator(target.parent_path())) beside.push_back(entry.path().filename());
+  EXPECT_EQ(beside, std::vector<std::string>{"skills"}) << "a staging folder was left";
+}
+
+// Every spelling of a folder meets one lock, kept in the application data folder.
+TEST_F(SkillArchive, AFoldersLockIsNamedFromItsCanonicalPath) {
+  fs::create_directories(target);
+  fs::create_directory_symlink(target, dir / "link");
+  const fs::path lock = skills::target_lock_path(platform::canonical_path(target).value());
+  EXPECT_EQ(skills::target_lock_path(platform::canonical_path(dir / "link").value()), lock);
+  EXPECT_EQ(skills::target_lock_path(platform::canonical_path(dir / "project" / "." / ".claude" / "skills").value()),
+            lock);
+  EXPECT_EQ(lock.parent_path(), commands::app_data_dir() / "locks");
+  EXPECT_NE(skills::target_lock_path(platform::canonical_path(dir / "project").value()), lock);
 }
 
 }  // namespace

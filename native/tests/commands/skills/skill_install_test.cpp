@@ -113,6 +113,11 @@ TEST_F(InstallSkillPackage, RefusesAMissingBaseBeforeDownloading) {
 
 TEST_F(InstallSkillPackage, ReportsDownloadFailures) {
   server.route("/cut.zip", reply(200, package.substr(0, 10)).announce_length(package.size()));
+  // A server that stops sending: the download ends once it has received nothing for the idle
+  // time (60 s, one here).
+  env.set("MIREVAL_SKILL_DOWNLOAD_IDLE_TIMEOUT_S", "1");
+  server.route("/silent.zip", reply(200, package).stall_body(std::chrono::seconds(60)));
+  server.route("/no-answer.zip", reply(200, package).stall_head(std::chrono::seconds(60)));
   struct Case {
     std::string url;
     std::string error_prefix;
@@ -120,6 +125,8 @@ TEST_F(InstallSkillPackage, ReportsDownloadFailures) {
   const std::vector<Case> cases{
       {server.url("/missing.zip"), "Skill package download failed: 404 Not Found"},
       {server.url("/cut.zip"), "Failed to read skill package: "},
+      {server.url("/silent.zip"), "Failed to read skill package: Operation too slow"},
+      {server.url("/no-answer.zip"), "Failed to download skill package: Operation too slow"},
       {"http://127.0.0.1:1/pkg.zip", "Failed to download skill package: "},
       {"not an address", "Failed to download skill package: "},
   };

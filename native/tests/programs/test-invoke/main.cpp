@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "app/command_table.hpp"
+#include "platform/file_lock.hpp"
+#include "platform/path_text.hpp"
 #include "tools/invoke/harness.hpp"
 
 namespace {
@@ -48,6 +50,11 @@ struct CountArgs {
   static CountArgs read(CallArgs& in) { return {in.u64("count")}; }
 };
 
+struct PathArgs {
+  std::string path;
+  static PathArgs read(CallArgs& in) { return {in.text("path")}; }
+};
+
 struct SleepArgs {
   std::uint64_t ms;
   static SleepArgs read(CallArgs& in) { return {in.u64("ms")}; }
@@ -80,6 +87,15 @@ const CommandRegistrar kTestRows{
                          std::this_thread::sleep_for(std::chrono::milliseconds(50));
                          return Json(count);
                        }),
+    // Whether this process could take the file's lock (given up again at once): another
+    // process's lock, seen from outside.
+    command<PathArgs>("test_file_lock_free", Mode::Sync,
+                      [](CommandContext&, const PathArgs& args) -> CommandResult {
+                        auto lock =
+                            mireval::platform::FileLock::try_acquire(mireval::platform::path_from_text(args.path));
+                        if (!lock) return std::unexpected(lock.error().text());
+                        return Json(lock->has_value());
+                      }),
     command<SleepArgs>("test_sleep_async", Mode::Async,
                        [](CommandContext&, const SleepArgs& args) -> CommandResult {
                          std::this_thread::sleep_for(std::chrono::milliseconds(args.ms));

@@ -114,7 +114,7 @@ export function AgentConfigPage() {
             <article
               key={entry.key}
               aria-label={entry.label}
-              className="flex flex-col gap-4 rounded-xl border border-slate-200 bg-white p-5"
+              className="flex min-w-0 flex-col gap-4 rounded-xl border border-slate-200 bg-white p-5"
             >
               <div className="flex items-center gap-2">
                 <Bot className="size-5 text-emerald-600" aria-hidden="true" />
@@ -178,15 +178,18 @@ function ChoiceField({
 }) {
   // A chosen value that the list no longer holds shows as the first entry.
   const shown = list.choices.some((choice) => choice.value === value) ? value : "";
+  const shownText = list.choices.find((choice) => choice.value === shown)?.text;
+  // A long model name is cut by the closed list: the whole name shows on hover.
   return (
-    <label className="flex flex-col gap-1 text-sm font-medium text-slate-700">
+    <label className="flex min-w-0 flex-col gap-1 text-sm font-medium text-slate-700">
       {label}
-      <span className="relative">
+      <span className="relative min-w-0">
         <select
           value={shown}
+          title={shownText}
           disabled={list.disabled}
           onChange={(event) => onChoose(event.target.value)}
-          className="w-full appearance-none rounded-lg border border-slate-200 bg-white py-2 pl-3 pr-8 text-sm font-normal disabled:bg-slate-50 disabled:text-slate-400"
+          className="w-full appearance-none overflow-hidden text-ellipsis rounded-lg border border-slate-200 bg-white py-2 pl-3 pr-8 text-sm font-normal disabled:bg-slate-50 disabled:text-slate-400"
         >
           <option value="">{list.placeholder}</option>
           {list.choices.map((choice) => (

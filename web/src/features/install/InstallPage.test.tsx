@@ -81,6 +81,32 @@ describe("the Codex desktop card", () => {
 });
 
 describe("the mirrors", () => {
+  it("holds the keyboard while the dialog is open and gives it back on Escape", async () => {
+    await renderPage();
+    await click("可选软件");
+    const opener = within(screen.getByTestId("optional-pip")).getByRole("button", { name: "配置镜像" });
+    opener.focus();
+    await act(async () => fireEvent.click(opener));
+    const dialog = screen.getByRole("dialog", { name: "配置 pip 镜像" });
+    // The chosen preset takes the focus; Tab goes round the dialog's stops: the radio group
+    // once, then the two buttons, and back.
+    const chosen = within(dialog).getByRole("radio", { name: /阿里云/ });
+    expect(document.activeElement).toBe(chosen);
+    const tab = (shiftKey = false) => fireEvent.keyDown(document.activeElement!, { key: "Tab", shiftKey });
+    tab();
+    expect(document.activeElement).toBe(within(dialog).getByRole("button", { name: "取消" }));
+    tab();
+    expect(document.activeElement).toBe(within(dialog).getByRole("button", { name: "确认配置" }));
+    tab();
+    expect(document.activeElement).toBe(chosen);
+    tab(true);
+    expect(document.activeElement).toBe(within(dialog).getByRole("button", { name: "确认配置" }));
+    await act(async () => fireEvent.keyDown(document.activeElement!, { key: "Escape" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(document.activeElement).toBe(opener);
+    expect(bridge.callsOf("set_mirror")).toEqual([]);
+  });
+
   it("opens the dialog on the current preset and stays open while a confirm fails", async () => {
     await renderPage();
     await click("可选软件");

@@ -1,6 +1,7 @@
 import { useEffect, useId, useRef, useState } from "react";
 import type { MirrorTool } from "../../bridge";
 import { NoticePanel, type Notice } from "../../components/Notice";
+import { useModalFocus } from "../../components/useModalFocus";
 import { PYTHON_MIRROR_PRESETS, type MirrorPreset } from "./mirrorChoices";
 
 export type MirrorChoice = { mode: "preset"; url: string | null } | { mode: "custom"; text: string };
@@ -34,11 +35,14 @@ export interface MirrorDialogProps {
 }
 
 const radioLine = (chosen: boolean) =>
-  `flex cursor-pointer items-start gap-3 rounded-lg border px-3 py-2 text-sm ${
+  `flex cursor-pointer items-start gap-3 rounded-lg border px-3 py-2 text-sm focus-within:ring-2 focus-within:ring-emerald-200 ${
     chosen ? "border-emerald-300 bg-emerald-50" : "border-slate-200 hover:bg-slate-50"
   }`;
 
-/** A modal panel for one tool's mirror; only "取消" and a successful confirm close it. */
+/**
+ * A modal panel for one tool's mirror; "取消" (or Escape) and a successful confirm close it. It
+ * holds the keyboard while open and gives it back to the button that opened it.
+ */
 export function MirrorDialog({ tool, currentUrl, onClose, onConfirm, notice = null }: MirrorDialogProps) {
   const presets = PYTHON_MIRROR_PRESETS;
   const [choice, setChoice] = useState<MirrorChoice>(() => initialChoice(currentUrl, presets));
@@ -51,6 +55,8 @@ export function MirrorDialog({ tool, currentUrl, onClose, onConfirm, notice = nu
   const mounted = useRef(true);
   const titleId = useId();
   const radioName = useId();
+  const dialogRef = useRef<HTMLDivElement>(null);
+  useModalFocus(dialogRef, onClose);
   useEffect(() => {
     mounted.current = true;
     return () => {
@@ -73,6 +79,8 @@ export function MirrorDialog({ tool, currentUrl, onClose, onConfirm, notice = nu
     // The panel stays above the update banner's room, while the dimming reaches under the banner.
     <div className="fixed inset-0 z-40 flex items-center justify-center bg-slate-900/40 p-4 pb-[calc(1rem+var(--update-banner-room,0px))]">
       <div
+        ref={dialogRef}
+        tabIndex={-1}
         role="dialog"
         aria-modal="true"
         aria-labelledby={titleId}

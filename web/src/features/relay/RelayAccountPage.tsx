@@ -4,7 +4,7 @@ import { shell } from "../../bridge";
 import { Button } from "../../components/Button";
 import { Card } from "../../components/Card";
 import { NoticeLine } from "../../components/Notice";
-import { Row, Tile } from "../../components/Row";
+import { Row, TilePairs } from "../../components/Row";
 import { useCopyFeedback } from "../../components/useCopyFeedback";
 import { SHOP_URL } from "../../config/buildSettings";
 import { formatCount, formatMoney, useAuthStore, useRedeem, useRelayAccountStore } from "../../relay";
@@ -31,7 +31,9 @@ export function RelayAccountPage() {
         <p className="-mt-2 text-sm text-slate-500">登录后默认进入这里查看余额和用量。</p>
         <div>
           <Row label="邮箱">
-            <span className="truncate">{user?.email || "-"}</span>
+            <span className="truncate" title={user?.email || undefined}>
+              {user?.email || "-"}
+            </span>
           </Row>
           <Row label="余额">{formatMoney(user?.balance)}</Row>
           <Row label="我的邀请码">
@@ -45,12 +47,14 @@ export function RelayAccountPage() {
       </Card>
       {stats && (
         <Card icon={ChartColumn} title="用量统计" className="sub2api-card">
-          <div className="grid grid-cols-2 gap-3 md:grid-cols-4">
-            <Tile label="今日请求" value={String(countOf(stats.today_requests))} />
-            <Tile label="今日 Token" value={formatCount(stats.today_tokens)} />
-            <Tile label="今日费用" value={formatMoney(stats.today_actual_cost, 4)} />
-            <Tile label="总费用" value={formatMoney(stats.total_actual_cost, 4)} />
-          </div>
+          <TilePairs
+            tiles={[
+              { label: "今日请求", value: String(countOf(stats.today_requests)) },
+              { label: "今日 Token", value: formatCount(stats.today_tokens) },
+              { label: "今日费用", value: formatMoney(stats.today_actual_cost, 4) },
+              { label: "总费用", value: formatMoney(stats.total_actual_cost, 4) },
+            ]}
+          />
         </Card>
       )}
       <Card icon={CreditCard} title="充值" className="sub2api-card">

@@ -120,7 +120,9 @@ export function RelayKeysPage() {
           <ul className="flex flex-col divide-y divide-slate-100">
             {apiKeys.map((key) => (
               <li key={key.id} aria-label={key.name} className="flex flex-wrap items-center gap-x-3 gap-y-2 py-3">
-                <span className="font-medium">{key.name}</span>
+                <span className="min-w-0 max-w-full truncate font-medium" title={key.name}>
+                  {key.name}
+                </span>
                 {typeof key.group_id === "number" && key.group_id !== 0 && (
                   <Badge tone="grey">{groupLabel(key.group_id, groups)}</Badge>
                 )}

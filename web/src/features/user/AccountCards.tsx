@@ -3,7 +3,7 @@ import { Badge } from "../../components/Badge";
 import { Button } from "../../components/Button";
 import { Card } from "../../components/Card";
 import { NoticeLine, type Notice } from "../../components/Notice";
-import { Row, Tile } from "../../components/Row";
+import { Row, TilePairs } from "../../components/Row";
 import { formatCount, formatMoney, type RelayAffiliate, type RelayUsage, type RelayUser } from "../../relay";
 
 /** An address that, when the line is too short, breaks before its "@" first. */
@@ -82,15 +82,14 @@ export function UsageCard({
         </Button>
       }
     >
-      {/* Two tiles a line where the card has room for both, else one. */}
-      <div className="@container">
-        <div className="grid gap-3 @[15.5rem]:grid-cols-2">
-          <Tile label="请求" value={formatCount(stats?.today_requests)} />
-          <Tile label="Token" value={formatCount(stats?.today_tokens)} />
-          <Tile label="今日费用" value={formatMoney(stats?.today_actual_cost, 4)} />
-          <Tile label="总费用" value={formatMoney(stats?.total_actual_cost, 4)} />
-        </div>
-      </div>
+      <TilePairs
+        tiles={[
+          { label: "请求", value: formatCount(stats?.today_requests) },
+          { label: "Token", value: formatCount(stats?.today_tokens) },
+          { label: "今日费用", value: formatMoney(stats?.today_actual_cost, 4) },
+          { label: "总费用", value: formatMoney(stats?.total_actual_cost, 4) },
+        ]}
+      />
     </Card>
   );
 }

@@ -11,6 +11,7 @@ import { menuPosition, terminalThemes } from "./terminalLook";
 vi.mock("@xterm/xterm", async () => ({ Terminal: (await import("./fakeWidget")).FakeTerminal }));
 vi.mock("@xterm/addon-fit", async () => ({ FitAddon: (await import("./fakeWidget")).FakeFitAddon }));
 vi.mock("@xterm/addon-web-links", async () => ({ WebLinksAddon: (await import("./fakeWidget")).FakeWebLinksAddon }));
+vi.mock("@xterm/addon-unicode11", async () => ({ Unicode11Addon: (await import("./fakeWidget")).FakeUnicode11Addon }));
 
 const ID = 7;
 const chunk = (seq: number) => ({ seq, data: `c${seq}` });

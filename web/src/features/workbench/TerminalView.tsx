@@ -1,8 +1,10 @@
 import { useCallback, useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from "react";
 import { Terminal } from "@xterm/xterm";
 import { FitAddon } from "@xterm/addon-fit";
+import { Unicode11Addon } from "@xterm/addon-unicode11";
 import { WebLinksAddon } from "@xterm/addon-web-links";
 import { clipboard, resizeTerminal, shell, terminalViews, type dragDrop } from "../../bridge";
+import { PopupMenu } from "../../components/PopupMenu";
 import { quoteDroppedPaths } from "../../lib/terminalInput";
 import { useFileDrop } from "../../lib/useFileDrop";
 import { terminalInputQueue } from "./inputQueue";
@@ -95,6 +97,9 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
     const fit = new FitAddon();
     terminal.loadAddon(fit);
     terminal.loadAddon(new WebLinksAddon(openLink));
+    // Character widths as the agents' runtimes count them: an emoji takes two columns.
+    terminal.loadAddon(new Unicode11Addon());
+    terminal.unicode.activeVersion = "11";
     terminal.open(container);
     const undoScrollBarSync = syncScrollBarOncePerFrame(terminal);
     const undoSelectionRedraws = skipRedrawsWithoutSelection(terminal);
@@ -221,62 +226,17 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
     <div ref={boxRef} className="relative h-full w-full" onContextMenu={openMenu}>
       <div ref={containerRef} className="h-full w-full" />
       {menu && (
-        <ContextMenu menu={menu} canPaste={terminalId !== null} onCopy={copy} onPaste={paste} onClose={dismissMenu} />
+        <PopupMenu
+          x={menu.x}
+          y={menu.y}
+          placement="absolute"
+          items={[
+            { label: "复制", enabled: menu.canCopy, onChoose: () => void copy() },
+            { label: "粘贴", enabled: terminalId !== null, onChoose: () => void paste() },
+          ]}
+          onClose={dismissMenu}
+        />
       )}
-    </div>
-  );
-}
-
-interface ContextMenuProps {
-  menu: OpenMenu;
-  canPaste: boolean;
-  onCopy: () => void;
-  onPaste: () => void;
-  onClose: () => void;
-}
-
-/** The view's own menu; a press outside it or Escape closes it. */
-function ContextMenu({ menu, canPaste, onCopy, onPaste, onClose }: ContextMenuProps) {
-  const menuRef = useRef<HTMLDivElement>(null);
-
-  useEffect(() => {
-    // Capture: the widget keeps the events it handles to itself.
-    const onPointerDown = (event: PointerEvent) => {
-      if (!menuRef.current?.contains(event.target as Node)) onClose();
-    };
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
-      event.preventDefault();
-      event.stopPropagation();
-      onClose();
-    };
-    window.addEventListener("pointerdown", onPointerDown, true);
-    window.addEventListener("keydown", onKeyDown, true);
-    return () => {
-      window.removeEventListener("pointerdown", onPointerDown, true);
-      window.removeEventListener("keydown", onKeyDown, true);
-    };
-  }, [onClose]);
-
-  const item =
-    "block w-full rounded px-3 py-1.5 text-left text-sm text-slate-700 hover:bg-slate-100 disabled:cursor-not-allowed disabled:text-slate-300 disabled:hover:bg-transparent";
-  return (
-    <div
-      ref={menuRef}
-      role="menu"
-      style={{ left: menu.x, top: menu.y }}
-      className="absolute z-30 w-28 rounded-lg border border-slate-200 bg-white p-1 shadow-lg"
-      onContextMenu={(event) => {
-        event.preventDefault();
-        event.stopPropagation();
-      }}
-    >
-      <button type="button" role="menuitem" className={item} disabled={!menu.canCopy} onClick={onCopy}>
-        复制
-      </button>
-      <button type="button" role="menuitem" className={item} disabled={!canPaste} onClick={onPaste}>
-        粘贴
-      </button>
     </div>
   );
 }

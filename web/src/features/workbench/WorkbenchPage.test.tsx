@@ -15,6 +15,7 @@ import { WorkbenchPage } from "./WorkbenchPage";
 vi.mock("@xterm/xterm", async () => ({ Terminal: (await import("./fakeWidget")).FakeTerminal }));
 vi.mock("@xterm/addon-fit", async () => ({ FitAddon: (await import("./fakeWidget")).FakeFitAddon }));
 vi.mock("@xterm/addon-web-links", async () => ({ WebLinksAddon: (await import("./fakeWidget")).FakeWebLinksAddon }));
+vi.mock("@xterm/addon-unicode11", async () => ({ Unicode11Addon: (await import("./fakeWidget")).FakeUnicode11Addon }));
 
 let bridge: FakeBridge;
 let navigate: NavigateFunction;

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { killTerminal } from "../../bridge";
 import { DirectoryPicker } from "../../components/DirectoryPicker";
 import { NoticePanel, useNotice } from "../../components/Notice";
@@ -9,6 +9,7 @@ import { TerminalView } from "./TerminalView";
 import { terminalThemes, type ThemeMode } from "./terminalLook";
 import { tabCaption } from "./tabCaptions";
 import { stopViewOutput } from "./closingViews";
+import { scrollTabIntoView } from "./tabStrip";
 import { useTerminalTabsStore } from "./terminalTabsStore";
 import { isInstalled, useAgentStarts } from "./useAgentStarts";
 import { useResumeHandOver } from "./useResumeHandOver";
@@ -47,6 +48,14 @@ export function WorkbenchPage() {
   const { notice, showError, hideNotice } = useNotice();
   const { starting, start, resume } = useAgentStarts({ showError, hideNotice });
   useResumeHandOver(resume);
+  const stripRef = useRef<HTMLDivElement>(null);
+
+  // The active tab stays in view when tabs are added, chosen or closed.
+  useEffect(() => {
+    const strip = stripRef.current;
+    const tab = strip?.querySelector<HTMLElement>('[role="tab"][aria-selected="true"]')?.parentElement;
+    if (strip && tab) scrollTabIntoView(strip, tab);
+  }, [activeTabId, tabs.length]);
 
   const hasTabs = tabs.length > 0;
   return (
@@ -119,8 +128,9 @@ export function WorkbenchPage() {
       {hasTabs ? (
         <div className="flex h-[65vh] min-h-[20rem] flex-col overflow-hidden rounded-xl border border-slate-200 bg-white lg:h-auto lg:flex-1">
           <div
+            ref={stripRef}
             role="tablist"
-            className="flex shrink-0 gap-1 overflow-x-auto border-b border-slate-200 bg-slate-50 px-2 pt-2"
+            className="tab-strip flex shrink-0 gap-1 overflow-x-auto border-b border-slate-200 bg-slate-50 px-2 pt-2"
           >
             {tabs.map((tab) => {
               const active = tab.tabId === activeTabId;

@@ -19,6 +19,8 @@ export class FakeTerminal {
   /** Whether the widget's container was in the layout at each fit. */
   fitsLaidOut: boolean[] = [];
   addons: unknown[] = [];
+  /** The widget's width tables: its own default until the add-on's are chosen. */
+  unicode = { activeVersion: "6" };
   private dataHandlers = new Set<(data: string) => void>();
 
   constructor(options: ITerminalOptions) {
@@ -83,6 +85,10 @@ export class FakeFitAddon {
 
 export class FakeWebLinksAddon {
   constructor(readonly handler: (event: MouseEvent, uri: string) => void) {}
+  activate() {}
+}
+
+export class FakeUnicode11Addon {
   activate() {}
 }
 

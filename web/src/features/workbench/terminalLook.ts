@@ -54,7 +54,10 @@ export const terminalThemes: Record<ThemeMode, ITheme> = {
   },
 };
 
-/** The widget's settings; everything else, the starting size of 80 by 24 among it, is its default. */
+/**
+ * The widget's settings; everything else, the starting size of 80 by 24 among it, is its default.
+ * The Unicode 11 width tables are an add-on that the widget counts among its proposed interfaces.
+ */
 export function terminalOptions(themeMode: ThemeMode): ITerminalOptions {
   return {
     cursorBlink: true,
@@ -63,6 +66,7 @@ export function terminalOptions(themeMode: ThemeMode): ITerminalOptions {
     allowTransparency: false,
     convertEol: true,
     scrollback: 10000,
+    allowProposedApi: true,
     theme: terminalThemes[themeMode],
   };
 }

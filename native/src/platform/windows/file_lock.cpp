@@ -1,0 +1,53 @@
+#include "platform/file_lock.hpp"
+
+#include <windows.h>
+
+namespace mireval::platform {
+namespace {
+
+HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// Shared for reading, writing and deletion: the lock, not the opening, makes others wait.
+HANDLE open_lock_file(const std::filesystem::path& path) {
+  return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The first byte, which may be locked whether or not the file holds one. The handle is
+// synchronous, so without LOCKFILE_FAIL_IMMEDIATELY this waits until the lock is ours.
+BOOL lock_first_byte(HANDLE file, DWORD flags) {
+  OVERLAPPED at{};
+  return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | flags, 0, 1, 0, &at);
+}
+
+}  // namespace
+
+std::expected<std::optional<FileLock>, OsError> FileLock::try_acquire(const std::filesystem::path& path) {
+  HANDLE file = open_lock_file(path);
+  if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error());
+  FileLock lock(reinterpret_cast<std::intptr_t>(file));
+  if (lock_first_byte(file, LOCKFILE_FAIL_IMMEDIATELY)) return lock;
+  if (GetLastError() == ERROR_LOCK_VIOLATION) return std::nullopt;
+  return std::unexpected(last_os_error());
+}
+
+std::expected<FileLock, OsError> FileLock::acquire(const std::filesystem::path& path,
+                                                   const std::function<void()>& on_wait) {
+  auto tried = try_acquire(path);
+  if (!tried) return std::unexpected(tried.error());
+  if (*tried) return std::move(**tried);
+  if (on_wait) on_wait();
+  HANDLE file = open_lock_file(path);
+  if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error());
+  FileLock lock(reinterpret_cast<std::intptr_t>(file));
+  if (!lock_first_byte(file, 0)) return std::unexpected(last_os_error());
+  return lock;
+}
+
+FileLock::~FileLock() {
+  if (handle_ == kNone) return;
+  OVERLAPPED at{};
+  UnlockFileEx(as_handle(handle_), 0, 1, 0, &at);
+}
+
+}  // namespace mireval::platform
