@@ -1,19 +1,14 @@
 # Build settings: service addresses, mirror lists, keys and timeouts of the build.
 # Each is a CMake cache variable named exactly as the code names it (set a real value with
-# -DNAME=value); all of them are compiled into one generated header, and the page build reads
-# the same cache, so there is one source of truth.
+# -DNAME=value; an edited default reaches existing build folders, see build_setting.cmake); all
+# of them are compiled into one generated header, and the page build reads the same cache, so
+# there is one source of truth.
 #
 # Each module declares its own settings in a file of cmake/settings/, so modules built side by
 # side never edit one shared list.
 
 set(MIREVAL_SETTING_NAMES "")
-
-function(mireval_setting name default doc)
-  set(${name} "${default}" CACHE STRING "${doc}")
-  set(names ${MIREVAL_SETTING_NAMES})
-  list(APPEND names ${name})
-  set(MIREVAL_SETTING_NAMES ${names} PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/build_setting.cmake)
 
 file(GLOB mireval_setting_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/settings/*.cmake)
 list(SORT mireval_setting_files)

@@ -158,6 +158,7 @@ if(WIN32)
   # A system header: its own pragmas and warnings stay out of -Werror.
   target_include_directories(mireval_webview_win32 SYSTEM PUBLIC ${MIREVAL_WEBVIEW2_DIR}/include)
   target_link_libraries(mireval_webview_win32 PUBLIC mireval_webview_win32_portable comctl32 shlwapi ole32 uuid user32)
+  mireval_record_layer(mireval_webview_win32 mireval_webview_win32)
   mireval_embed_script(mireval_webview_win32 mireval::webview::win32 channel_script ${src}/webview/win32/channel.js)
 
   # A GUI program (no console) with the program file's resources; the loader sits beside it.
@@ -169,6 +170,10 @@ if(WIN32)
     VERBATIM)
   return()
 endif()
+
+# The WebView2 backend is not built here, but scripts/check-windows-compile compiles its sources
+# with the include folders it has on Windows: those of the portable part it stands on.
+mireval_record_layer(mireval_webview_win32 mireval_webview_win32_portable)
 
 # --- the GTK + WebKitGTK backend and the application ---
 pkg_check_modules(MIREVAL_WEBKITGTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)

@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "../pair_ratios.hpp"
+#include "bench/pair_ratios.hpp"
 #include "commands/env/environment_check.hpp"
 #include "commands/env/path_upkeep.hpp"
 #include "platform/environment.hpp"

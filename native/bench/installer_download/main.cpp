@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "../pair_ratios.hpp"
+#include "bench/pair_ratios.hpp"
 #include "commands/env/vendor_installers.hpp"
 #include "installer/downloader/download_installer.hpp"
 #include "platform/environment.hpp"

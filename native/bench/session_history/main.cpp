@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../pair_ratios.hpp"
+#include "bench/pair_ratios.hpp"
 #include "commands/session_history/session_listing.hpp"
 #include "platform/process.hpp"
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "../pair_ratios.hpp"
+#include "bench/pair_ratios.hpp"
 #include "app/command_table.hpp"
 #include "app/startup.hpp"
 #include "generated/test_page.hpp"

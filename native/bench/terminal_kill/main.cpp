@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/command_surface.hpp"
-#include "../pair_ratios.hpp"
+#include "bench/pair_ratios.hpp"
 #include "platform/environment.hpp"
 #include "platform/known_folders.hpp"
 

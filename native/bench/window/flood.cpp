@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../pair_ratios.hpp"
+#include "bench/pair_ratios.hpp"
 #include "window_process.hpp"
 
 namespace fs = std::filesystem;

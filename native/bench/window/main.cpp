@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "../pair_ratios.hpp"
+#include "bench/pair_ratios.hpp"
 #include "flood.hpp"
 #include "painted_window.hpp"
 #include "terminal_output.hpp"

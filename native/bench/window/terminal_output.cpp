@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "../pair_ratios.hpp"
+#include "bench/pair_ratios.hpp"
 #include "platform/environment.hpp"
 #include "platform/process.hpp"
 #include "platform/pty.hpp"

@@ -20,13 +20,16 @@ BASE = 1_736_000_000  # 2025-01-04, seconds
 
 # PowerShell on PATH: a window of its own (-NoExit -Command) is only recorded, its arguments one
 # per line and its environment; a terminal session and the scripts that other pages run (the
-# install page asks for the Codex desktop package) go to the real stand-in.
+# install page asks for the Codex desktop package) go to the real stand-in. The arguments are
+# written last and whole (renamed into place, by the full path: PATH holds only the fakes), so a
+# test that sees them reads the rest complete.
 FAKE_POWERSHELL = """
 case " $* " in
   *" -NoExit -Command "*)
-    for arg in "$@"; do printf '%s\\n' "$arg"; done > "$HOME/powershell.args"
     export -p > "$HOME/powershell.env"
     pwd > "$HOME/powershell.cwd"
+    for arg in "$@"; do printf '%s\\n' "$arg"; done > "$HOME/powershell.args.part"
+    /bin/mv "$HOME/powershell.args.part" "$HOME/powershell.args"
     exit 0 ;;
 esac
 exec "{stand_in}" "$@"

@@ -181,6 +181,7 @@ def test_mirrors_and_the_desktop_card(args, root):
             assert lines_of(driver, DIALOG) is not None
             assert field.get_attribute("value") == "  https://mirror.example.cn/simple  "
             button(driver.find_element(By.CSS_SELECTOR, DIALOG), "取消").click()
+            wait_for_lines(driver, DIALOG, None)
 
             # Once the uv notice's timer has run out.
             wait_for_lines(driver, NOTICE, None)
@@ -202,6 +203,8 @@ def test_mirrors_and_the_desktop_card(args, root):
             # installer is missing here.
             button(driver, "Agent软件").click()
             wait_for_lines(driver, card("install-codex-desktop"), ["Codex 桌面版", "未安装", "未安装", "安装"])
+            # Once the one-click notice's timer has run out (it would end the next notice early).
+            wait_for_lines(driver, NOTICE, None)
             earlier = len(recorded_texts(driver, NOTICE))
             driver.find_element(By.CSS_SELECTOR, '[data-testid="install-codex-desktop"]').click()
             failed = wait_for_text(driver, NOTICE, lambda text: True, after=earlier)

@@ -6,18 +6,22 @@ import json
 import os
 import sys
 
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.select import Select
 from selenium.webdriver.support.ui import WebDriverWait
 
 from e2e_user import INVOKE, Relay
-from page_support import (ORIGIN, button, has_shown, page_main, record_from_now, set_viewport_width, wait_for_shell,
-                          write_tool)
+from page_support import (ORIGIN, button, has_shown, page_main, record_from_now, recorded_texts, set_viewport_width,
+                          wait_for_shell, wait_for_text, wait_until_notices_are_old, write_tool)
 from terminal_support import agent_tools, go
 from window_support import Session
 
 WAIT_S = 60
+ALERT = 'main [role="alert"]'
+# Goes to a path of the page without loading it again, as the page's own links do.
+OPEN_IN_PAGE = "history.pushState(null, '', arguments[0]); window.dispatchEvent(new PopStateEvent('popstate'));"
 
 # PowerShell on PATH: every call is logged as one JSON line (arguments, environment); the
 # desktop package counts as installed while "desktop-installed" exists in the home folder, and
@@ -52,8 +56,20 @@ class Window:
     def wait_text(self, text):
         # Notices leave after a few seconds; on a busy machine a poll can come too late, so what
         # the page has shown since the last click counts too.
-        self.wait(lambda: has_shown(self.driver, text),
-                  f"no {text!r} on the page")
+        try:
+            self.wait(lambda: has_shown(self.driver, text))
+        except TimeoutException:
+            raise AssertionError(f"no {text!r} on the page; shown since the last click: "
+                                 f"{recorded_texts(self.driver, 'main')!r}") from None
+
+    def type_into(self, field, text):
+        """Replaces what `field` holds with `text`, as typed, and waits until the field holds it."""
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys(text)
+        try:
+            self.wait(lambda: field.get_attribute("value") == text)
+        except TimeoutException:
+            raise AssertionError(f"the field holds {field.get_attribute('value')!r}, not {text!r}") from None
 
     def card(self, label):
         return self.driver.find_element(By.XPATH, f'//main//article[@aria-label="{label}"]')
@@ -63,8 +79,14 @@ class Window:
 
     def click(self, caption, within):
         self.wait(lambda: self.button(caption, within).is_enabled(), f"{caption} stays disabled")
+        wait_until_notices_are_old(self.driver)
         record_from_now(self.driver)
+        recorded_texts(self.driver, ALERT)
         self.button(caption, within).click()
+
+    def alert_shown(self):
+        """The text of the first alert shown since the last click (an alert leaves after 4 s)."""
+        return wait_for_text(self.driver, ALERT, lambda text: True, timeout=WAIT_S)
 
     def select(self, card_label, list_label):
         card = self.card(card_label)
@@ -106,7 +128,8 @@ def powershell_calls(home, word=None):
     if not os.path.exists(path):
         return []
     with open(path, encoding="utf-8") as log:
-        calls = [json.loads(line) for line in log]
+        # A line without its line break is still being written.
+        calls = [json.loads(line) for line in log if line.endswith("\n")]
     return [call for call in calls if word is None or word in call["args"]]
 
 
@@ -168,20 +191,17 @@ def test_launcher_preconditions_starts_and_desktop_card(args, root):
             assert powershell_calls(home) and any("Get-StartApps" in c["args"][-1] for c in powershell_calls(home))
             open(os.path.join(home, "desktop-launch-fails"), "w").close()
             page.click("启动", page.card("Codex 桌面版"))
-            page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, 'main [role="alert"]'))
-            assert page.driver.find_element(By.CSS_SELECTOR, 'main [role="alert"]').text == "未找到 Codex 桌面版"
+            assert page.alert_shown() == "未找到 Codex 桌面版"
             page.shot("launcher-desktop-refused")
 
             # A folder that does not exist: refused with the command's text, and no window starts.
             missing = os.path.join(root, "no [such] folder")
-            field.send_keys(Keys.CONTROL, "a")
-            field.send_keys(missing)
+            page.type_into(field, missing)
             page.click("启动", page.card("Claude Code"))
             page.wait_text(f"打开终端失败: 目录不存在: {missing}")
             page.wait(lambda: page.button("启动", page.card("Claude Code")).is_enabled())
             assert len(powershell_calls(home, "-NoExit")) == 1
-            field.send_keys(Keys.CONTROL, "a")
-            field.send_keys(project)
+            page.type_into(field, project)
 
             # A PowerShell that cannot be started: the start is refused with the command's text.
             with open(powershell, "w") as script:
@@ -221,7 +241,9 @@ def test_agent_config_applied_read_back_and_cleared(args, root):
             page.shot("agent-config-signed-out")
 
             page.log_in("alice@qq.com", "secret-1")
-            page.driver.get(ORIGIN + "/agent-config")
+            # Within the page, as its own links go: a reload right after the sign-in would end the
+            # page's reading of the account midway, which then reports the sign-in failed.
+            page.driver.execute_script(OPEN_IN_PAGE, "/agent-config")
             page.wait(lambda: len(page.select("Codex", "API Key").options) == 4)
             assert [o.text for o in page.select("Codex", "API Key").options] == [
                 "选择 API Key", f"solo ({solo['key'][:8]}...)", f"pair ({pair['key'][:8]}...)",

@@ -19,7 +19,7 @@ from terminal_support import agent_tools
 from fake_relay import FakeRelay, dropped, refusal, unauthorized
 from fake_service import FakeService, Reply, TestCA
 from page_support import (button, has_shown, page_env, page_main, path_of, record_from_now, script_with_retry,
-                          set_viewport_width, wait_for_shell, write_tool)
+                          set_viewport_width, wait_for_shell, wait_until_notices_are_old, watch_notices, write_tool)
 from window_support import Session
 
 SHOP_URL = "https://shop.test/buy"
@@ -91,6 +91,7 @@ class Page:
         self.driver.find_element(By.XPATH, '//nav//a[@href="/user"]').click()
         self.wait(lambda: self.driver.find_elements(By.XPATH, '//h1[normalize-space(.)="用户信息"]'))
         script_with_retry(self.driver, RECORD)
+        watch_notices(self.driver)
 
     def wait(self, condition, timeout=WAIT_S, message=""):
         return WebDriverWait(self.driver, timeout).until(lambda _: condition(), message)
@@ -112,6 +113,7 @@ class Page:
 
     def click(self, caption, within=None):
         self.wait(lambda: self.button(caption, within).is_enabled(), message=f"{caption} stays disabled")
+        wait_until_notices_are_old(self.driver)
         record_from_now(self.driver)
         self.button(caption, within).click()
 

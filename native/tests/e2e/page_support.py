@@ -148,6 +148,37 @@ def recorded_texts(driver, selector):
     return driver.execute_script(RECORD, selector)
 
 
+# A notice leaves 4 s after it is shown, by a timer of its own that a later notice neither stops
+# nor restarts: a notice shown within 4 s of an earlier one may be cleared by the earlier one's
+# timer, on a busy machine before it is ever drawn. A watcher in the page notes when a notice
+# text last appeared (in the page's own time) and answers how long ago that was.
+NOTICE_MS = 4000
+NOTICE_AGE = """
+if (!window.__mirevalNoticeAge) {
+  const age = (window.__mirevalNoticeAge = { texts: [], shown: -1e9 });
+  const note = () => {
+    const texts = [...document.querySelectorAll('main [role="alert"], main [role="status"]')].map((e) => e.textContent);
+    if (texts.some((text) => text && !age.texts.includes(text))) age.shown = performance.now();
+    age.texts = texts;
+  };
+  new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });
+  note();
+}
+return performance.now() - window.__mirevalNoticeAge.shown;"""
+
+
+def watch_notices(driver):
+    """Starts the page's notice watcher (a new document needs it again)."""
+    script_with_retry(driver, NOTICE_AGE)
+
+
+def wait_until_notices_are_old(driver, timeout=60):
+    """Waits until every notice shown so far is past its 4 s, so that no earlier timer clears
+    the notice of the next action: call it before an action whose notice the test reads."""
+    WebDriverWait(driver, timeout, ignored_exceptions=[WebDriverException]).until(
+        lambda d: d.execute_script(NOTICE_AGE) >= NOTICE_MS, "a notice stays new")
+
+
 def record_from_now(driver, selector="main"):
     """Starts recording anew what `selector` shows (e.g. just before a click whose notice will
     leave after a few seconds)."""

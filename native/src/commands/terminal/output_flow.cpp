@@ -100,9 +100,4 @@ std::uint64_t OutputFlow::high_mark() {
   return high_mark_;
 }
 
-std::uint64_t OutputFlow::unacknowledged_bytes() {
-  std::lock_guard lock(mutex_);
-  return unacknowledged_bytes_;
-}
-
 }  // namespace mireval::terminal

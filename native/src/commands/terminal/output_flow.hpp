@@ -67,7 +67,6 @@ class OutputFlow {
   // Reader side: returns once the reader may read again (at once when nothing holds it).
   void wait_for_room();
 
-  std::uint64_t unacknowledged_bytes();
   // The high mark now: the view's pace times kDrawingOnItsWay, within the marks given.
   std::uint64_t high_mark();
 

@@ -21,7 +21,6 @@ struct TerminalBuffer {
   std::deque<TerminalChunk> chunks;  // oldest first
   std::uint64_t total_bytes = 0;     // UTF-8 bytes of the chunks held
   std::uint64_t last_seq = 0;        // of the newest chunk ever appended; 0 before the first
-  bool exited = false;               // the session's output has ended
 };
 
 // Appends the text as the next chunk, then drops the oldest chunks while more than the cap is

@@ -20,7 +20,7 @@ std::string terminal_missing_error(std::uint64_t id) { return fmt::format("Termi
 
 TerminalSession::TerminalSession(std::uint64_t id, std::unique_ptr<platform::PseudoConsole> console,
                                  std::unique_ptr<platform::PtyChild> child, std::shared_ptr<TerminalInput> input)
-    : id_(id), parts_{std::move(console), std::move(child), {}, false}, input_(std::move(input)) {}
+    : id_(id), parts_{State::Running, std::move(console), std::move(child), {}}, input_(std::move(input)) {}
 
 TerminalSession::~TerminalSession() { input_->close(); }
 
@@ -34,7 +34,7 @@ void TerminalSession::write(std::string data, Written written) {
   {
     // Queued under the lock: a session that ends or is killed closes its input only after that.
     std::lock_guard lock(mutex_);
-    queued = parts_.console != nullptr && input_->submit(std::move(write));
+    queued = parts_.state == State::Running && input_->submit(std::move(write));
   }
   if (!queued) written(std::unexpected(terminal_missing_error(id_)));
 }
@@ -49,38 +49,42 @@ std::expected<void, std::string> TerminalSession::resize(platform::PtySize size)
   std::shared_ptr<platform::PseudoConsole> console;
   {
     std::lock_guard lock(mutex_);
+    if (parts_.state != State::Running) return std::unexpected(terminal_missing_error(id_));
     console = parts_.console;
   }
-  if (!console) return std::unexpected(terminal_missing_error(id_));
   if (auto resized = console->resize(size); !resized) {
     return std::unexpected(fmt::format("Failed to resize terminal: {}", resized.error()));
   }
   return {};
 }
 
+TerminalSession::Released TerminalSession::move_to(State next) {
+  const State now = parts_.state;
+  if (now == State::Removed || next == now || next == State::Running) return {};
+  parts_.state = next;
+  if (next == State::Removed) parts_.buffer = TerminalBuffer{};
+  return {std::move(parts_.console), std::move(parts_.child)};
+}
+
 void TerminalSession::kill() {
-  std::shared_ptr<platform::PseudoConsole> console;
-  std::unique_ptr<platform::PtyChild> child;
+  Released released;
   {
     std::lock_guard lock(mutex_);
-    parts_.removed = true;
-    parts_.buffer = TerminalBuffer{};
-    console = std::move(parts_.console);
-    child = std::move(parts_.child);
+    released = move_to(State::Removed);
   }
-  if (child) (void)child->kill();
-  child.reset();
+  if (released.child) (void)released.child->kill();
+  released.child.reset();
   // A reader held for its view reads again first: closing a console may wait while its output
   // is not read.
   flow_.close();
-  console.reset();  // closes the console, unless the reader still releases it
+  released.console.reset();  // closes the console, unless the reader still releases it
   input_->close();
 }
 
 std::expected<bool, std::string> TerminalSession::has_exited() {
   std::lock_guard lock(mutex_);
-  if (parts_.removed) return std::unexpected(terminal_missing_error(id_));
-  return parts_.buffer.exited;
+  if (parts_.state == State::Removed) return std::unexpected(terminal_missing_error(id_));
+  return parts_.state == State::Ended;
 }
 
 std::expected<nlohmann::ordered_json, std::string> TerminalSession::snapshot(std::uint64_t after_seq) {
@@ -88,16 +92,16 @@ std::expected<nlohmann::ordered_json, std::string> TerminalSession::snapshot(std
   bool exited = false;
   {
     std::lock_guard lock(mutex_);
-    if (parts_.removed) return std::unexpected(terminal_missing_error(id_));
+    if (parts_.state == State::Removed) return std::unexpected(terminal_missing_error(id_));
     chunks = collect_chunks_after(parts_.buffer, after_seq);
-    exited = parts_.buffer.exited;
+    exited = parts_.state == State::Ended;
   }
   return snapshot_json(chunks, exited);
 }
 
 void TerminalSession::add_output(std::string text, const ChunkSender& send) {
   std::lock_guard lock(mutex_);
-  if (parts_.removed) return;
+  if (parts_.state == State::Removed) return;
   push_terminal_output(parts_.buffer, std::move(text));
   if (parts_.buffer.chunks.empty()) return;  // a piece above the cap
   const TerminalChunk& chunk = parts_.buffer.chunks.back();
@@ -106,13 +110,10 @@ void TerminalSession::add_output(std::string text, const ChunkSender& send) {
 }
 
 void TerminalSession::end_output() {
-  std::shared_ptr<platform::PseudoConsole> console;
-  std::unique_ptr<platform::PtyChild> child;
+  Released released;  // released last, after the reader's view and the input have let go
   {
     std::lock_guard lock(mutex_);
-    parts_.buffer.exited = true;
-    console = std::move(parts_.console);
-    child = std::move(parts_.child);
+    released = move_to(State::Ended);
   }
   flow_.close();
   input_->close();

@@ -4,9 +4,9 @@
 // killed and the console released once the lock has been let go. So a program that stops
 // reading, or a console that is slow to close, holds up no other command and no other session.
 //
-// A session runs while it has its console; it has ended when its output has ended (the buffer
-// stays readable); it is removed when it is killed (its buffer is dropped and later output is
-// neither kept nor sent).
+// A session runs until its output ends (then it has ended, and its buffer stays readable) or it
+// is killed (then it is removed: its buffer is dropped and later output is neither kept nor
+// sent); an ended session may still be removed.
 #pragma once
 
 #include <cstdint>
@@ -74,12 +74,24 @@ class TerminalSession {
   void end_output();
 
  private:
+  enum class State { Running, Ended, Removed };
+
   struct Parts {
-    std::shared_ptr<platform::PseudoConsole> console;  // while the session runs
-    std::unique_ptr<platform::PtyChild> child;
-    TerminalBuffer buffer;
-    bool removed = false;
+    State state = State::Running;
+    std::shared_ptr<platform::PseudoConsole> console;  // while running
+    std::unique_ptr<platform::PtyChild> child;         // while running
+    TerminalBuffer buffer;                             // dropped when removed
   };
+
+  // What a session lets go of when it stops running, to be released after the lock.
+  struct Released {
+    std::shared_ptr<platform::PseudoConsole> console;
+    std::unique_ptr<platform::PtyChild> child;
+  };
+
+  // The one change of state, with mutex_ held: running to ended or removed, ended to removed;
+  // any other step changes nothing and releases nothing.
+  Released move_to(State next);
 
   const std::uint64_t id_;
   std::mutex mutex_;  // over parts_

@@ -15,7 +15,7 @@
 #include "webview/gtk/file_drop.hpp"
 #include "webview/gtk/guard.hpp"
 #include "webview/gtk/view_in_place.hpp"
-#include "webview/injected_script.hpp"
+#include "webview/page_scripts.hpp"
 #include "webview/window_location.hpp"
 
 namespace mireval::webview {
@@ -100,7 +100,7 @@ void drain(Host& host) {
     if (host.view == nullptr) return done();
     // Built in the same buffer each time: a batch can be a megabyte, and fresh memory for it
     // on every turn costs more than the copy.
-    host.script.assign("window.__MIREVAL_INTERNALS__.deliver(").append(batch).push_back(')');
+    build_delivery_script(host.script, batch);
     webkit_web_view_evaluate_javascript(host.view, host.script.data(), static_cast<gssize>(host.script.size()), nullptr,
                                         nullptr, nullptr, on_batch_run, new OutgoingQueue::BatchDone(std::move(done)));
   });
@@ -262,10 +262,8 @@ void add_scripts(Host& host) {
     webkit_user_content_manager_add_script(host.content, script);
     webkit_user_script_unref(script);
   };
-  if (!host.settings->first_script.empty()) add(host.settings->first_script);
-  add(injected_script(gtk::channel_script()));
-  for (const auto& plugin : host.bridge->plugins().all()) {
-    if (std::string script = plugin->page_script(); !script.empty()) add(script);
+  for (const auto& script : page_scripts(host.settings->first_script, gtk::channel_script(), host.bridge->plugins())) {
+    add(script);
   }
 }
 

@@ -85,10 +85,6 @@ std::string answer_script(std::int64_t id, std::string_view reply_text) {
   return script;
 }
 
-void build_batch_script(std::string& script, std::string_view batch_json) {
-  script.assign("window.__MIREVAL_INTERNALS__.deliver(").append(batch_json).push_back(')');
-}
-
 std::string local_only_script(std::string_view script) {
   std::string wrapped = "if (window.location.origin === '";
   wrapped.append(kOrigin).append("') {\n").append(script).append("\n}\n");

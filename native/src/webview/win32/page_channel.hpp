@@ -52,10 +52,6 @@ std::string_view drag_event_name(DragMessage::Kind kind);
 // JSON, which the script carries as a literal.
 std::string answer_script(std::int64_t id, std::string_view reply_text);
 
-// The script that delivers one batch of the outgoing queue, built into `script` (its memory is
-// reused from batch to batch).
-void build_batch_script(std::string& script, std::string_view batch_json);
-
 // `script` wrapped so that it runs only in a document of the local origin.
 std::string local_only_script(std::string_view script);
 

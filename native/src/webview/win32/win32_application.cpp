@@ -19,7 +19,7 @@
 #include "platform/windows/system_text.hpp"
 #include "platform/windows/wide.hpp"
 #include "webview/application.hpp"
-#include "webview/injected_script.hpp"
+#include "webview/page_scripts.hpp"
 #include "webview/win32/channel.hpp"
 #include "webview/win32/com.hpp"
 #include "webview/win32/main_window.hpp"
@@ -92,7 +92,7 @@ void run_script(Host& host, const std::string& script, std::function<void()> don
 void drain(Host& host) {
   host.bridge->queue().drain_turn([&host](const std::string& batch, OutgoingQueue::BatchDone done) {
     if (!host.view) return done();
-    build_batch_script(host.script, batch);
+    build_delivery_script(host.script, batch);
     run_script(host, host.script, std::move(done));
   });
 }
@@ -270,13 +270,10 @@ void add_handlers(Host& host) {
       &token);
 }
 
-std::vector<std::string> page_scripts(const Host& host) {
-  std::vector<std::string> scripts;
-  if (!host.settings->first_script.empty()) scripts.push_back(local_only_script(host.settings->first_script));
-  scripts.push_back(local_only_script(injected_script(channel_script())));
-  for (const auto& plugin : host.bridge->plugins().all()) {
-    if (std::string script = plugin->page_script(); !script.empty()) scripts.push_back(local_only_script(script));
-  }
+std::vector<std::string> local_page_scripts(const Host& host) {
+  std::vector<std::string> scripts =
+      page_scripts(host.settings->first_script, channel_script(), host.bridge->plugins());
+  for (auto& script : scripts) script = local_only_script(script);
   return scripts;
 }
 
@@ -291,7 +288,7 @@ void navigate(Host& host) {
 // The scripts go in first; the page is opened once the view has taken all of them, so that
 // they run in its very first document.
 void add_scripts_then_navigate(Host& host) {
-  const auto scripts = page_scripts(host);
+  const auto scripts = local_page_scripts(host);
   auto waiting = std::make_shared<std::size_t>(scripts.size());
   for (const auto& script : scripts) {
     auto handler = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(

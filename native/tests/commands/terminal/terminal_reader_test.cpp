@@ -15,6 +15,7 @@ using namespace mireval::terminal;
 struct ReaderRun {
   std::vector<std::string> events;
   TerminalBuffer buffer;
+  bool exited = false;  // the snapshot's "exited"
   bool buffer_kept = false;
   bool still_runs = false;
 };
@@ -33,7 +34,7 @@ ReaderRun run_reader(std::vector<std::string> reads, bool live = true) {
   run.events = log.lines;
   if (auto snapshot = session->snapshot(0)) {
     run.buffer_kept = true;
-    run.buffer.exited = (*snapshot)["exited"].get<bool>();
+    run.exited = (*snapshot)["exited"].get<bool>();
     for (const auto& chunk : (*snapshot)["chunks"]) {
       run.buffer.chunks.push_back({chunk["seq"].get<std::uint64_t>(), chunk["data"].get<std::string>()});
     }
@@ -56,7 +57,7 @@ TEST(TerminalReader, OutputBecomesChunksAndEventsThenOneExit) {
       "terminal-exit-5 null",
   };
   EXPECT_EQ(run.events, expected);
-  EXPECT_TRUE(run.buffer.exited);
+  EXPECT_TRUE(run.exited);
   EXPECT_EQ(joined(run.buffer), "hello world");
   EXPECT_FALSE(run.still_runs);  // the console was released
 }
@@ -88,7 +89,7 @@ TEST(TerminalReader, AFailedReadEndsTheOutput) {
   const ReaderRun run = run_reader({"a", "<fail>", "never"});
   EXPECT_EQ(run.events.size(), 2u);
   EXPECT_EQ(joined(run.buffer), "a");
-  EXPECT_TRUE(run.buffer.exited);
+  EXPECT_TRUE(run.exited);
 }
 
 TEST(TerminalReader, LongReadsArePiecesOfAtMost4096Bytes) {

@@ -82,12 +82,9 @@ TEST(WebView2PageChannel, DragMessagesBecomeTheWindowsDragEvents) {
   }
 }
 
-TEST(WebView2PageChannel, AnswersAndBatchesAreScriptsOfTheInternalObject) {
+TEST(WebView2PageChannel, AnswersAreScriptsOfTheInternalObject) {
   EXPECT_EQ(answer_script(12, R"({"ok":true,"value":"windows"})"),
             R"(window.__MIREVAL_INTERNALS__.answer(12,{"ok":true,"value":"windows"}))");
-  std::string script = "left over from the last batch";
-  build_batch_script(script, R"([[3,{"a":1}]])");
-  EXPECT_EQ(script, R"(window.__MIREVAL_INTERNALS__.deliver([[3,{"a":1}]]))");
 }
 
 TEST(WebView2PageChannel, KeysThatReloadOrNavigateAreTheViewsNot) {
