@@ -1,7 +1,9 @@
 """Pairs of runs of the terminal view's drawing path in the real web engine, one fresh web view
 each: the view's way of writing (A) against plain writes of each piece into the widget (B).
 Prints the median MB/s of each side and the median, min and max of the per-pair ratios A/B.
-Usage: bench.py PAGE_DIR [PAIRS]"""
+With --once SIDE, one run of that side ("view" or "widget") and its MB/s alone, for a benchmark
+that pairs it with runs of its own.
+Usage: bench.py PAGE_DIR [PAIRS] | bench.py PAGE_DIR --once SIDE"""
 import statistics
 import sys
 
@@ -51,6 +53,9 @@ def run(page_dir, side):
 
 def main():
     page_dir = sys.argv[1]
+    if len(sys.argv) > 3 and sys.argv[2] == "--once":
+        print(f"{run(page_dir, sys.argv[3])[0]:.3f}")
+        return
     pairs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     view_rates, widget_rates, ratios = [], [], []
     size = 0

@@ -1,11 +1,15 @@
 // The terminal view's drawing path without the bridge: a session's output, as the native side
 // cuts it (pieces of 4096 bytes, decoded), arrives at a set rate and is drawn either the way the
-// view draws it or by plain writes of each piece into the widget. Reports through the title.
+// view draws it or by plain writes of each piece into the widget. Both widgets carry the view's
+// add-ons (character widths of Unicode 11, links). Reports through the title.
 import { FitAddon } from "@xterm/addon-fit";
+import { Unicode11Addon } from "@xterm/addon-unicode11";
+import { WebLinksAddon } from "@xterm/addon-web-links";
 import { Terminal } from "@xterm/xterm";
 import "@xterm/xterm/css/xterm.css";
 import { outputWriter } from "../../../web/src/features/workbench/outputWriter";
 import { syncScrollBarOncePerFrame } from "../../../web/src/features/workbench/scrollBarSync";
+import { skipRedrawsWithoutSelection } from "../../../web/src/features/workbench/selectionRedraw";
 import { terminalOptions } from "../../../web/src/features/workbench/terminalLook";
 
 const query = new URLSearchParams(location.search);
@@ -36,11 +40,15 @@ function run() {
   const terminal = new Terminal(terminalOptions("dark"));
   const fit = new FitAddon();
   terminal.loadAddon(fit);
+  terminal.loadAddon(new WebLinksAddon());
+  terminal.loadAddon(new Unicode11Addon());
+  terminal.unicode.activeVersion = "11";
   terminal.open(box);
   fit.fit();
   let write: (data: string) => void;
   if (side === "view") {
     syncScrollBarOncePerFrame(terminal);
+    skipRedrawsWithoutSelection(terminal);
     const writer = outputWriter({ write: (data, parsed) => terminal.write(data, parsed) });
     write = writer.push;
   } else {

@@ -16,6 +16,7 @@
 
 #include "bench/pair_ratios.hpp"
 #include "platform/environment.hpp"
+#include "platform/process.hpp"
 #include "platform/pty.hpp"
 #include "window_process.hpp"
 
@@ -103,6 +104,19 @@ WindowRun window_run(const fs::path& folder, const fs::path& tools, std::uintmax
   if (verdict != "ok" || !fields) throw std::runtime_error("the page: " + *report);
   if (received != bytes) throw std::runtime_error(fmt::format("the page received {} bytes of {}", received, bytes));
   return run;
+}
+
+// The widget's own rate, in MB/s: one run of the terminal view benchmark's view-writing side
+// (the view's output modules and the widget with its add-ons, in a box of the same size, fed the
+// same lines without the bridge), from its page built in `page_dir`.
+double widget_rate(const std::string& page_dir) {
+  platform::ProcessRequest request;
+  request.program = "/usr/bin/python3";
+  request.args = {MIREVAL_BENCH_DIR "/../terminal_view/bench.py", page_dir, "--once", "view"};
+  auto run = platform::run_process(request);
+  if (!run) throw std::runtime_error("the terminal view benchmark did not start: " + run.error().text());
+  if (run->exit_code != 0) throw std::runtime_error("the terminal view benchmark: " + run->stderr_bytes);
+  return std::stod(run->stdout_bytes);
 }
 
 double median(const std::vector<double>& values) { return median_of(values); }
@@ -217,15 +231,25 @@ void terminal_output() {
 
   // Another build of the application (the code before a change), run in the same pairs.
   const char* base_app = std::getenv("MIREVAL_BENCH_BASE_APP");
+  // The terminal view benchmark's page, for the widget's own rate in the same pairs.
+  const char* view_page = std::getenv("MIREVAL_BENCH_VIEW_PAGE");
   std::vector<double> window_rates, received_rates, bare_rates, ratios, base_rates, base_received, base_ratios;
+  std::vector<double> widget_rates, widget_ratios, base_widget_ratios;
   WindowRun last;
   // One pair first, not counted: it fills the disk cache and the sandbox's data folder.
   for (int pair = -1; pair < kPairs; ++pair) {
     last = window_run(work / "project", tools, bytes);
     std::optional<WindowRun> base;
     if (base_app != nullptr && *base_app != '\0') base = window_run(work / "project", tools, bytes, base_app);
+    std::optional<double> widget;
+    if (view_page != nullptr && *view_page != '\0') widget = widget_rate(view_page);
     const double bare = bare_seconds(file, bytes);
     if (pair < 0) continue;
+    if (widget) {
+      widget_rates.push_back(*widget);
+      widget_ratios.push_back(static_cast<double>(bytes) / last.seconds / 1e6 / *widget);
+      if (base) base_widget_ratios.push_back(static_cast<double>(bytes) / base->seconds / 1e6 / *widget);
+    }
     window_rates.push_back(static_cast<double>(bytes) / last.seconds / 1e6);
     received_rates.push_back(static_cast<double>(bytes) / last.received_seconds / 1e6);
     bare_rates.push_back(static_cast<double>(bytes) / bare / 1e6);
@@ -252,6 +276,25 @@ void terminal_output() {
                                 "{} bytes exactly, the last {} drawn rows without gap or repeat\n",
                                 last.seqs, bytes, last.drawn_rows)
                         .c_str());
+  if (!widget_rates.empty()) {
+    const auto widget = summary_of(widget_ratios);
+    std::printf("%s", fmt::format("  in the same pairs, the widget's own rate (the terminal view benchmark's view "
+                                  "writing, same box): {:.1f} MB/s (median); drawn / widget's own, per pair: median "
+                                  "{:.3f} (min {:.3f}, max {:.3f})  (target >= 0.9)\n",
+                                  median(widget_rates), widget.median, widget.min, widget.max)
+                          .c_str());
+    std::printf("%s", fmt::format("  runs, MB/s: drawn {}; the widget's own {}\n", listed_rates(window_rates),
+                                  listed_rates(widget_rates))
+                          .c_str());
+    if (!base_widget_ratios.empty()) {
+      const auto base_widget = summary_of(base_widget_ratios);
+      std::printf("%s",
+                  fmt::format("  the other build (below), drawn / widget's own, per pair: median {:.3f} (min {:.3f}, "
+                              "max {:.3f})\n",
+                              base_widget.median, base_widget.min, base_widget.max)
+                      .c_str());
+    }
+  }
   if (base_rates.empty()) return;
   std::printf("%s", fmt::format("  in the same pairs, the other build {}: drawn {:.1f} MB/s, received {:.1f} MB/s "
                                 "(medians); this build against it: ratio {:.3f} (min {:.3f}, max {:.3f})\n",

@@ -18,7 +18,8 @@ Answer answer_of_result(const CommandResult& result) {
 // never answered otherwise (its last reply let go unused) is rejected instead of left pending.
 class PendingCall {
  public:
-  PendingCall(std::string name, Responder responder) : name_(std::move(name)), responder_(std::move(responder)) {}
+  PendingCall(std::string name, Responder responder, bool in_order)
+      : name_(std::move(name)), responder_(std::move(responder)), in_order_(in_order) {}
   PendingCall(const PendingCall&) = delete;
   PendingCall& operator=(const PendingCall&) = delete;
   ~PendingCall() {
@@ -30,12 +31,14 @@ class PendingCall {
 
   void give(Answer answer) {
     if (answered_.exchange(true)) return;
+    answer.in_order = in_order_;
     responder_(std::move(answer));
   }
 
  private:
   std::string name_;
   Responder responder_;
+  bool in_order_;
   std::atomic<bool> answered_{false};
 };
 
@@ -79,7 +82,7 @@ bool CommandSurface::dispatch_command(const std::string& name, Json payload, Res
 }
 
 void CommandSurface::run(const CommandRow& row, const Json& payload, const Responder& responder) {
-  auto call = std::make_shared<PendingCall>(row.name, responder);
+  auto call = std::make_shared<PendingCall>(row.name, responder, row.answer_in_order);
   bool later = false;
   try {
     CallArgs in(row.name, payload, webview::Wording::Typed);

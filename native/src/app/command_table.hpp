@@ -73,6 +73,9 @@ struct CommandRow {
   // refused argument leaves the reader false.
   std::function<BoundCommand(webview::CallArgs&)> bind;
   Lane lane = Lane::General;  // of a synchronous command
+  // False for a command whose answer the page reads apart from every event: the answer may
+  // then overtake the events queued before it (see webview::Answer).
+  bool answer_in_order = true;
 
   // The keys the command reads, in its order.
   std::vector<std::string> argument_names() const;
@@ -97,6 +100,12 @@ CommandRow command(std::string name, Mode mode, Body body, Lane lane = Lane::Gen
     };
   };
   return CommandRow{std::move(name), mode, std::move(bind), lane};
+}
+
+// `row` with its answer out of order (see CommandRow::answer_in_order).
+inline CommandRow answered_out_of_order(CommandRow row) {
+  row.answer_in_order = false;
+  return row;
 }
 
 class CommandTable {

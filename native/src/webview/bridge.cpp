@@ -71,9 +71,14 @@ void Bridge::handle_message(const std::string& text, const CallOrigin& origin, s
   // threads that answered and the last of them to go would otherwise release it there.
   auto shared_reply = std::make_shared<std::function<void(std::string)>>(std::move(reply));
   Responder responder = [this, shared_reply](Answer answer) {
-    queue_.post([shared_reply, text = reply_text(answer)] {
+    auto task = [shared_reply, text = reply_text(answer)] {
       if (auto once = std::exchange(*shared_reply, nullptr)) once(text);
-    });
+    };
+    if (answer.in_order) {
+      queue_.post(std::move(task));
+    } else {
+      queue_.post_out_of_order(std::move(task));
+    }
   };
   if (json_too_deep(text)) {
     responder(error_answer("invalid bridge message: nested too deeply"));

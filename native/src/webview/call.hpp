@@ -13,9 +13,13 @@ using Json = nlohmann::ordered_json;
 
 // The answer of one call: on success the value as JSON text; on failure the rejection value
 // as JSON text (for commands a JSON string with the error text).
+// An answer out of order may reach the page before events queued ahead of it: for a call whose
+// answer the page reads apart from every event (an acknowledgement's), so that it never cuts a
+// batch of output short.
 struct Answer {
   bool ok = false;
   std::string json;
+  bool in_order = true;
 };
 
 // Called exactly once per call, from any thread.

@@ -6,6 +6,21 @@
 
 namespace mireval::webview {
 
+template <typename Append>
+void OutgoingQueue::append_and_wake(Append append, bool& wake_pending) {
+  Wake to_call;
+  {
+    std::lock_guard lock(mutex_);
+    append();
+    if (wake_ && !wake_pending) {
+      wake_pending = true;
+      to_call = wake_;
+    }
+  }
+  // Outside the lock: the wake function takes the main loop's own lock.
+  if (to_call) to_call();
+}
+
 void OutgoingQueue::set_wake(Wake wake) {
   Wake to_call;
   {
@@ -13,6 +28,10 @@ void OutgoingQueue::set_wake(Wake wake) {
     wake_ = std::move(wake);
     if (wake_ && !items_.empty() && !wake_pending_) {
       wake_pending_ = true;
+      to_call = wake_;
+    }
+    if (wake_ && !out_of_order_.empty() && !out_of_order_wake_pending_) {
+      out_of_order_wake_pending_ = true;
       to_call = wake_;
     }
   }
@@ -35,18 +54,22 @@ std::size_t OutgoingQueue::withdraw(std::uint64_t stream) {
 
 void OutgoingQueue::post(std::function<void()> task) { push(std::move(task)); }
 
-void OutgoingQueue::push(Item item) {
-  Wake to_call;
-  {
-    std::lock_guard lock(mutex_);
-    items_.push_back(std::move(item));
-    if (wake_ && !wake_pending_) {
-      wake_pending_ = true;
-      to_call = wake_;
-    }
+void OutgoingQueue::post_out_of_order(std::function<void()> task) {
+  append_and_wake([&] { out_of_order_.push_back(std::move(task)); }, out_of_order_wake_pending_);
+}
+
+void OutgoingQueue::run_task(const std::function<void()>& task) {
+  try {
+    task();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "webview: a queued task failed: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "webview: a queued task failed\n");
   }
-  // Outside the lock: the wake function takes the main loop's own lock.
-  if (to_call) to_call();
+}
+
+void OutgoingQueue::push(Item item) {
+  append_and_wake([&] { items_.push_back(std::move(item)); }, wake_pending_);
 }
 
 void OutgoingQueue::batch_done() {
@@ -66,6 +89,13 @@ void OutgoingQueue::batch_done() {
 }
 
 void OutgoingQueue::drain_turn(const Evaluate& evaluate) {
+  std::vector<std::function<void()>> out_of_order;
+  {
+    std::lock_guard lock(mutex_);
+    out_of_order.swap(out_of_order_);
+    out_of_order_wake_pending_ = false;
+  }
+  for (const auto& task : out_of_order) run_task(task);
   batch_.clear();
   bool batch_sent = false;
   const auto send_batch = [&] {
@@ -104,13 +134,7 @@ void OutgoingQueue::drain_turn(const Evaluate& evaluate) {
     if (task) {
       // What was queued before the task reaches the page before it.
       send_batch();
-      try {
-        (*task)();
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "webview: a queued task failed: %s\n", e.what());
-      } catch (...) {
-        std::fprintf(stderr, "webview: a queued task failed\n");
-      }
+      run_task(*task);
     }
   }
   send_batch();

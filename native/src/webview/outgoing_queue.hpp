@@ -11,6 +11,10 @@
 // A delivery may belong to a stream (a number that its sender gives each event): what of a
 // stream has not been sent yet can be withdrawn, so that output nobody will draw any more (a killed terminal
 // session's) does not hold up the answers behind it.
+//
+// A task may also be posted out of order (the answer of a call whose answer the page reads
+// apart from any event, an acknowledgement's): it runs at the next turn, ahead of what waits,
+// so it neither cuts the batch being gathered nor waits for the one on its way.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace mireval::webview {
 
@@ -49,11 +54,13 @@ class OutgoingQueue {
   std::size_t withdraw(std::uint64_t stream);
   // Queues a task for the main thread, in order with the deliveries (the answer of a call).
   void post(std::function<void()> task);
+  // Queues a task for the main thread's next turn, ahead of the deliveries and tasks waiting.
+  void post_out_of_order(std::function<void()> task);
 
-  // Main thread: runs the queued tasks in their place in the order and sends at most one batch
-  // of the deliveries between them; while the last batch sent is still on its way, only the
-  // tasks before the next delivery run (what they answer is already on its way). Asks for
-  // another turn when items remain that may go now.
+  // Main thread: runs the tasks posted out of order, then the queued tasks in their place in
+  // the order, and sends at most one batch of the deliveries between them; while the last batch
+  // sent is still on its way, only the tasks before the next delivery run (what they answer is
+  // already on its way). Asks for another turn when items remain that may go now.
   void drain_turn(const Evaluate& evaluate);
 
  private:
@@ -65,12 +72,21 @@ class OutgoingQueue {
   using Item = std::variant<Delivery, std::function<void()>>;
 
   void push(Item item);
+  // Appends under the lock and asks for a turn unless `wake_pending` says one is asked for.
+  template <typename Append>
+  void append_and_wake(Append append, bool& wake_pending);
   void batch_done();
+  // Runs a task, reporting what it throws.
+  static void run_task(const std::function<void()>& task);
 
   std::mutex mutex_;
   std::deque<Item> items_;
+  std::vector<std::function<void()>> out_of_order_;
   Wake wake_;
   bool wake_pending_ = false;
+  // A wake asked for the tasks out of order, apart from wake_pending_: that one may be held
+  // for the batch on its way, which these do not wait for.
+  bool out_of_order_wake_pending_ = false;
   bool batch_on_its_way_ = false;
   // Main thread only: the text of the batch being built, kept between turns so that its
   // memory is reused.

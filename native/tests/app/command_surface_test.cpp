@@ -171,6 +171,41 @@ TEST(CommandSurface, EverySynchronousCommandHasItsLane) {
   }
 }
 
+// Only a command whose answer the page reads apart from every event answers out of order, its
+// rejections too.
+TEST(CommandSurface, RowsAnsweredOutOfOrderMarkTheirAnswers) {
+  CommandTable table;
+  struct NumberArgs {
+    std::uint64_t n;
+    static NumberArgs read(CallArgs& in) { return {in.u64("n")}; }
+  };
+  const auto body = [](CommandContext&, const NumberArgs& args) -> CommandResult { return Json(args.n); };
+  table.add(command<NumberArgs>("in_order", Mode::Sync, body));
+  table.add(answered_out_of_order(command<NumberArgs>("out_of_order", Mode::Sync, body)));
+  CommandSurface surface(table, commands::AppHandle{}, make_managed_state());
+  struct Case {
+    std::string name;
+    Json payload;
+    bool ok;
+    bool in_order;
+  };
+  const Case cases[] = {
+      {"in_order", {{"n", 1}}, true, true},
+      {"out_of_order", {{"n", 2}}, true, false},
+      {"out_of_order", {{"n", "two"}}, false, false},
+  };
+  Answers answers;
+  for (const auto& c : cases) ASSERT_TRUE(surface.dispatch_command(c.name, c.payload, answers.responder()));
+  const auto got = answers.wait_for(std::size(cases));
+  ASSERT_EQ(got.size(), std::size(cases));
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].ok, cases[i].ok) << cases[i].payload.dump();
+    EXPECT_EQ(got[i].in_order, cases[i].in_order) << cases[i].payload.dump();
+  }
+  EXPECT_FALSE(CommandTable::global().find("ack_terminal_output")->answer_in_order);
+  EXPECT_TRUE(CommandTable::global().find("write_terminal")->answer_in_order);
+}
+
 TEST(CommandSurface, GlobalTableHasGetPlatform) {
   const CommandRow* row = CommandTable::global().find("get_platform");
   ASSERT_NE(row, nullptr);

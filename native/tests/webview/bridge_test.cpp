@@ -217,6 +217,42 @@ TEST_F(BridgeFixture, EventsReachTheirListenersUntilUnlistened) {
   EXPECT_TRUE(delivered_.empty());
 }
 
+// An answer out of order reaches the page ahead of the events queued before it, which the
+// page has not run yet; answers in order wait behind them.
+TEST_F(BridgeFixture, AnswersOutOfOrderOvertakeTheEventsQueuedBeforeThem) {
+  bridge_.set_command_handler([](const std::string& name, Json, Responder respond) {
+    Answer answer = ok_answer(name);
+    answer.in_order = name != "ack";
+    respond(std::move(answer));
+    return true;
+  });
+  const Json listening =
+      Json::parse(invoke("plugin:event|listen", {{"event", "out"}, {"target", {{"kind", "Any"}}}, {"handler", 5}}));
+  ASSERT_TRUE(listening["ok"].get<bool>());
+  std::vector<std::string> page;
+  std::vector<OutgoingQueue::BatchDone> running;
+  const auto turn = [&] {
+    bridge_.queue().drain_turn([&](const std::string& batch, OutgoingQueue::BatchDone done) {
+      for (auto& pair : Json::parse(batch)) page.push_back("event " + pair[1]["payload"].dump());
+      running.push_back(std::move(done));
+    });
+  };
+  bridge_.emit("out", 1);
+  turn();
+  bridge_.emit("out", 2);
+  for (const std::string name : {"ack", "other"}) {
+    bridge_.handle_message(Json{{"cmd", name}}.dump(), {"main", true}, [&page](std::string text) {
+      page.push_back("answer " + Json::parse(text)["value"].get<std::string>());
+    });
+  }
+  bridge_.emit("out", 3);
+  turn();
+  EXPECT_EQ(page, (std::vector<std::string>{"event 1", "answer ack"}));  // batch 1 is still on its way
+  running.at(0)();
+  turn();
+  EXPECT_EQ(page, (std::vector<std::string>{"event 1", "answer ack", "event 2", "answer other"}));
+}
+
 TEST_F(BridgeFixture, ListenRejectsBadRegistrations) {
   const Json any = {{"kind", "Any"}};
   for (const Json& payload : {Json{{"target", any}, {"handler", 1}}, Json{{"event", "a b"}, {"handler", 1}},

@@ -234,4 +234,34 @@ TEST(OutgoingQueue, WhatQueuesWhileABatchIsOnItsWayGoesOutAsOneBatch) {
   EXPECT_EQ(sent, (std::vector<std::string>{"[[1,0]]", expected + "]"}));
 }
 
+// An answer out of order (an acknowledgement's) goes at the next turn, while the last batch is
+// still on its way, and the output queued around it still goes out as one batch.
+TEST(OutgoingQueue, TasksOutOfOrderNeitherWaitForTheBatchOnItsWayNorCutTheNext) {
+  OutgoingQueue queue;
+  int wakes = 0;
+  queue.set_wake([&] { ++wakes; });
+  SlowPage page;
+  auto& [sent, running] = page;
+  const auto evaluate = page.evaluate();
+  queue.deliver(1, "1");
+  queue.drain_turn(evaluate);
+  queue.deliver(1, "2");
+  queue.post_out_of_order([&] { sent.push_back("acknowledged"); });
+  queue.deliver(1, "3");
+  queue.post([&] { sent.push_back("answer in order"); });
+  wakes = 0;
+  queue.post_out_of_order([&] { sent.push_back("acknowledged again"); });
+  EXPECT_EQ(wakes, 0);  // the wake asked for the first one is still to come
+  queue.drain_turn(evaluate);
+  EXPECT_EQ(sent, (std::vector<std::string>{"[[1,1]]", "acknowledged", "acknowledged again"}));
+
+  queue.post_out_of_order([&] { sent.push_back("acknowledged a third time"); });
+  EXPECT_EQ(wakes, 1);  // not held back for the batch on its way
+  running.at(0)();
+  queue.drain_turn(evaluate);
+  queue.drain_turn(evaluate);
+  EXPECT_EQ(sent, (std::vector<std::string>{"[[1,1]]", "acknowledged", "acknowledged again",
+                                            "acknowledged a third time", "[[1,2],[1,3]]", "answer in order"}));
+}
+
 }  // namespace

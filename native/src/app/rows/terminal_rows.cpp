@@ -112,12 +112,14 @@ const CommandRegistrar kRows{
           return answer_of(terminal::detach_terminal_view(ctx.state.get<TerminalState>(), args.id, args.view));
         },
         Lane::Terminal),
-    command<AckArgs>(
+    // The page reads nothing of its answer but that it came: the answer goes out of order, so
+    // the acknowledgements of a flood never cut its batches of output short.
+    answered_out_of_order(command<AckArgs>(
         "ack_terminal_output", Mode::Sync,
         [](CommandContext& ctx, const AckArgs& args) -> CommandResult {
           return answer_of(terminal::ack_terminal_output(ctx.state.get<TerminalState>(), args.id, args.view, args.seq));
         },
-        Lane::Terminal),
+        Lane::Terminal)),
 };
 
 }  // namespace

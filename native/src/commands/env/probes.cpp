@@ -81,17 +81,28 @@ SoftwareStatus probe_command(std::string_view program, const std::vector<std::st
 }
 
 // The first candidate, in list order, that gives an installed tool; else the missing status
-// (no path). The candidates run side by side, so a failing first one costs no extra time.
+// (no path). The candidates run side by side, so a failing first one costs no extra time. One
+// that is not on PATH runs nothing, and the first that is runs on this thread: a thread's start
+// is paid only for a second one, as the environment check starts many probes at once.
 SoftwareStatus probe_candidates(std::string_view name, const std::vector<ProbeCandidate>& candidates) {
-  // Where no thread can be started a candidate runs when its result is asked for.
-  std::vector<std::future<SoftwareStatus>> runs;
+  std::vector<const ProbeCandidate*> on_path;
   for (const auto& candidate : candidates) {
-    runs.push_back(std::async(std::launch::async | std::launch::deferred,
-                              [&] { return probe_command(candidate.program, candidate.args, name); }));
+    if (platform::find_executable(candidate.program)) on_path.push_back(&candidate);
+  }
+  if (on_path.empty()) return missing_status(name);
+  const auto run = [name](const ProbeCandidate* candidate) {
+    return probe_command(candidate->program, candidate->args, name);
+  };
+  // Where no thread can be started a candidate runs when its result is asked for.
+  std::vector<std::future<SoftwareStatus>> others;
+  for (std::size_t i = 1; i < on_path.size(); ++i) {
+    others.push_back(std::async(std::launch::async | std::launch::deferred, run, on_path[i]));
   }
   std::optional<SoftwareStatus> first;
-  for (auto& run : runs) {
-    SoftwareStatus status = run.get();
+  SoftwareStatus status = run(on_path.front());
+  if (status.installed) first = std::move(status);
+  for (auto& other : others) {
+    status = other.get();
     if (status.installed && !first) first = std::move(status);
   }
   return first ? *first : missing_status(name);

@@ -6,10 +6,10 @@
 
 #include "base/http_status.hpp"
 #include "base/text.hpp"
+#include "installer/downloader/background_sha256.hpp"
 #include "platform/build_settings.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/path_text.hpp"
-#include "platform/sha256.hpp"
 #include "platform/whole_file.hpp"
 
 namespace mireval::installer {
@@ -44,7 +44,7 @@ Attempt try_address(const std::string& url, const InstallerSources& sources, con
   request.total_timeout = platform::setting_seconds(settings::INSTALLER_TIMEOUT_S, 300);
 
   std::optional<platform::OutputFile> file;
-  platform::Sha256 digest;               // of the body, as it arrives: no second pass over the file
+  BackgroundSha256 digest;               // of the body, as it arrives: no second pass over the file
   std::optional<std::string> own_error;  // set when the attempt stopped the transfer itself
   auto on_head = [&](const platform::HttpResponseHead& head) {
     if (head.status < 200 || head.status > 299) {
