@@ -174,8 +174,9 @@ std::function<bool()> load_document(const std::wstring& uri, bool user, COREWEBV
   };
 }
 
+// The runtime reports a navigation started through its Navigate call as the user's.
 std::function<bool()> load_start_page() {
-  return load_document(session().start_uri, false, COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT);
+  return load_document(session().start_uri, true, COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT);
 }
 
 void post_message(const Json& step) {
