@@ -31,6 +31,8 @@ class FileLock : public FileHandle {
 
  private:
   using FileHandle::FileHandle;
+  // Opens the file again and blocks until the lock is ours: flock or LockFileEx, per system.
+  static std::expected<FileLock, OsError> wait_for(const std::filesystem::path& path);
 };
 
 }  // namespace mireval::platform

@@ -25,12 +25,7 @@ std::expected<std::optional<FileLock>, OsError> FileLock::try_acquire(const std:
   return std::unexpected(last_os_error());
 }
 
-std::expected<FileLock, OsError> FileLock::acquire(const std::filesystem::path& path,
-                                                   const std::function<void()>& on_wait) {
-  auto tried = try_acquire(path);
-  if (!tried) return std::unexpected(tried.error());
-  if (*tried) return std::move(**tried);
-  if (on_wait) on_wait();
+std::expected<FileLock, OsError> FileLock::wait_for(const std::filesystem::path& path) {
   const int fd = open_lock_file(path);
   if (fd < 0) return std::unexpected(last_os_error());
   FileLock lock(fd);

@@ -31,12 +31,7 @@ std::expected<std::optional<FileLock>, OsError> FileLock::try_acquire(const std:
   return std::unexpected(last_os_error());
 }
 
-std::expected<FileLock, OsError> FileLock::acquire(const std::filesystem::path& path,
-                                                   const std::function<void()>& on_wait) {
-  auto tried = try_acquire(path);
-  if (!tried) return std::unexpected(tried.error());
-  if (*tried) return std::move(**tried);
-  if (on_wait) on_wait();
+std::expected<FileLock, OsError> FileLock::wait_for(const std::filesystem::path& path) {
   HANDLE file = open_lock_file(path);
   if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error());
   FileLock lock(reinterpret_cast<std::intptr_t>(file));

@@ -108,8 +108,9 @@ bool is_navigation_key(unsigned virtual_key, bool ctrl, bool alt) {
   }
 }
 
-bool allows_navigation(std::string_view uri, NavigationKind kind, bool user_initiated) {
-  return is_local_uri(uri) && kind == NavigationKind::NewDocument && !user_initiated;
+bool allows_navigation(std::string_view uri, NavigationKind kind, bool user_initiated, bool by_host) {
+  const bool new_document = kind == NavigationKind::NewDocument || kind == NavigationKind::Unknown;
+  return is_local_uri(uri) && new_document && (by_host || !user_initiated);
 }
 
 }  // namespace mireval::webview::win32

@@ -60,14 +60,17 @@ std::string local_only_script(std::string_view script);
 // are held down). Shift changes none.
 bool is_navigation_key(unsigned virtual_key, bool ctrl, bool alt);
 
-// What a navigation of the view is, as the view reports it.
-enum class NavigationKind { NewDocument, Reload, BackOrForward };
+// What a navigation of the view is, as the view reports it; Unknown from a runtime too old to
+// report it.
+enum class NavigationKind { NewDocument, Reload, BackOrForward, Unknown };
 
-// Whether the view may go where a navigation leads: only to a new document of the local origin
-// that the page's own script opens. Anything the user starts (a reload from a menu, back or
-// forward with the mouse's buttons or a swipe, a link's own navigation, a dropped link) would
-// throw the page's state away, and the running terminal sessions with it; other origins never
-// get the page's window.
-bool allows_navigation(std::string_view uri, NavigationKind kind, bool user_initiated);
+// Whether the view may go where a navigation leads: only to a new document of the local origin,
+// opened by this backend (the start page) or by the page's own script. Anything the user starts
+// (a reload from a menu, back or forward with the mouse's buttons or a swipe, a link's own
+// navigation, a dropped link) would throw the page's state away, and the running terminal
+// sessions with it; other origins never get the page's window. The view counts a navigation
+// started through its own API as the user's, so `by_host` tells the start page apart; an
+// unknown kind counts as a new document, which leaves the user's own navigations refused.
+bool allows_navigation(std::string_view uri, NavigationKind kind, bool user_initiated, bool by_host);
 
 }  // namespace mireval::webview::win32

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mireval/build_settings.hpp"
@@ -53,6 +54,7 @@ struct Host {
   int exit_code = 0;
   std::string failure;  // why start-up failed; the loop then ends
   std::string script;   // the last batch's script, its memory kept for the next
+  bool start_page_pending = false;  // Navigate was called; its NavigationStarting is still to come
 };
 
 using platform::hresult_text;
@@ -171,14 +173,14 @@ HRESULT on_message(Host& host, ICoreWebView2WebMessageReceivedEventArgs* args) {
   return S_OK;
 }
 
-// A runtime too old to say counts the navigation as a reload: refused, like everything but a
-// new document of the page's own.
+// Unknown from a runtime too old to say (before 2022): counting that as a reload would refuse
+// the start page too and leave the window blank.
 NavigationKind navigation_kind(ICoreWebView2NavigationStartingEventArgs* args) {
   auto with_kind =
       ComPtr<ICoreWebView2NavigationStartingEventArgs>::share(args).query<ICoreWebView2NavigationStartingEventArgs3>(
           IID_ICoreWebView2NavigationStartingEventArgs3);
   COREWEBVIEW2_NAVIGATION_KIND kind = COREWEBVIEW2_NAVIGATION_KIND_RELOAD;
-  if (!with_kind || FAILED(with_kind->get_NavigationKind(&kind))) return NavigationKind::Reload;
+  if (!with_kind || FAILED(with_kind->get_NavigationKind(&kind))) return NavigationKind::Unknown;
   switch (kind) {
     case COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT: return NavigationKind::NewDocument;
     case COREWEBVIEW2_NAVIGATION_KIND_BACK_OR_FORWARD: return NavigationKind::BackOrForward;
@@ -225,8 +227,10 @@ void add_handlers(Host& host) {
   ICoreWebView2* view = host.view.get();
   view->add_NavigationStarting(make_handler<ICoreWebView2NavigationStartingEventHandler>(
                                    IID_ICoreWebView2NavigationStartingEventHandler, "a navigation",
-                                   [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-                                     if (!allows_navigation(uri_of(args), navigation_kind(args), user_initiated(args)))
+                                   [&host](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                                     const bool by_host = std::exchange(host.start_page_pending, false);
+                                     if (!allows_navigation(uri_of(args), navigation_kind(args), user_initiated(args),
+                                                            by_host))
                                        args->put_Cancel(TRUE);
                                      return S_OK;
                                    })
@@ -280,7 +284,9 @@ std::vector<std::string> local_page_scripts(const Host& host) {
 void navigate(Host& host) {
   if (!host.view) return;  // the window went meanwhile
   const std::string address = start_address(host.settings->window.url);
+  host.start_page_pending = true;
   if (HRESULT result = host.view->Navigate(platform::to_wide(address).c_str()); FAILED(result)) {
+    host.start_page_pending = false;
     fail(host, fmt::format("cannot open {}: {}", address, hresult_text(result)));
   }
 }

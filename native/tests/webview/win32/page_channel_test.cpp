@@ -120,27 +120,35 @@ TEST(WebView2PageChannel, KeysThatReloadOrNavigateAreTheViewsNot) {
   }
 }
 
-TEST(WebView2PageChannel, OnlyThePagesOwnScriptOpensDocumentsOfItsOrigin) {
+TEST(WebView2PageChannel, OnlyTheStartPageAndThePagesOwnScriptOpenDocumentsOfItsOrigin) {
   struct Case {
     const char* what;
     const char* uri;
     NavigationKind kind;
     bool user;
+    bool by_host;
     bool allowed;
   };
+  const char* page = "http://mireval.localhost/user";
+  const char* root = "http://mireval.localhost/";
+  using enum NavigationKind;
   const Case cases[] = {
-      {"the start page, or the page's script", "http://mireval.localhost/user", NavigationKind::NewDocument, false,
-       true},
-      {"a link the user follows", "http://mireval.localhost/user", NavigationKind::NewDocument, true, false},
-      {"a reload from the view's menu", "http://mireval.localhost/", NavigationKind::Reload, true, false},
-      {"a reload by script", "http://mireval.localhost/", NavigationKind::Reload, false, false},
-      {"back with the mouse's button or a swipe", "http://mireval.localhost/", NavigationKind::BackOrForward, true,
-       false},
-      {"a script sending the page elsewhere", "https://example.com/", NavigationKind::NewDocument, false, false},
-      {"a dropped link", "https://example.com/", NavigationKind::NewDocument, true, false},
-      {"a dropped file", "file:///C:/Users/a.txt", NavigationKind::NewDocument, true, false},
+      // The view reports a navigation through its own API as the user's.
+      {"the start page", page, NewDocument, true, true, true},
+      {"the start page on a runtime that cannot tell the kind", page, Unknown, true, true, true},
+      {"the page's script", page, NewDocument, false, false, true},
+      {"a link the user follows", page, NewDocument, true, false, false},
+      {"a link the user follows, the kind unknown", page, Unknown, true, false, false},
+      {"a reload from the view's menu", root, Reload, true, false, false},
+      {"a reload by script", root, Reload, false, false, false},
+      {"back with the mouse's button or a swipe", root, BackOrForward, true, false, false},
+      {"back with the mouse's button, the kind unknown", root, Unknown, true, false, false},
+      {"a script sending the page elsewhere", "https://example.com/", NewDocument, false, false, false},
+      {"a dropped link", "https://example.com/", NewDocument, true, false, false},
+      {"a dropped file", "file:///C:/Users/a.txt", NewDocument, true, false, false},
+      {"the start page's navigation sent elsewhere", "https://example.com/", NewDocument, true, true, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(allows_navigation(c.uri, c.kind, c.user), c.allowed) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(allows_navigation(c.uri, c.kind, c.user, c.by_host), c.allowed) << c.what;
 }
 
 }  // namespace

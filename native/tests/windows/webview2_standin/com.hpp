@@ -106,6 +106,11 @@ class ComObject {
   Interface* get() { return reinterpret_cast<Interface*>(&header_); }
   static Self* from(Interface* p) { return static_cast<Self*>(reinterpret_cast<ComObject*>(p)); }
 
+ protected:
+  // Answers only these of its interfaces, as an older runtime's object would.
+  void answer_only(std::span<const IID> iids) { header_.iids = iids; }
+
+ public:
   // A new object, the one reference owned by the result.
   template <class... Args>
   static Ref<Interface> make(Args&&... args) {

@@ -248,8 +248,13 @@ class NavigationStartingArgs : public ComObject<NavigationStartingArgs, ICoreWeb
   static constexpr const char* kName = "ICoreWebView2NavigationStartingEventArgs";
   static constexpr std::span<const IID> kIids = kNavigationStartingArgsIids;
   static void fill(ICoreWebView2NavigationStartingEventArgs3Vtbl& t);
-  NavigationStartingArgs(std::wstring uri, UINT64 id, bool user, COREWEBVIEW2_NAVIGATION_KIND kind)
-      : uri(std::move(uri)), id(id), user(user), kind(kind) {}
+  // Without `reports_kind`, as a runtime from before the navigation's kind: no interface that
+  // reports it.
+  NavigationStartingArgs(std::wstring uri, UINT64 id, bool user, COREWEBVIEW2_NAVIGATION_KIND kind,
+                         bool reports_kind = true)
+      : uri(std::move(uri)), id(id), user(user), kind(kind) {
+    if (!reports_kind) answer_only(std::span(kNavigationStartingArgsIids).first(2));
+  }
   std::wstring uri;
   UINT64 id;
   bool user;

@@ -141,7 +141,8 @@ COREWEBVIEW2_NAVIGATION_KIND navigation_kind_named(const std::string& name) {
 bool navigation_starting(const std::wstring& uri, bool user,
                          COREWEBVIEW2_NAVIGATION_KIND kind = COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT) {
   WebView* webview = session().webview;
-  auto args = NavigationStartingArgs::make(uri, ++player().navigation_id, user, kind);
+  auto args =
+      NavigationStartingArgs::make(uri, ++player().navigation_id, user, kind, session().reports_navigation_kind);
   raise<ICoreWebView2NavigationStartingEventHandler>(
       webview->events, "NavigationStarting", reinterpret_cast<ICoreWebView2*>(webview->get()),
       reinterpret_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
@@ -174,8 +175,9 @@ std::function<bool()> load_document(const std::wstring& uri, bool user, COREWEBV
   };
 }
 
+// The runtime reports a navigation started through its Navigate call as the user's.
 std::function<bool()> load_start_page() {
-  return load_document(session().start_uri, false, COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT);
+  return load_document(session().start_uri, true, COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT);
 }
 
 void post_message(const Json& step) {
@@ -362,6 +364,7 @@ void start_player() {
   s.playing = true;
   static const Json kNone = Json::array();
   const Json* instances = s.script.contains("instances") ? &s.script["instances"] : &kNone;
+  s.reports_navigation_kind = s.script.value("navigation_kind", true);
   const auto index = static_cast<std::size_t>(s.instance - 1);
   player().steps = index < instances->size() ? &(*instances)[index] : &kNone;
   // A wait step is looked at again now and then, so that one that never ends times out.

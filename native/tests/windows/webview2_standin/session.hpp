@@ -18,6 +18,8 @@ struct Session {
   WebView* webview = nullptr;
   Ref<ICoreWebView2_27> webview_ref;
   std::wstring start_uri;
+  // False plays a runtime too old to report a navigation's kind ("navigation_kind": false).
+  bool reports_navigation_kind = true;
   bool playing = false;
   // Every text the backend sent towards the page (scripts run, messages posted), in order.
   std::vector<std::string> sent;

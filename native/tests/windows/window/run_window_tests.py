@@ -269,20 +269,33 @@ NAVIGATION_CASES = [
 ]
 
 
-def test_navigation_stays_in_the_page(args, root):
+def run_navigation_cases(args, root, reports_kind):
+    """Plays the start page (which the runtime reports as the user's) and NAVIGATION_CASES, and
+    checks what was refused."""
     steps = [{"step": "load"}]
     steps += [{"step": "navigate", "uri": uri, "user": user, "kind": kind} for _, uri, user, kind, _ in NAVIGATION_CASES]
     # A middle click, or a link with a target, asks for a new window.
     steps += [{"step": "new-window", "uri": "https://example.com/shop?from=account"}]
     folder = TestFolder(root, args.agent, args.standin)
-    run = folder.run({"instances": [steps]})
+    run = folder.run({"instances": [steps], "navigation_kind": reports_kind})
     check_clean(run)
-    outcomes = [line["cancelled"] for line in run.events("navigation")][1:]
+    start, *outcomes = [line["cancelled"] for line in run.events("navigation")]
+    check(run, not start, "the start page loads")
     wrong = [name for (name, *_, refused), cancelled in zip(NAVIGATION_CASES, outcomes) if cancelled != refused]
     check(run, len(outcomes) == len(NAVIGATION_CASES) and not wrong, f"navigations: {wrong}")
+    return run, folder
+
+
+def test_navigation_stays_in_the_page(args, root):
+    run, folder = run_navigation_cases(args, root, reports_kind=True)
     (window,) = run.events("new-window")
     check(run, window["handled"] and not window["given_a_view"], "no second window")
     check(run, folder.opened_urls() == ["https://example.com/shop?from=account"], "the browser gets the new window")
+
+
+def test_a_runtime_that_cannot_tell_the_kind_refuses_the_same(args, root):
+    # Before the runtime reported a navigation's kind, only the user flag tells them apart.
+    run_navigation_cases(args, root, reports_kind=False)
 
 
 def test_a_new_document_starts_the_bridge_afresh(args, root):
