@@ -52,8 +52,8 @@ struct Host {
   ComPtr<ICoreWebView2Controller> controller;
   ComPtr<ICoreWebView2> view;
   int exit_code = 0;
-  std::string failure;  // why start-up failed; the loop then ends
-  std::string script;   // the last batch's script, its memory kept for the next
+  std::string failure;              // why start-up failed; the loop then ends
+  std::string script;               // the last batch's script, its memory kept for the next
   bool start_page_pending = false;  // Navigate was called; its NavigationStarting is still to come
 };
 
@@ -225,17 +225,17 @@ void configure_settings(ICoreWebView2* view) {
 void add_handlers(Host& host) {
   EventRegistrationToken token{};
   ICoreWebView2* view = host.view.get();
-  view->add_NavigationStarting(make_handler<ICoreWebView2NavigationStartingEventHandler>(
-                                   IID_ICoreWebView2NavigationStartingEventHandler, "a navigation",
-                                   [&host](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-                                     const bool by_host = std::exchange(host.start_page_pending, false);
-                                     if (!allows_navigation(uri_of(args), navigation_kind(args), user_initiated(args),
-                                                            by_host))
-                                       args->put_Cancel(TRUE);
-                                     return S_OK;
-                                   })
-                                   .get(),
-                               &token);
+  view->add_NavigationStarting(
+      make_handler<ICoreWebView2NavigationStartingEventHandler>(
+          IID_ICoreWebView2NavigationStartingEventHandler, "a navigation",
+          [&host](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+            const bool by_host = std::exchange(host.start_page_pending, false);
+            if (!allows_navigation(uri_of(args), navigation_kind(args), user_initiated(args), by_host))
+              args->put_Cancel(TRUE);
+            return S_OK;
+          })
+          .get(),
+      &token);
   view->add_NewWindowRequested(make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
                                    IID_ICoreWebView2NewWindowRequestedEventHandler, "a new window",
                                    [&host](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
