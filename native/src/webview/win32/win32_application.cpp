@@ -173,8 +173,8 @@ HRESULT on_message(Host& host, ICoreWebView2WebMessageReceivedEventArgs* args) {
   return S_OK;
 }
 
-// Unknown from a runtime too old to say (before 2022): counting that as a reload would refuse
-// the start page too and leave the window blank.
+// Unknown from a runtime too old to say: counting that as a reload would refuse the start page
+// too and leave the window blank.
 NavigationKind navigation_kind(ICoreWebView2NavigationStartingEventArgs* args) {
   auto with_kind =
       ComPtr<ICoreWebView2NavigationStartingEventArgs>::share(args).query<ICoreWebView2NavigationStartingEventArgs3>(
