@@ -69,15 +69,20 @@ struct ProbeCandidate {
   std::vector<std::string> args;
 };
 
-// Missing when `program` is not on PATH (nothing is run); else "cmd" "/C" program args...:
-// installed on exit code 0 with the version of its output, not installed otherwise; the path
-// that was found is kept in both cases.
+// "cmd" "/C" program args... for a program found on PATH at `found`: installed on exit code 0
+// with the version of its output, not installed otherwise; the path found is kept in both cases.
+SoftwareStatus run_found(std::string_view program, const fs::path& found, const std::vector<std::string>& args,
+                         std::string_view name) {
+  std::vector<std::string> cmd_args{"/C", std::string(program)};
+  cmd_args.insert(cmd_args.end(), args.begin(), args.end());
+  return status_of_run(name, platform::path_text(found), run_probe("cmd", std::move(cmd_args)));
+}
+
+// Missing when `program` is not on PATH (nothing is run); else run_found.
 SoftwareStatus probe_command(std::string_view program, const std::vector<std::string>& args, std::string_view name) {
   const auto found = platform::find_executable(program);
   if (!found) return missing_status(name);
-  std::vector<std::string> cmd_args{"/C", std::string(program)};
-  cmd_args.insert(cmd_args.end(), args.begin(), args.end());
-  return status_of_run(name, platform::path_text(*found), run_probe("cmd", std::move(cmd_args)));
+  return run_found(program, *found, args, name);
 }
 
 // The first candidate, in list order, that gives an installed tool; else the missing status
@@ -85,21 +90,25 @@ SoftwareStatus probe_command(std::string_view program, const std::vector<std::st
 // that is not on PATH runs nothing, and the first that is runs on this thread: a thread's start
 // is paid only for a second one, as the environment check starts many probes at once.
 SoftwareStatus probe_candidates(std::string_view name, const std::vector<ProbeCandidate>& candidates) {
-  std::vector<const ProbeCandidate*> on_path;
+  struct OnPath {
+    const ProbeCandidate* candidate;
+    fs::path found;
+  };
+  std::vector<OnPath> on_path;
   for (const auto& candidate : candidates) {
-    if (platform::find_executable(candidate.program)) on_path.push_back(&candidate);
+    if (auto found = platform::find_executable(candidate.program)) on_path.push_back({&candidate, std::move(*found)});
   }
   if (on_path.empty()) return missing_status(name);
-  const auto run = [name](const ProbeCandidate* candidate) {
-    return probe_command(candidate->program, candidate->args, name);
+  const auto run = [name](const OnPath* one) {
+    return run_found(one->candidate->program, one->found, one->candidate->args, name);
   };
   // Where no thread can be started a candidate runs when its result is asked for.
   std::vector<std::future<SoftwareStatus>> others;
   for (std::size_t i = 1; i < on_path.size(); ++i) {
-    others.push_back(std::async(std::launch::async | std::launch::deferred, run, on_path[i]));
+    others.push_back(std::async(std::launch::async | std::launch::deferred, run, &on_path[i]));
   }
   std::optional<SoftwareStatus> first;
-  SoftwareStatus status = run(on_path.front());
+  SoftwareStatus status = run(&on_path.front());
   if (status.installed) first = std::move(status);
   for (auto& other : others) {
     status = other.get();

@@ -13,13 +13,16 @@ BackgroundSha256::BackgroundSha256() {
   }
 }
 
-BackgroundSha256::~BackgroundSha256() {
+BackgroundSha256::~BackgroundSha256() { stop_worker(); }
+
+void BackgroundSha256::stop_worker() {
+  if (!worker_.joinable()) return;
   {
     std::lock_guard lock(mutex_);
     finishing_ = true;
   }
   changed_.notify_all();
-  if (worker_.joinable()) worker_.join();
+  worker_.join();
 }
 
 void BackgroundSha256::update(std::string_view piece) {
@@ -49,14 +52,7 @@ void BackgroundSha256::hash_waiting_pieces() {
 }
 
 std::string BackgroundSha256::finish_hex() {
-  if (worker_.joinable()) {
-    {
-      std::lock_guard lock(mutex_);
-      finishing_ = true;
-    }
-    changed_.notify_all();
-    worker_.join();
-  }
+  stop_worker();
   return digest_.finish_hex();
 }
 

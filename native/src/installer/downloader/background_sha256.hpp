@@ -31,6 +31,8 @@ class BackgroundSha256 {
 
  private:
   void hash_waiting_pieces();
+  // Lets the hashing thread hash what waits, then joins it; nothing when it is not running.
+  void stop_worker();
 
   platform::Sha256 digest_;
   std::mutex mutex_;
