@@ -3,6 +3,7 @@
 questions and tracks the mouse, with real pointer buttons and keys: coming back to the workbench
 sends the shell nothing, a right click belongs to the program that tracks the mouse, one key
 leads the focus out of the terminal, and the tab strip and its captions at 1366 and 800 px."""
+import contextlib
 import os
 import re
 import sys
@@ -101,18 +102,25 @@ def session_env(root):
     return env
 
 
-def test_coming_back_sends_the_shell_nothing(args, root):
+@contextlib.contextmanager
+def agent_told(args, root, command, answer):
+    """A window with one agent's tab, the agent told `command` and its row `answer` drawn:
+    yields the session, its driver and the home folder."""
     env = session_env(root)
-    home = env["HOME"]
     with Session(args.agent, env) as session:
         driver = enter_workbench(session)
         start_agent(driver, root)
         wait_for_row(driver, lambda row: row == "AGENT ready")
+        type_line(driver, command)
+        wait_for_row(driver, lambda row: row == answer)
+        yield session, driver, env["HOME"]
+
+
+def test_coming_back_sends_the_shell_nothing(args, root):
+    with agent_told(args, root, "queries", "AGENT asked") as (session, driver, home):
         # The questions asked live are answered.
-        type_line(driver, "queries")
-        wait_for_row(driver, lambda row: row == "AGENT asked")
         answers = raw(home, "answers.raw")
-        assert "\x1b[?1;2c" in answers and re.search(r"\x1b\[\d+;\d+R", answers), (repr(answers), shown_rows(driver), os.listdir(home))
+        assert "\x1b[?1;2c" in answers and re.search(r"\x1b\[\d+;\d+R", answers), repr(answers)
         type_line(driver, "record")
         wait_for_row(driver, lambda row: row == "SHELL records")
         wait_until(lambda: os.path.exists(os.path.join(home, "shell.raw")), message="the shell does not record")
@@ -135,14 +143,7 @@ MOUSE_PRESS = re.compile(r"\x1b\[<2;\d+;\d+M")
 
 
 def test_a_right_click_belongs_to_the_program_that_tracks_the_mouse(args, root):
-    env = session_env(root)
-    home = env["HOME"]
-    with Session(args.agent, env) as session:
-        driver = enter_workbench(session)
-        start_agent(driver, root)
-        wait_for_row(driver, lambda row: row == "AGENT ready")
-        type_line(driver, "mouse")
-        wait_for_row(driver, lambda row: row == "AGENT tracks the mouse")
+    with agent_told(args, root, "mouse", "AGENT tracks the mouse") as (session, driver, home):
         point = on_screen(driver, TERMINAL)
 
         # A right click: reported to the program once, and no menu, the page's or the engine's.
@@ -177,14 +178,7 @@ def focused(driver):
 
 
 def test_one_key_leads_out_of_the_terminal(args, root):
-    env = session_env(root)
-    home = env["HOME"]
-    with Session(args.agent, env) as session:
-        driver = enter_workbench(session)
-        start_agent(driver, root)
-        wait_for_row(driver, lambda row: row == "AGENT ready")
-        type_line(driver, "keys")
-        wait_for_row(driver, lambda row: row == "AGENT records keys")
+    with agent_told(args, root, "keys", "AGENT records keys") as (session, driver, home):
         area = focused(driver)
         assert "xterm-helper-textarea" in area[2] and "F6" in area[1], area
 

@@ -73,7 +73,7 @@ export function outputWriter(target: WriteTarget, maxLength = MAX_WRITE_LENGTH):
   let hidden = false;
   let awaitingReplay = false;
   let live = true;
-  // Waiting for the write in flight, when nothing is waiting behind it.
+  // Called once the write in flight has been parsed.
   let inFlight: (() => void)[] = [];
 
   const updateShownBusy = () => {
