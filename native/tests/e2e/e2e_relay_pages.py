@@ -14,6 +14,7 @@ from selenium.webdriver.support.select import Select
 from selenium.webdriver.support.ui import WebDriverWait
 
 from e2e_user import PASTE, RECORD, SHOP_URL, Relay, api
+from fake_relay import refusal, unauthorized
 from page_support import ORIGIN, button, page_main, path_of, set_viewport_width, wait_for_shell
 from window_support import Session
 
@@ -283,6 +284,35 @@ def test_register_log_in_account_keys_models_and_a_second_account(args, root):
             for trace in ("alice", alice.aff_code, "$22.50", "main", "solo"):
                 assert trace not in page.text(), trace
             page.shot("second-account")
+
+
+def test_a_forced_sign_out_on_the_keys_page(args, root):
+    with Relay(root) as services:
+        relay = services.relay
+        alice = relay.add_account("alice@qq.com", "secret-1")
+        relay.add_key(alice, "main", group_id=1)
+        with Session(args.agent, services.env) as session:
+            page = Pages(session, args.shots)
+            page.go("/sub2api")
+            page.log_in("alice@qq.com", "secret-1")
+            page.follow("API Key")
+            page.wait_path("/sub2api/keys")
+            page.wait(lambda: page.driver.find_elements(By.XPATH, '//main//li[@aria-label="main"]'))
+            page.driver.find_element(By.CSS_SELECTOR, 'input[aria-label="Key 名称"]').send_keys("新的 Key")
+            page.wait(lambda: len(page.driver.find_elements(By.CSS_SELECTOR, 'select[aria-label="分组"] option')) > 1)
+            Select(page.driver.find_element(By.CSS_SELECTOR, 'select[aria-label="分组"]')).select_by_visible_text("claude")
+            # A deletion whose token is refused, and then its renewal: the sign-in ends here.
+            relay.fail_next("DELETE", api(r"/keys/\d+"), unauthorized())
+            relay.fail_next("POST", api("/auth/refresh"), refusal("refresh token revoked", 401))
+            page.button("删除", page.row("main")).click()
+            page.wait_links(["登录", "注册"])
+            page.wait_text("登录已过期，请重新登录")
+            for width in (1366, 800):
+                set_viewport_width(page.driver, width)
+                page.shot(f"keys-signed-out-{width}")
+                assert "加载中" not in page.text(), page.text()
+                assert not page.button("创建").is_enabled()
+            assert not relay.requests("POST", api("/keys"))
 
 
 if __name__ == "__main__":

@@ -558,6 +558,34 @@ def test_long_texts_stay_in_their_cards(args, root):
             assert not faults, faults
 
 
+# A proxy's own page, minified: not one blank in it.
+MINIFIED_PAGE = "<html><head><title>502</title><style>" + "body{margin:0;color:#333}" * 20 + "</style></head></html>"
+# Where the error box stands: inside the window and holding its text.
+ERROR_BOX = """const box = document.querySelector('main [role="alert"]');
+if (!box) return null;
+return {text: box.textContent, inside: box.getBoundingClientRect().right <= innerWidth + 0.5,
+        holds: box.scrollWidth <= box.clientWidth + 1, page: document.documentElement.scrollWidth <= innerWidth + 1};"""
+
+
+def test_a_long_error_wraps_in_its_box(args, root):
+    with Relay(root) as services:
+        relay = services.relay
+        relay.add_account("alice@qq.com", "secret-1")
+        with Session(args.agent, services.env) as session:
+            page = Page(session, args.shots)
+            page.open()
+            page.log_in("alice@qq.com", "secret-1")
+            relay.fail_next("GET", api("/usage/dashboard/stats"), Reply.text(MINIFIED_PAGE, 502, "text/html"))
+            page.click("刷新")
+            page.wait(lambda: page.driver.execute_script(ERROR_BOX))
+            for width in (1366, 800):
+                set_viewport_width(page.driver, width)
+                box = page.driver.execute_script(ERROR_BOX)
+                page.shot(f"long-error-{width}")
+                assert "Invalid response: <html>" in box["text"] and " " not in box["text"].split("response: ")[1], box
+                assert box["inside"] and box["holds"] and box["page"], (width, box)
+
+
 def choose_folder(page):
     page.click("浏览")
     page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, "main input[type=text]"))

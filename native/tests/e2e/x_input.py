@@ -37,7 +37,7 @@ x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POI
 
 IS_VIEWABLE = 2
 # Keysyms of the keys the tests press.
-KEYS = {"Escape": 0xFF1B, "Tab": 0xFF09, "F5": 0xFFC2, "BackSpace": 0xFF08, "Left": 0xFF51, "Right": 0xFF53, "r": 0x72,
+KEYS = {"Escape": 0xFF1B, "Tab": 0xFF09, "F5": 0xFFC2, "F6": 0xFFC3, "z": 0x7A, "BackSpace": 0xFF08, "Left": 0xFF51, "Right": 0xFF53, "r": 0x72,
         "Control": 0xFFE3, "Shift": 0xFFE1, "Alt": 0xFFE9}
 
 # A window can go between listing it and asking for its attributes: Xlib's default handler of

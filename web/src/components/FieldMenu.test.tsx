@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { ReactNode } from "react";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { FIELD_MENU_HEIGHT, FIELD_MENU_WIDTH, FieldMenu, fieldMenuPosition } from "./FieldMenu";
+import { FieldMenu } from "./FieldMenu";
 import { installFakeBridge, type FakeBridge } from "../test/fakeBridge";
 
 let bridge: FakeBridge;
@@ -72,8 +72,10 @@ describe("the field menu", () => {
     expect(screen.queryByRole("menu")).toBeNull();
   });
 
-  it("stays inside the window near its right and bottom edges", () => {
-    expect(fieldMenuPosition(790, 590, 800, 600)).toEqual({ x: 800 - FIELD_MENU_WIDTH, y: 600 - FIELD_MENU_HEIGHT });
-    expect(fieldMenuPosition(10, 20, 800, 600)).toEqual({ x: 10, y: 20 });
+  it("opens at the pointer", async () => {
+    page(<input aria-label="field" defaultValue="hello" />);
+    await rightClick(screen.getByLabelText("field"));
+    const menu = screen.getByRole("menu");
+    expect([menu.style.left, menu.style.top]).toEqual(["20px", "30px"]);
   });
 });

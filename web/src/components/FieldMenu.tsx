@@ -2,10 +2,6 @@ import { useCallback, useEffect, useState } from "react";
 import { clipboard } from "../bridge";
 import { PopupMenu, type PopupMenuItem } from "./PopupMenu";
 
-/** The size the menu is taken to have when it is placed: four items. */
-export const FIELD_MENU_WIDTH = 112;
-export const FIELD_MENU_HEIGHT = 152;
-
 // The input types whose text the user edits; buttons, boxes and pickers get no menu.
 const TEXT_TYPES = new Set(["text", "email", "password", "search", "url", "tel", "number"]);
 
@@ -33,14 +29,6 @@ function safeSelection(field: TextField): { selectionStart: number | null; selec
   } catch {
     return { selectionStart: null, selectionEnd: null };
   }
-}
-
-/** The menu's corner in the window for a pointer at (x, y): moved left and up to stay inside it. */
-export function fieldMenuPosition(x: number, y: number, width: number, height: number) {
-  return {
-    x: Math.max(0, Math.min(x, width - FIELD_MENU_WIDTH)),
-    y: Math.max(0, Math.min(y, height - FIELD_MENU_HEIGHT)),
-  };
 }
 
 // Edits go through the engine's own editing commands: they act on the field's selection
@@ -105,8 +93,7 @@ export function FieldMenu() {
       if (event.defaultPrevented || !field) return;
       event.preventDefault();
       field.focus();
-      const at = fieldMenuPosition(event.clientX, event.clientY, window.innerWidth, window.innerHeight);
-      setMenu({ field, ...at, selection: selectedText(field) });
+      setMenu({ field, x: event.clientX, y: event.clientY, selection: selectedText(field) });
     };
     document.addEventListener("contextmenu", onContextMenu);
     return () => document.removeEventListener("contextmenu", onContextMenu);

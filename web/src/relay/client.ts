@@ -11,8 +11,11 @@ import type { ModelEntry } from "./types";
 /** The access token is renewed before a call when it expires within this many milliseconds. */
 export const TOKEN_REFRESH_MARGIN_MS = 120_000;
 
+/** What the pages say once the sign-in has ended (also after a refused renewal). */
+export const SIGNED_OUT_TEXT = "登录已过期，请重新登录";
+
 /** The failure of a call that needs a sign-in when there is none (also after a refused renewal). */
-const signedOutFailure = () => new ApiError("登录已过期，请重新登录", 401);
+const signedOutFailure = () => new ApiError(SIGNED_OUT_TEXT, 401);
 
 export type HttpMethod = "GET" | "POST" | "PUT" | "DELETE" | "PATCH";
 

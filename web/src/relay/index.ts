@@ -1,6 +1,7 @@
 // The relay client, the sign-in state and the account actions that several pages share.
 export { ApiError } from "./apiError";
 export {
+  SIGNED_OUT_TEXT,
   TOKEN_REFRESH_MARGIN_MS,
   callRelay,
   currentAccessToken,

@@ -9,6 +9,8 @@ import { useCopyFeedback } from "../../components/useCopyFeedback";
 import {
   maskKey,
   reloadRelayKeys,
+  SIGNED_OUT_TEXT,
+  useAuthStore,
   useKeyChanges,
   useRelayAccountStore,
   type RelayGroup,
@@ -35,9 +37,14 @@ export function RelayKeysPage() {
   const apiKeys = useRelayAccountStore((state) => state.apiKeys);
   const apiKeyTotal = useRelayAccountStore((state) => state.apiKeyTotal);
   const groups = useRelayAccountStore((state) => state.groups);
+  const signedIn = useAuthStore((state) => Boolean(state.token));
   const { copy, caption } = useCopyFeedback();
   const [name, setName] = useState("");
-  const [groupId, setGroupId] = useState<number | null>(null);
+  const [chosenGroupId, setGroupId] = useState<number | null>(null);
+  // A group chosen from a list that has since gone (a sign-out empties it) is no choice.
+  const groupId = groups?.some((group) => group.id === chosenGroupId) ? chosenGroupId : null;
+  // Without a group to choose, or a sign-in to create with, there is nothing to create.
+  const canCreate = signedIn && (groups?.length ?? 0) > 0;
   const [error, setError] = useState<string | null>(null);
   const changes = useKeyChanges<"new">();
   const creating = changes.creating !== null;
@@ -105,14 +112,16 @@ export function RelayKeysPage() {
               aria-hidden="true"
             />
           </span>
-          <Button look="primary" disabled={creating || !name.trim()} onClick={() => void create()}>
+          <Button look="primary" disabled={creating || !canCreate || !name.trim()} onClick={() => void create()}>
             {creating ? "创建中..." : "创建"}
           </Button>
         </div>
         <ErrorLine text={error} />
       </Card>
       <Card icon={KeyRound} title={`Key 列表（${apiKeyTotal}）`} className="sub2api-card">
-        {apiKeys === null ? (
+        {!signedIn ? (
+          <p className="text-sm text-slate-500">{SIGNED_OUT_TEXT}</p>
+        ) : apiKeys === null ? (
           <p className="text-sm text-slate-500">加载中...</p>
         ) : apiKeys.length === 0 ? (
           <p className="text-sm text-slate-500">暂无 API Key</p>

@@ -2,12 +2,13 @@ import { Boxes } from "lucide-react";
 import { useEffect } from "react";
 import { Badge } from "../../components/Badge";
 import { Card } from "../../components/Card";
-import { keyPrefix, useRelayAccountStore } from "../../relay";
+import { SIGNED_OUT_TEXT, keyPrefix, useAuthStore, useRelayAccountStore } from "../../relay";
 
 /** The models that each active key may use. */
 export function RelayModelsPage() {
   const apiKeys = useRelayAccountStore((state) => state.apiKeys);
   const modelsByKey = useRelayAccountStore((state) => state.modelsByKey);
+  const signedIn = useAuthStore((state) => Boolean(state.token));
 
   useEffect(() => {
     const account = useRelayAccountStore.getState();
@@ -18,7 +19,8 @@ export function RelayModelsPage() {
   const active = (apiKeys ?? []).filter((key) => key.status === "active");
   const modelCount = active.reduce((sum, key) => sum + (modelsByKey[String(key.id)]?.length ?? 0), 0);
   let body;
-  if (apiKeys === null) body = <p className="text-sm text-slate-500">加载中...</p>;
+  if (!signedIn) body = <p className="text-sm text-slate-500">{SIGNED_OUT_TEXT}</p>;
+  else if (apiKeys === null) body = <p className="text-sm text-slate-500">加载中...</p>;
   else if (active.length === 0) body = <p className="text-sm text-slate-500">暂无可用 API Key，请先创建 Key</p>;
   else
     body = (

@@ -313,3 +313,29 @@ it("models: active keys only, with counts; a key whose list failed has none", as
   const broken = within(screen.getByRole("region", { name: "broken" }));
   expect([broken.getByText("0 个模型"), broken.getByText("该 Key 暂无可用模型")]).toHaveLength(2);
 });
+
+it.each(["/sub2api/keys", "/sub2api/models"])(
+  "%s after a forced sign-out says that the sign-in ended, not that it loads; no key is created",
+  async (path) => {
+    signedIn();
+    http.on(
+      "GET",
+      KEYS,
+      ok({ items: [{ id: 1, name: "main", key: "sk-main", status: "active", group_id: 1 }], total: 1 }),
+    );
+    http.on("GET", `${API}/groups/available`, ok([{ id: 1, name: "claude" }]));
+    http.on("GET", MODELS, { body: { data: [] } });
+    renderAt(path);
+    await settle();
+    if (path.endsWith("keys")) {
+      type("Key 名称", "new key");
+      fireEvent.change(screen.getByLabelText("分组"), { target: { value: "1" } });
+      expect(button("创建").disabled).toBe(false);
+    }
+    act(() => useAuthStore.getState().logout());
+    await settle();
+    expect(screen.getByText("登录已过期，请重新登录")).toBeTruthy();
+    expect(screen.queryByText("加载中...")).toBeNull();
+    if (path.endsWith("keys")) expect(button("创建").disabled).toBe(true);
+  },
+);

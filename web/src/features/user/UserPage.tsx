@@ -95,7 +95,7 @@ export function UserPage() {
           {account.error && (
             <div
               role="alert"
-              className="rounded-lg border border-amber-200 bg-amber-50 px-4 py-3 text-sm text-amber-800"
+              className="wrap-anywhere rounded-lg border border-amber-200 bg-amber-50 px-4 py-3 text-sm text-amber-800"
             >
               {account.error}
             </div>

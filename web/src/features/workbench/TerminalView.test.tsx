@@ -5,8 +5,8 @@ import { installFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { deferred } from "../../test/deferred";
 import type { TerminalBufferSnapshot } from "../../bridge";
 import { FakeResizeObserver, FakeTerminal, FakeWebLinksAddon, resetFakeWidgets } from "./fakeWidget";
-import { TerminalView, type TerminalViewProps } from "./TerminalView";
-import { menuPosition, terminalThemes } from "./terminalLook";
+import { LEAVE_KEY, TerminalView, type TerminalViewProps } from "./TerminalView";
+import { terminalThemes } from "./terminalLook";
 
 vi.mock("@xterm/xterm", async () => ({ Terminal: (await import("./fakeWidget")).FakeTerminal }));
 vi.mock("@xterm/addon-fit", async () => ({ FitAddon: (await import("./fakeWidget")).FakeFitAddon }));
@@ -303,10 +303,50 @@ describe("size", () => {
 });
 
 describe("input", () => {
+  it("sends nothing the widget produces while it draws the replay; answers live output after it", async () => {
+    const snapshot = deferred<TerminalBufferSnapshot>();
+    bridge.on("read_terminal_buffer", () => snapshot.promise);
+    renderView();
+    await flush();
+    act(() => widget().type("\x1b[I"));
+    // Live output during the replay is drawn after it, and answered.
+    await act(() => bridge.emit(`terminal-output-${ID}`, { seq: 3, data: "?q live" }));
+    snapshot.resolve({ chunks: [{ seq: 1, data: "?q old" }, chunk(2)], exited: false });
+    await flush();
+    expect(widget().written).toEqual(["?q old", "c2", "?q live"]);
+    act(() => widget().type("typed"));
+    await flush();
+    expect(bridge.callsOf("write_terminal")).toEqual([
+      { id: ID, data: "answer to ?q live" },
+      { id: ID, data: "typed" },
+    ]);
+  });
+
+  it("a hidden view's replay, drawn slice by slice, is not answered either", async () => {
+    bridge.on("read_terminal_buffer", { chunks: [{ seq: 1, data: "?q old" }], exited: false });
+    renderView({ isActive: false });
+    await flush();
+    await advance(50);
+    expect(widget().written).toEqual(["?q old"]);
+    await act(() => bridge.emit(`terminal-output-${ID}`, { seq: 2, data: "?q live" }));
+    await advance(50);
+    await flush();
+    expect(bridge.callsOf("write_terminal")).toEqual([{ id: ID, data: "answer to ?q live" }]);
+  });
+
+  it(`${LEAVE_KEY} leaves the terminal and never reaches the program; Tab stays the program's`, async () => {
+    const onLeave = vi.fn();
+    renderView({ onLeave });
+    const key = (key: string, type = "keydown") => widget().key(new KeyboardEvent(type, { key }));
+    expect([key(LEAVE_KEY), key(LEAVE_KEY, "keyup"), key("Tab"), key("Escape")]).toEqual([false, false, true, true]);
+    expect(onLeave).toHaveBeenCalledTimes(1);
+    expect(widget().textarea!.getAttribute("aria-label")).toContain(LEAVE_KEY);
+  });
   it("a keystroke during a long paste waits for the paste's pieces", async () => {
     const answers: (() => void)[] = [];
     bridge.on("write_terminal", () => new Promise<null>((resolve) => answers.push(() => resolve(null))));
     renderView();
+    await flush();
     act(() => {
       widget().type("p".repeat(10000));
       widget().type("x");
@@ -327,6 +367,7 @@ describe("input", () => {
       return null;
     });
     renderView();
+    await flush();
     act(() => {
       widget().type("q".repeat(5000));
       widget().type("y");
@@ -360,39 +401,42 @@ describe("input", () => {
 });
 
 describe("context menu", () => {
-  it.each([
-    ["inside the box", { x: 150, y: 80 }, { x: 50, y: 30 }],
-    ["10 px from the right and bottom edges", { x: 690, y: 440 }, { x: 488, y: 312 }],
-    ["above and left of the box", { x: 90, y: 40 }, { x: 0, y: 0 }],
-    [
-      "in a box smaller than the menu",
-      { x: 150, y: 80 },
-      { x: 0, y: 0 },
-      { left: 100, top: 50, width: 80, height: 60 },
-    ],
-  ])("placed %s", (_name, pointer, corner, box = { left: 100, top: 50, width: 600, height: 400 }) => {
-    expect(menuPosition(pointer.x, pointer.y, box)).toEqual(corner);
-  });
-
-  function openMenu(selection = "") {
+  function openMenu(selection = "", shiftKey = false) {
     vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockReturnValue(
       DOMRect.fromRect({ x: 100, y: 50, width: 600, height: 400 }),
     );
+    // The menu's box is the view's (no layout here to find it).
+    vi.spyOn(HTMLElement.prototype, "offsetParent", "get").mockImplementation(function (this: HTMLElement) {
+      return this.parentElement;
+    });
+    vi.spyOn(Element.prototype, "clientWidth", "get").mockReturnValue(600);
+    vi.spyOn(Element.prototype, "clientHeight", "get").mockReturnValue(400);
     const view = renderView();
     widget().selection = selection;
-    fireEvent.contextMenu(view.container.firstElementChild!, { clientX: 690, clientY: 440 });
+    fireEvent.contextMenu(view.container.firstElementChild!, { clientX: 150, clientY: 80, shiftKey });
     return view;
   }
 
-  it("opens at the clamped pointer with copy enabled only for a selection; Escape closes it", () => {
+  it("opens at the pointer within the view with copy enabled only for a selection; Escape closes it", () => {
     openMenu();
     const menu = screen.getByRole("menu");
-    expect(menu.style.left).toBe("488px");
-    expect(menu.style.top).toBe("312px");
+    expect(menu.style.left).toBe("50px");
+    expect(menu.style.top).toBe("30px");
     expect(screen.getByRole("menuitem", { name: "复制" })).toHaveProperty("disabled", true);
     expect(screen.getByRole("menuitem", { name: "粘贴" })).toHaveProperty("disabled", false);
     fireEvent.keyDown(window, { key: "Escape" });
     expect(screen.queryByRole("menu")).toBeNull();
+  });
+
+  it("is Shift's while the program tracks the mouse: a plain right click is the program's alone", () => {
+    const view = openMenu();
+    fireEvent.keyDown(window, { key: "Escape" });
+    widget().modes.mouseTrackingMode = "vt200";
+    const box = view.container.firstElementChild!;
+    expect(fireEvent.contextMenu(box, { clientX: 150, clientY: 80 })).toBe(false); // no menu of the engine's
+    expect(screen.queryByRole("menu")).toBeNull();
+    fireEvent.contextMenu(box, { clientX: 150, clientY: 80, shiftKey: true });
+    expect(screen.getByRole("menu")).toBeTruthy();
   });
 
   it("a press outside closes it, one on it does not", () => {
@@ -429,6 +473,7 @@ describe("context menu", () => {
   ])("%s and the menu closes", async (_name, clipboardText, writes) => {
     bridge.on("plugin:clipboard-manager|read_text", clipboardText);
     openMenu();
+    await flush(); // the replay has been drawn
     const focusBefore = widget().focusCount;
     fireEvent.click(screen.getByRole("menuitem", { name: "粘贴" }));
     await flush();

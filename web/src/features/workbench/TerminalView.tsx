@@ -8,7 +8,7 @@ import { PopupMenu } from "../../components/PopupMenu";
 import { quoteDroppedPaths } from "../../lib/terminalInput";
 import { useFileDrop } from "../../lib/useFileDrop";
 import { terminalInputQueue } from "./inputQueue";
-import { menuPosition, terminalOptions, terminalThemes, type ThemeMode } from "./terminalLook";
+import { terminalOptions, terminalThemes, type ThemeMode } from "./terminalLook";
 import { outputWriter, type OutputWriter } from "./outputWriter";
 import { syncScrollBarOncePerFrame } from "./scrollBarSync";
 import { skipRedrawsWithoutSelection } from "./selectionRedraw";
@@ -17,6 +17,12 @@ import { followTerminalOutput } from "./terminalOutput";
 
 /** Delay of a resize after a size report or an activation. */
 export const FIT_DELAY_MS = 50;
+
+/** The key that takes the keyboard focus out of the terminal; the program never gets it. */
+export const LEAVE_KEY = "F6";
+
+/** The terminal's accessible name, with the way out by keyboard. */
+export const TERMINAL_LABEL = `终端（按 ${LEAVE_KEY} 将焦点移出终端）`;
 
 // Tells this page's views apart in their hold on a session (a new view of the same session,
 // after the workbench was left and entered again, is another view).
@@ -27,6 +33,8 @@ export interface TerminalViewProps {
   themeMode: ThemeMode;
   isActive?: boolean;
   onExit: () => void;
+  /** The way-out key was pressed in the terminal: the focus goes elsewhere. */
+  onLeave?: () => void;
 }
 
 interface Widget {
@@ -52,7 +60,7 @@ const openLink = (_event: MouseEvent, uri: string) => {
  * pasted and dropped input sent in order, the console kept at the widget's size while the view
  * is the active one, and copy and paste on a context menu.
  */
-export function TerminalView({ terminalId, themeMode, isActive = true, onExit }: TerminalViewProps) {
+export function TerminalView({ terminalId, themeMode, isActive = true, onExit, onLeave }: TerminalViewProps) {
   const boxRef = useRef<HTMLDivElement>(null);
   const containerRef = useRef<HTMLDivElement>(null);
   const widgetRef = useRef<Widget | null>(null);
@@ -62,6 +70,8 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
   activeRef.current = isActive;
   const onExitRef = useRef(onExit);
   onExitRef.current = onExit;
+  const onLeaveRef = useRef(onLeave);
+  onLeaveRef.current = onLeave;
   const themeRef = useRef(themeMode);
   themeRef.current = themeMode;
   /* eslint-enable react-hooks/refs */
@@ -101,6 +111,16 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
     terminal.loadAddon(new Unicode11Addon());
     terminal.unicode.activeVersion = "11";
     terminal.open(container);
+    terminal.textarea?.setAttribute("aria-label", TERMINAL_LABEL);
+    terminal.attachCustomKeyEventHandler((event) => {
+      if (event.key !== LEAVE_KEY) return true;
+      if (event.type === "keydown") {
+        event.preventDefault();
+        if (onLeaveRef.current) onLeaveRef.current();
+        else terminal.blur();
+      }
+      return false;
+    });
     const undoScrollBarSync = syncScrollBarOncePerFrame(terminal);
     const undoSelectionRedraws = skipRedrawsWithoutSelection(terminal);
     const send = terminalInputQueue(terminalId);
@@ -113,7 +133,13 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
     output.setHidden(!activeRef.current);
     output.awaitReplay();
     widgetRef.current = { terminal, fit, send, output };
-    const input = terminal.onData(send);
+    // What the widget produces while it draws the replay (its answers to the queries of old
+    // output, focus and mouse reports) would reach whatever reads the console now, often the
+    // shell, as typed text: only what it produces afterwards is sent.
+    let replaying = true;
+    const input = terminal.onData((data) => {
+      if (!replaying) send(data);
+    });
     const observer = new ResizeObserver(() => scheduleResize());
     observer.observe(container);
 
@@ -136,7 +162,12 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
         stopOutput = followTerminalOutput(terminalId, view, {
           write: (data, seq) => output.push(data, seq),
           exited: () => onExitRef.current(),
-          replayed: () => output.replayed(),
+          replayed: () => {
+            output.replayed();
+            output.afterParsed(() => {
+              replaying = false;
+            });
+          },
         });
       });
     return () => {
@@ -188,10 +219,16 @@ export function TerminalView({ terminalId, themeMode, isActive = true, onExit }:
   const openMenu = (event: ReactMouseEvent<HTMLDivElement>) => {
     event.preventDefault();
     const widget = widgetRef.current;
+    // A program that tracks the mouse has had the right click reported to it, and may act on it
+    // itself (paste, say): the menu is then Shift's, whose clicks the widget keeps to itself.
+    if (widget && widget.terminal.modes.mouseTrackingMode !== "none" && !event.shiftKey) return;
     widget?.terminal.focus();
     const box = boxRef.current!.getBoundingClientRect();
-    const at = menuPosition(event.clientX, event.clientY, box);
-    setMenu({ ...at, canCopy: widget?.terminal.hasSelection() ?? false });
+    setMenu({
+      x: event.clientX - box.left,
+      y: event.clientY - box.top,
+      canCopy: widget?.terminal.hasSelection() ?? false,
+    });
   };
 
   const dismissMenu = useCallback(() => setMenu(null), []);

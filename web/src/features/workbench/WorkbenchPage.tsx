@@ -9,7 +9,7 @@ import { TerminalView } from "./TerminalView";
 import { terminalThemes, type ThemeMode } from "./terminalLook";
 import { tabCaption } from "./tabCaptions";
 import { stopViewOutput } from "./closingViews";
-import { scrollTabIntoView } from "./tabStrip";
+import { activeTabOf, keepActiveTabInView } from "./tabStrip";
 import { useTerminalTabsStore } from "./terminalTabsStore";
 import { isInstalled, useAgentStarts } from "./useAgentStarts";
 import { useResumeHandOver } from "./useResumeHandOver";
@@ -50,14 +50,18 @@ export function WorkbenchPage() {
   useResumeHandOver(resume);
   const stripRef = useRef<HTMLDivElement>(null);
 
-  // The active tab stays in view when tabs are added, chosen or closed.
+  // The active tab stays in view when tabs are added, chosen or closed, and when the strip
+  // changes its width with the window.
+  useEffect(() => keepActiveTabInView(stripRef.current), [activeTabId, tabs.length]);
+  const hasTabs = tabs.length > 0;
   useEffect(() => {
     const strip = stripRef.current;
-    const tab = strip?.querySelector<HTMLElement>('[role="tab"][aria-selected="true"]')?.parentElement;
-    if (strip && tab) scrollTabIntoView(strip, tab);
-  }, [activeTabId, tabs.length]);
+    if (!strip) return;
+    const observer = new ResizeObserver(() => keepActiveTabInView(strip));
+    observer.observe(strip);
+    return () => observer.disconnect();
+  }, [hasTabs]);
 
-  const hasTabs = tabs.length > 0;
   return (
     <section className="flex flex-col gap-4 lg:h-full">
       <div className="flex flex-wrap items-center gap-3 rounded-xl border border-slate-200 bg-white p-4">
@@ -149,7 +153,7 @@ export function WorkbenchPage() {
                     aria-selected={active}
                     title={`${tab.label} - ${tab.cwd}`}
                     onClick={() => setActiveTabId(tab.tabId)}
-                    className={`whitespace-nowrap py-1.5 pl-3 pr-1 ${active ? "font-medium" : ""}`}
+                    className={`whitespace-nowrap rounded-tl-lg py-1.5 pl-3 pr-1 focus-visible:outline-2 focus-visible:outline-emerald-600 ${active ? "font-medium" : ""}`}
                   >
                     {tabCaption(tab)}
                   </button>
@@ -180,6 +184,7 @@ export function WorkbenchPage() {
                     themeMode={themeMode}
                     isActive={active}
                     onExit={() => markTabExited(tab.tabId)}
+                    onLeave={() => activeTabOf(stripRef.current)?.focus()}
                   />
                 </div>
               );

@@ -21,6 +21,11 @@ export class FakeTerminal {
   addons: unknown[] = [];
   /** The widget's width tables: its own default until the add-on's are chosen. */
   unicode = { activeVersion: "6" };
+  /** Whether the program has switched mouse reports on. */
+  modes = { mouseTrackingMode: "none" as "none" | "vt200" };
+  textarea: HTMLTextAreaElement | undefined;
+  keyHandler: ((event: KeyboardEvent) => boolean) | null = null;
+  blurCount = 0;
   private dataHandlers = new Set<(data: string) => void>();
 
   constructor(options: ITerminalOptions) {
@@ -38,11 +43,24 @@ export class FakeTerminal {
   }
   open(element: HTMLElement) {
     this.opened = element;
+    // Kept out of the document: the page's own fields are what the tests look up there.
+    this.textarea = document.createElement("textarea");
   }
-  /** Takes the data as parsed at once. */
+  /** Takes the data as parsed at once; a query ("?q...") is answered while it is parsed. */
   write(data: string, parsed?: () => void) {
     this.written.push(data);
+    if (data.startsWith("?q")) this.type(`answer to ${data}`);
     parsed?.();
+  }
+  attachCustomKeyEventHandler(handler: (event: KeyboardEvent) => boolean) {
+    this.keyHandler = handler;
+  }
+  /** A key as the widget meets it: answers whether the widget goes on to handle it. */
+  key(event: KeyboardEvent) {
+    return this.keyHandler ? this.keyHandler(event) : true;
+  }
+  blur() {
+    this.blurCount++;
   }
   onData(handler: (data: string) => void) {
     this.dataHandlers.add(handler);

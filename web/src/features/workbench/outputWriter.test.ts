@@ -57,6 +57,29 @@ describe("outputWriter", () => {
   });
 });
 
+describe("afterParsed", () => {
+  it("calls back once everything pushed before it is parsed, and nothing later joins that write", () => {
+    const target = fakeTarget();
+    const writer = outputWriter(target);
+    const seen: string[] = [];
+    writer.afterParsed(() => seen.push("idle"));
+    writer.push("a");
+    writer.afterParsed(() => seen.push("after a"));
+    writer.push("b");
+    writer.push("c");
+    writer.afterParsed(() => seen.push("after c"));
+    writer.push("d");
+    expect(seen).toEqual(["idle"]);
+    target.parse();
+    expect(seen).toEqual(["idle", "after a"]);
+    target.parse();
+    target.parse();
+    expect(target.writes).toEqual(["a", "bc", "d"]);
+    expect(seen).toEqual(["idle", "after a", "after c"]);
+    writer.dispose();
+  });
+});
+
 describe("shown and hidden views", () => {
   const writers: OutputWriter[] = [];
   const make = (target: ReturnType<typeof fakeTarget>, hidden = false) => {

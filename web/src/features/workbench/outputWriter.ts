@@ -21,6 +21,11 @@ export interface OutputWriter {
    */
   awaitReplay: () => void;
   replayed: () => void;
+  /**
+   * Calls `done` once the widget has parsed everything pushed so far (at once when it has). No
+   * later output is joined into the write that ends there.
+   */
+  afterParsed: (done: () => void) => void;
   dispose: () => void;
 }
 
@@ -49,6 +54,8 @@ function askForFrame(turn: () => void) {
 interface Waiting {
   data: string;
   seq?: number;
+  /** Called once this piece has been parsed; a write ends with such a piece. */
+  parsed?: (() => void)[];
 }
 
 /**
@@ -66,6 +73,8 @@ export function outputWriter(target: WriteTarget, maxLength = MAX_WRITE_LENGTH):
   let hidden = false;
   let awaitingReplay = false;
   let live = true;
+  // Called once the write in flight has been parsed.
+  let inFlight: (() => void)[] = [];
 
   const updateShownBusy = () => {
     if (live && !hidden && (busy || awaitingReplay)) shownBusy.add(self);
@@ -76,19 +85,23 @@ export function outputWriter(target: WriteTarget, maxLength = MAX_WRITE_LENGTH):
   const write = (limit: number) => {
     let count = 1;
     let length = waiting[0].data.length;
-    while (count < waiting.length && length + waiting[count].data.length <= limit)
+    while (!waiting[count - 1].parsed && count < waiting.length && length + waiting[count].data.length <= limit)
       length += waiting[count++].data.length;
     const taken = waiting.slice(0, count);
     waiting = waiting.slice(count);
     const data = count === 1 ? taken[0].data : taken.map((piece) => piece.data).join("");
     let seq: number | undefined;
     for (const piece of taken) if (piece.seq !== undefined) seq = piece.seq;
+    inFlight = taken[count - 1].parsed ?? [];
     busy = true;
     updateShownBusy();
     target.write(data, () => {
       busy = false;
       if (!live) return;
       if (seq !== undefined) target.acknowledge?.(seq);
+      const done = inFlight;
+      inFlight = [];
+      done.forEach((call) => call());
       next();
     });
   };
@@ -131,9 +144,17 @@ export function outputWriter(target: WriteTarget, maxLength = MAX_WRITE_LENGTH):
       awaitingReplay = false;
       updateShownBusy();
     },
+    afterParsed: (done) => {
+      if (!live) return;
+      const last = waiting[waiting.length - 1];
+      if (last) (last.parsed ??= []).push(done);
+      else if (busy) inFlight.push(done);
+      else done();
+    },
     dispose: () => {
       live = false;
       waiting = [];
+      inFlight = [];
       hiddenTurns.delete(turn);
       updateShownBusy();
     },

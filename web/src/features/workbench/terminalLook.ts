@@ -70,25 +70,3 @@ export function terminalOptions(themeMode: ThemeMode): ITerminalOptions {
     theme: terminalThemes[themeMode],
   };
 }
-
-/** The size the context menu is taken to have when it is placed. */
-export const MENU_WIDTH = 112;
-export const MENU_HEIGHT = 88;
-
-export interface Box {
-  left: number;
-  top: number;
-  width: number;
-  height: number;
-}
-
-/**
- * The menu's corner within the view for a pointer at (x, y) in the window: moved left and up
- * so that the menu stays inside the box, and never above or left of its corner.
- */
-export function menuPosition(x: number, y: number, box: Box): { x: number; y: number } {
-  return {
-    x: Math.max(0, Math.min(x - box.left, box.width - MENU_WIDTH)),
-    y: Math.max(0, Math.min(y - box.top, box.height - MENU_HEIGHT)),
-  };
-}

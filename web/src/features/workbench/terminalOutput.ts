@@ -3,7 +3,7 @@ import { listen, readTerminalBuffer, terminalViews, type TerminalChunk, type Unl
 export interface OutputSink {
   write: (data: string, seq: number) => void;
   exited: () => void;
-  /** The replay has been handed to `write` (or there was none to have). */
+  /** The replay has been handed to `write` (or there was none to have); live output follows. */
   replayed?: () => void;
 }
 
@@ -63,10 +63,10 @@ export function followTerminalOutput(id: number, view: number, sink: OutputSink)
     }
     await replay();
     if (!live) return;
+    sink.replayed?.();
     const waiting = held ?? [];
     held = null;
     waiting.forEach(take);
-    sink.replayed?.();
   };
   void start();
 
