@@ -22,7 +22,13 @@ AgentStep apply_claude_config(std::string_view api_key, std::string_view model) 
   const auto path = commands::claude_settings_path();
   auto settings = commands::read_json_file(path);
   if (!settings) return std::unexpected(settings.error());
-  if (settings->is_object()) settings->erase("model");
+  if (settings->is_object()) {
+    settings->erase("model");
+    // Claude Code sends the user's own Anthropic key (x-api-key) beside the relay's token when
+    // it has one: to the relay, a third party. The backup keeps them.
+    settings->erase(std::string(kClaudeKeyHelperSetting));
+  }
+  commands::remove_json_path(*settings, {"env", kAnthropicOwnKeyVariable});
 
   const std::string relay = relay_base_url();
   struct Variable {
