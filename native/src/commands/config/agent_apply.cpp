@@ -72,9 +72,10 @@ AgentStep apply_codex_config(std::string_view api_key, std::string_view model) {
 }
 
 AgentStep apply_opencode_config(std::string_view api_key, std::string_view model) {
-  // The backup is taken by the journal, right before the file's change.
-  const auto path = commands::opencode_config_path();
-  auto document = commands::read_json_file(path);
+  // The backup is taken by the journal, right before the file's change. OpenCode reads
+  // opencode.jsonc over opencode.json: when there is one, that is the file to change.
+  const auto path = opencode_file_in_force();
+  auto document = read_opencode_file(path);
   if (!document) return std::unexpected(document.error());
   set_opencode_relay(*document, api_key, model);
   ChangeJournal journal;
