@@ -26,18 +26,24 @@ def sse(event, data):
     return f"event: {event}\ndata: {json.dumps(data)}\n\n".encode()
 
 
-def message_events(model, ids):
+def message_events(model, ids, tool=None):
+    """A streamed message: the stand-in's text, or with `tool` one call of that subagent tool."""
     message_id = f"msg_standin_{next(ids)}"
     usage = {"input_tokens": 10, "output_tokens": 3}
     message = {"id": message_id, "type": "message", "role": "assistant", "model": model, "content": [],
                "stop_reason": None, "stop_sequence": None, "usage": usage}
+    if tool:
+        block = {"type": "tool_use", "id": f"toolu_standin_{next(ids)}", "name": tool, "input": {}}
+        delta = {"type": "input_json_delta", "partial_json": json.dumps(SUBAGENT_INPUT)}
+    else:
+        block = {"type": "text", "text": ""}
+        delta = {"type": "text_delta", "text": ANSWER}
     yield sse("message_start", {"type": "message_start", "message": message})
-    yield sse("content_block_start", {"type": "content_block_start", "index": 0,
-                                      "content_block": {"type": "text", "text": ""}})
-    yield sse("content_block_delta", {"type": "content_block_delta", "index": 0,
-                                      "delta": {"type": "text_delta", "text": ANSWER}})
+    yield sse("content_block_start", {"type": "content_block_start", "index": 0, "content_block": block})
+    yield sse("content_block_delta", {"type": "content_block_delta", "index": 0, "delta": delta})
     yield sse("content_block_stop", {"type": "content_block_stop", "index": 0})
-    yield sse("message_delta", {"type": "message_delta", "delta": {"stop_reason": "end_turn", "stop_sequence": None},
+    yield sse("message_delta", {"type": "message_delta",
+                                "delta": {"stop_reason": "tool_use" if tool else "end_turn", "stop_sequence": None},
                                 "usage": {"output_tokens": 3}})
     yield sse("message_stop", {"type": "message_stop"})
 
@@ -52,23 +58,6 @@ def subagent_tool(body):
 
 
 SUBAGENT_INPUT = {"description": "Look around", "prompt": "Say hello.", "subagent_type": "general-purpose"}
-
-
-def tool_call_events(model, ids, tool):
-    message_id = f"msg_standin_{next(ids)}"
-    usage = {"input_tokens": 10, "output_tokens": 3}
-    message = {"id": message_id, "type": "message", "role": "assistant", "model": model, "content": [],
-               "stop_reason": None, "stop_sequence": None, "usage": usage}
-    yield sse("message_start", {"type": "message_start", "message": message})
-    yield sse("content_block_start", {"type": "content_block_start", "index": 0,
-                                      "content_block": {"type": "tool_use", "id": f"toolu_standin_{next(ids)}",
-                                                        "name": tool, "input": {}}})
-    yield sse("content_block_delta", {"type": "content_block_delta", "index": 0,
-                                      "delta": {"type": "input_json_delta", "partial_json": json.dumps(SUBAGENT_INPUT)}})
-    yield sse("content_block_stop", {"type": "content_block_stop", "index": 0})
-    yield sse("message_delta", {"type": "message_delta", "delta": {"stop_reason": "tool_use", "stop_sequence": None},
-                                "usage": {"output_tokens": 3}})
-    yield sse("message_stop", {"type": "message_stop"})
 
 
 def message_body(model, ids):
@@ -142,11 +131,9 @@ class RelayStandIn:
                 path = self.path.split("?", 1)[0]
                 model = body.get("model", "")
                 if path.endswith("/messages"):
-                    tool = standin._take_subagent_call(body) if body.get("stream") else None
-                    if tool:
-                        return self._stream(tool_call_events(model, standin._ids, tool))
                     if body.get("stream"):
-                        return self._stream(message_events(model, standin._ids))
+                        tool = standin._take_subagent_call(body)
+                        return self._stream(message_events(model, standin._ids, tool))
                     return self._answer(200, message_body(model, standin._ids))
                 if path.endswith("/responses"):
                     if body.get("stream", False):
