@@ -1,4 +1,5 @@
-// OpenCode's opencode.json, changed in memory; the callers read and write the file.
+// OpenCode's opencode.json (or opencode.jsonc), changed in memory; the callers read and write
+// the file.
 #pragma once
 
 #include <expected>
@@ -22,10 +23,10 @@ std::expected<commands::JsonValue, std::string> read_opencode_file(const std::fi
 // Points the document at the relay: "model" ("openai/" followed by the model, unless it begins
 // with "openai/": OpenCode takes the text up to the first "/" for the provider, so a relay
 // model such as "deepseek/deepseek-v3" is "openai/deepseek/deepseek-v3") and the openai
-// provider's key and address. OpenCode takes a model outside its own
-// list only when the provider declares it, so a model of the openai provider also gets the
-// entry provider.openai.models.<id> = {"name": <id>}, unless the file has an entry of that id;
-// the entry of the model set before goes while it is still exactly that.
+// provider's key and address. OpenCode takes a model outside its own list only when the
+// provider declares it, so the model also gets the entry provider.openai.models.<id> =
+// {"name": <id>}, unless the file has an entry of that id; the entry of the model set before
+// goes while it is still exactly that.
 void set_opencode_relay(commands::JsonValue& document, std::string_view api_key, std::string_view model);
 
 // Removes what set_opencode_relay wrote: "model", the key, the address, and the model's entry

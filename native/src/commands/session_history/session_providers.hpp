@@ -1,8 +1,8 @@
 // The two agents whose conversation logs are listed: where each keeps its index and its logs.
 #pragma once
 
-#include <expected>
 #include <cstddef>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>

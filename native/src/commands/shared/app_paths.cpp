@@ -40,9 +40,8 @@ std::optional<std::string> user_variable_text(std::string_view name) {
   if (!stored || !*stored) return std::nullopt;
   const platform::RegistryValue& value = **stored;
   if (value.type == "REG_SZ") return value.data;
-  if (value.type == "REG_EXPAND_SZ")
-    return platform::expand_env_references(value.data, platform::env_store::snapshot());
-  return std::nullopt;
+  if (value.type != "REG_EXPAND_SZ") return std::nullopt;
+  return platform::expand_env_references(value.data, platform::env_store::snapshot());
 }
 
 }  // namespace

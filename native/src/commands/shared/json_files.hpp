@@ -30,8 +30,7 @@ std::expected<JsonValue, std::string> read_json_file(const std::filesystem::path
 std::optional<std::string> read_json_string(const std::filesystem::path& path, KeyPath keys);
 
 // Two-space indent, sorted keys, no final newline; a byte-order mark when the file there begins
-// with one. Errors: "创建目录失败: {}",
-// "序列化 JSON 失败: {}", "写入配置文件失败: {}".
+// with one. Errors: "创建目录失败: {}", "序列化 JSON 失败: {}", "写入配置文件失败: {}".
 std::expected<void, std::string> write_json_pretty(const std::filesystem::path& path, const JsonValue& value,
                                                    const platform::AtomicWriteOptions& options = {});
 
