@@ -338,11 +338,13 @@ std::expected<std::vector<std::string>, std::string> unpack_skill_archive(const 
   if (!held) return std::unexpected(held.error());
   locks = std::move(*held);
 
+  // Before this install stages anything: a target named twice would take its own for a
+  // killed install's.
+  for (const auto& canonical : canonical_targets) remove_abandoned_staging(canonical);
   std::vector<Prepared> prepared;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     // An install that failed while this one waited may have taken away the folders it made.
     if (auto made = created.create(targets[i]); !made) return std::unexpected(made.error());
-    remove_abandoned_staging(canonical_targets[i]);
     auto staging = Staging::create_beside(canonical_targets[i]);
     if (!staging) return std::unexpected(staging.error());
     auto entries = stage(archive, staging->files(), limits);
