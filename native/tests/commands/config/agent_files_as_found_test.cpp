@@ -66,9 +66,9 @@ TEST(AgentFilesAsFound, OpenCodeEditsTheJsoncFileItReadsLastOrRefuses) {
     test::write_file(folder / "opencode.json", R"({"theme": "light"})");
     test::write_file(jsonc, c.jsonc);
     const auto before = box.snapshot();
-    for (const std::string& args : {apply_args("opencode", "sk-o", "m1"), agent_args("opencode")}) {
-      const std::string command =
-          args.find("apiKey") != std::string::npos ? "apply_agent_config" : "clear_agent_config";
+    const std::pair<std::string, std::string> calls[] = {{"apply_agent_config", apply_args("opencode", "sk-o", "m1")},
+                                                         {"clear_agent_config", agent_args("opencode")}};
+    for (const auto& [command, args] : calls) {
       const std::string error = box.error_of(command, args);
       if (c.plain) {
         EXPECT_EQ(error, "") << command;
