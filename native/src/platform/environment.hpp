@@ -39,6 +39,10 @@ class Environment {
   Pairs pairs_;
 };
 
+// Replaces each %NAME% whose NAME is set in `env` (letter case ignored) by its value; other
+// text, an unknown %NAME% and a lone "%" included, stays as it is.
+std::string expand_env_references(std::string_view text, const Environment& env);
+
 // The application's own environment, read from the process on first use.
 namespace env_store {
 std::optional<std::string> get(std::string_view name);

@@ -10,7 +10,8 @@ namespace mireval::platform {
 // MIREVAL_TEST_PROFILE_DIR, MIREVAL_TEST_ROAMING_DIR and MIREVAL_TEST_LOCAL_DIR instead when
 // they are set.
 std::optional<std::filesystem::path> home_dir();
-// Windows: roaming application data. Linux: XDG_CONFIG_HOME, else HOME/.config.
+// Windows: roaming application data. Linux: XDG_CONFIG_HOME when it is absolute, else
+// HOME/.config.
 std::optional<std::filesystem::path> roaming_app_data_dir();
 // Windows: local application data, for what stays on this machine (caches). Linux keeps one
 // folder for both: the roaming one.

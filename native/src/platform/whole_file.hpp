@@ -32,6 +32,8 @@ struct JsonWriteError {
 struct JsonWriteOptions {
   // Text that is not UTF-8 becomes U+FFFD; otherwise it fails at Serialize.
   bool replace_invalid_utf8 = false;
+  // The text begins with a UTF-8 byte-order mark.
+  bool byte_order_mark = false;
   AtomicWriteOptions file;
 };
 
@@ -48,6 +50,7 @@ std::expected<void, JsonWriteError> write_json_file(const std::filesystem::path&
     const auto invalid_utf8 =
         options.replace_invalid_utf8 ? Json::error_handler_t::replace : Json::error_handler_t::strict;
     text = value.dump(2, ' ', false, invalid_utf8);
+    if (options.byte_order_mark) text.insert(0, "\xEF\xBB\xBF");
   } catch (const typename Json::exception& e) {
     return std::unexpected(JsonWriteError{JsonWriteStep::Serialize, json_library_message(e)});
   }

@@ -117,8 +117,10 @@ class SandboxCase(unittest.TestCase):
 class RelayCase(SandboxCase):
     """A case with its own stand-in of the relay, which the product's commands point the agents at."""
 
+    subagent_once = False  # the stand-in answers Claude Code's first offer of its subagent tool with a call
+
     def setUp(self):
-        self.relay = RelayStandIn()
+        self.relay = RelayStandIn(subagent_once=self.subagent_once)
         self.relay_url = self.relay.url
         self.addCleanup(self.relay.close)
 
@@ -299,6 +301,141 @@ class OpenCodeUserFiles(RelayCase):
         self.assertIn("user_probe_tool", json.dumps(main))
 
         self.ask(box, [support.OPENCODE, "run", "-m", "openai/user-own-model", "hello"], "user-own-model")
+
+
+class ClaudeSubagents(RelayCase):
+    """A conversation in which the model calls Claude Code's subagent tool once, so Claude Code
+    writes the subagent's log below the conversation's own folder: the history lists the one
+    conversation, and deleting it takes that folder too."""
+
+    subagent_once = True
+
+    def test_one_entry_per_conversation(self):
+        box = self.sandbox("claude-subagents")
+        box.invoke("apply_agent_config", agent="claude", apiKey=KEY, model="relay-claude-test-1")
+        run, _ = self.ask(box, AGENTS["claude"].run("look around"), "relay-claude-test-1")
+        session = claude_session_id(run)
+        projects = box.path(".claude", "projects")
+        subagent_logs = glob.glob(os.path.join(projects, "*", session, "subagents", "*.jsonl"))
+        self.assertTrue(subagent_logs, f"no subagent log below {projects}:\n{run.stdout}\n{run.stderr}")
+
+        listed = box.invoke("list_session_history", provider="claude")
+        self.assertEqual([item["session_id"] for item in listed], [session])
+        folder = os.path.join(os.path.dirname(listed[0]["jsonl_path"]), session)
+        self.assertTrue(os.path.isdir(folder))
+        box.invoke("delete_session_history", provider="claude", sessionId=session, jsonlPath=listed[0]["jsonl_path"])
+        self.assertFalse(os.path.exists(folder))
+        self.assertEqual(box.invoke("list_session_history", provider="claude"), [])
+
+
+class ClaudeFilesAsFound(RelayCase):
+    """Claude Code's settings as users have them: their own Anthropic key beside the relay's,
+    a file with a byte-order mark, the folder moved by CLAUDE_CONFIG_DIR."""
+
+    def test_only_the_relay_key_reaches_the_relay(self):
+        box = self.sandbox("claude-own-key")
+        helper = box.write("bin/print-key", "#!/bin/sh\necho sk-ant-helper-own\n")
+        os.chmod(helper, 0o755)
+        box.write(".claude/settings.json", json.dumps({
+            "apiKeyHelper": helper,
+            "env": {"ANTHROPIC_API_KEY": "sk-ant-user-own"},
+        }, indent=2))
+        box.invoke("apply_agent_config", agent="claude", apiKey=KEY, model="relay-claude-test-1")
+        _, requests = self.ask(box, AGENTS["claude"].run("hello"), "relay-claude-test-1")
+        self.assertEqual({request["x_api_key"] for request in requests}, {None}, requests)
+        self.assertEqual({request["authorization"] for request in requests}, {f"Bearer {KEY}"})
+
+    def test_a_byte_order_mark_is_read_and_kept(self):
+        box = self.sandbox("claude-bom")
+        box.write(".claude/settings.json", "\ufeff" + json.dumps({"env": {"CLAUDE_CODE_MAX_OUTPUT_TOKENS": "1234"}}))
+        box.invoke("apply_agent_config", agent="claude", apiKey=KEY, model="relay-claude-test-1")
+        self.assertTrue(box.read(".claude/settings.json").startswith("\ufeff{"))
+        _, requests = self.ask(box, AGENTS["claude"].run("hello"), "relay-claude-test-1")
+        self.assertEqual(body_naming(requests, "relay-claude-test-1")["max_tokens"], 1234)
+
+    def test_claude_config_dir(self):
+        box = self.sandbox("claude-config-dir")
+        folder = box.path("elsewhere", "claude")
+        box.env["CLAUDE_CONFIG_DIR"] = folder
+        box.invoke("apply_agent_config", agent="claude", apiKey=KEY, model="relay-claude-test-1")
+        self.assertTrue(os.path.isfile(os.path.join(folder, "settings.json")))
+        self.assertEqual(box.invoke("get_agent_configs")["claude"]["api_key"], KEY)
+        first, _ = self.ask(box, AGENTS["claude"].run("first-question"), "relay-claude-test-1")
+        session = claude_session_id(first)
+        listed = box.invoke("list_session_history", provider="claude")
+        self.assertEqual([item["session_id"] for item in listed], [session])
+        self.assertTrue(listed[0]["jsonl_path"].startswith(folder + os.sep), listed)
+        box.invoke("delete_session_history", provider="claude", sessionId=session, jsonlPath=listed[0]["jsonl_path"])
+        self.assertEqual(box.invoke("list_session_history", provider="claude"), [])
+        box.invoke("clear_agent_config", agent="claude")
+        self.assertEqual(box.invoke("get_agent_configs")["claude"]["api_key"], None)
+        self.assert_starts_silent(box, AGENTS["claude"].run("after-clear"))
+
+
+class CodexHome(RelayCase):
+    """Codex with its folder moved by CODEX_HOME: apply, reading back, the history and clear all
+    look there, as Codex does."""
+
+    def test_codex_home(self):
+        box = self.sandbox("codex-home")
+        folder = box.path("elsewhere", "codex")
+        os.makedirs(folder)  # Codex refuses a CODEX_HOME that does not exist
+        box.env["CODEX_HOME"] = folder
+        box.invoke("apply_agent_config", agent="codex", apiKey=KEY, model="relay-codex-test-1")
+        self.assertEqual(box.invoke("get_agent_configs")["codex"]["model"], "relay-codex-test-1")
+        run, _ = self.ask(box, codex_exec("--json", "hello"), "relay-codex-test-1")
+        listed = box.invoke("list_session_history", provider="codex")
+        self.assertEqual([item["session_id"] for item in listed], [codex_session_id(run)])
+        self.assertTrue(listed[0]["jsonl_path"].startswith(folder + os.sep), listed)
+        self.assertFalse(os.path.exists(box.path(".codex")))
+        box.invoke("clear_agent_config", agent="codex")
+        self.assertEqual(box.invoke("get_agent_configs")["codex"]["model"], None)
+        self.assert_starts_silent(box, codex_exec("after-clear"))
+
+
+class OpenCodeFilesAsFound(RelayCase):
+    """OpenCode's files as users have them: an opencode.jsonc (read over opencode.json), a relay
+    model whose name holds a slash, a file with a byte-order mark."""
+
+    def refusal(self, box, name, **args):
+        with self.assertRaises(AssertionError) as refused:
+            box.invoke(name, **args)
+        return str(refused.exception)
+
+    def test_the_jsonc_file_is_edited_or_refused(self):
+        box = self.sandbox("opencode-jsonc")
+        box.write(".config/opencode/opencode.json", json.dumps({"model": "anthropic/claude-from-json"}))
+        jsonc = box.write(".config/opencode/opencode.jsonc", json.dumps({
+            "model": "anthropic/claude-user-own",
+            "provider": {"anthropic": {"options": {"apiKey": "sk-user-own-anthropic"}}},
+        }, indent=2))
+        box.invoke("apply_agent_config", agent="opencode", apiKey=KEY, model="relay-only-test-1")
+        self.ask(box, AGENTS["opencode"].run("hello"), "relay-only-test-1")
+
+        with_comments = "// the user's own notes\n" + box.read(".config/opencode/opencode.jsonc")
+        box.write(".config/opencode/opencode.jsonc", with_comments)
+        for name, args in (("apply_agent_config", {"agent": "opencode", "apiKey": KEY, "model": "relay-only-test-2"}),
+                           ("clear_agent_config", {"agent": "opencode"})):
+            error = self.refusal(box, name, **args)
+            self.assertIn(jsonc, error)
+            self.assertIn("注释或尾随逗号", error)
+            self.assertEqual(box.read(".config/opencode/opencode.jsonc"), with_comments)
+        # OpenCode itself still reads the file, with the relay's settings of the first apply.
+        self.ask(box, AGENTS["opencode"].run("hello"), "relay-only-test-1")
+
+    def test_a_model_with_a_slash_reaches_the_relay(self):
+        box = self.sandbox("opencode-slash")
+        box.invoke("apply_agent_config", agent="opencode", apiKey=KEY, model="deepseek/deepseek-v3")
+        self.ask(box, AGENTS["opencode"].run("hello"), "deepseek/deepseek-v3")
+
+    def test_a_byte_order_mark_is_read_and_kept(self):
+        box = self.sandbox("opencode-bom")
+        rules = box.write("team-rules.md", "Answer as user-rules-marker would.\n")
+        box.write(".config/opencode/opencode.json", "\ufeff" + json.dumps({"instructions": [rules]}))
+        box.invoke("apply_agent_config", agent="opencode", apiKey=KEY, model="relay-only-test-1")
+        self.assertTrue(box.read(".config/opencode/opencode.json").startswith("\ufeff{"))
+        _, requests = self.ask(box, AGENTS["opencode"].run("hello"), "relay-only-test-1")
+        self.assertIn("user-rules-marker", json.dumps(body_naming(requests, "relay-only-test-1")))
 
 
 def toml_value(value, multi_line):

@@ -1,8 +1,10 @@
 """A stand-in of the relay's model endpoints on 127.0.0.1: the Messages API (/v1/messages) and
 the Responses API (/v1/responses and /responses; any path ending in /messages or /responses,
 so a user's second provider can be served under a prefix of its own), streamed as server-sent
-events when the request asks for it. Every answer is the same short text, never a tool call.
-Each request is logged with its path, its key header, the model it names and its body."""
+events when the request asks for it. Every answer is the same short text; only a stand-in made
+with `subagent_once` answers the first Messages request that offers Claude Code's subagent tool
+with one call of it (the subagent's own requests, and everything after, get the text). Each
+request is logged with its path, its key headers, the model it names and its body."""
 import http.server
 import itertools
 import json
@@ -24,20 +26,38 @@ def sse(event, data):
     return f"event: {event}\ndata: {json.dumps(data)}\n\n".encode()
 
 
-def message_events(model, ids):
+def message_events(model, ids, tool=None):
+    """A streamed message: the stand-in's text, or with `tool` one call of that subagent tool."""
     message_id = f"msg_standin_{next(ids)}"
     usage = {"input_tokens": 10, "output_tokens": 3}
     message = {"id": message_id, "type": "message", "role": "assistant", "model": model, "content": [],
                "stop_reason": None, "stop_sequence": None, "usage": usage}
+    if tool:
+        block = {"type": "tool_use", "id": f"toolu_standin_{next(ids)}", "name": tool, "input": {}}
+        delta = {"type": "input_json_delta", "partial_json": json.dumps(SUBAGENT_INPUT)}
+    else:
+        block = {"type": "text", "text": ""}
+        delta = {"type": "text_delta", "text": ANSWER}
     yield sse("message_start", {"type": "message_start", "message": message})
-    yield sse("content_block_start", {"type": "content_block_start", "index": 0,
-                                      "content_block": {"type": "text", "text": ""}})
-    yield sse("content_block_delta", {"type": "content_block_delta", "index": 0,
-                                      "delta": {"type": "text_delta", "text": ANSWER}})
+    yield sse("content_block_start", {"type": "content_block_start", "index": 0, "content_block": block})
+    yield sse("content_block_delta", {"type": "content_block_delta", "index": 0, "delta": delta})
     yield sse("content_block_stop", {"type": "content_block_stop", "index": 0})
-    yield sse("message_delta", {"type": "message_delta", "delta": {"stop_reason": "end_turn", "stop_sequence": None},
+    yield sse("message_delta", {"type": "message_delta",
+                                "delta": {"stop_reason": "tool_use" if tool else "end_turn", "stop_sequence": None},
                                 "usage": {"output_tokens": 3}})
     yield sse("message_stop", {"type": "message_stop"})
+
+
+def subagent_tool(body):
+    """The name of the tool that starts a subagent (the one taking a `subagent_type`) among the
+    tools the request offers, or None."""
+    for tool in body.get("tools") or []:
+        if "subagent_type" in (tool.get("input_schema") or {}).get("properties", {}):
+            return tool.get("name")
+    return None
+
+
+SUBAGENT_INPUT = {"description": "Look around", "prompt": "Say hello.", "subagent_type": "general-purpose"}
 
 
 def message_body(model, ids):
@@ -83,8 +103,9 @@ def response_events(model, ids):
 class RelayStandIn:
     """The stand-in, serving on a free port of 127.0.0.1 in a thread of its own."""
 
-    def __init__(self):
+    def __init__(self, subagent_once=False):
         self.requests = []
+        self._subagent_pending = subagent_once
         self._lock = threading.Lock()
         self._ids = itertools.count(1)
         standin = self
@@ -111,7 +132,8 @@ class RelayStandIn:
                 model = body.get("model", "")
                 if path.endswith("/messages"):
                     if body.get("stream"):
-                        return self._stream(message_events(model, standin._ids))
+                        tool = standin._take_subagent_call(body)
+                        return self._stream(message_events(model, standin._ids, tool))
                     return self._answer(200, message_body(model, standin._ids))
                 if path.endswith("/responses"):
                     if body.get("stream", False):
@@ -145,11 +167,22 @@ class RelayStandIn:
         self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
         self._thread.start()
 
+    def _take_subagent_call(self, body):
+        """The subagent tool to call in answer to this request, once."""
+        tool = subagent_tool(body) if isinstance(body, dict) else None
+        with self._lock:
+            if not (tool and self._subagent_pending):
+                return None
+            self._subagent_pending = False
+        return tool
+
     def _log(self, handler, body):
         entry = {
             "method": handler.command,
             "path": handler.path.split("?", 1)[0],
             "key": key_of(handler.headers),
+            "x_api_key": handler.headers.get("x-api-key"),
+            "authorization": handler.headers.get("Authorization"),
             "model": body.get("model") if isinstance(body, dict) else None,
             "body": body,
         }

@@ -59,6 +59,11 @@ TEST(KnownFolders, LinuxVariablesAndTheirFallbacks) {
     EXPECT_EQ(platform::home_dir(), std::nullopt);
     EXPECT_EQ(platform::roaming_app_data_dir(), std::nullopt);
   }
+  // The XDG rule: a relative value is ignored, or uv.toml would land below the working folder.
+  for (const char* relative : {"config", "./config", "../x"}) {
+    ScopedVariables vars{{"HOME", "/h"}, {"XDG_CONFIG_HOME", relative}};
+    EXPECT_EQ(platform::roaming_app_data_dir(), fs::path("/h/.config")) << relative;
+  }
 }
 
 TEST(OsError, SystemMessageWithCode) {

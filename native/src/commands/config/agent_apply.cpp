@@ -22,7 +22,13 @@ AgentStep apply_claude_config(std::string_view api_key, std::string_view model) 
   const auto path = commands::claude_settings_path();
   auto settings = commands::read_json_file(path);
   if (!settings) return std::unexpected(settings.error());
-  if (settings->is_object()) settings->erase("model");
+  if (settings->is_object()) {
+    settings->erase("model");
+    // Claude Code sends the user's own Anthropic key (x-api-key) beside the relay's token when
+    // it has one: to the relay, a third party. The backup keeps them.
+    settings->erase(std::string(kClaudeKeyHelperSetting));
+  }
+  commands::remove_json_path(*settings, {"env", kAnthropicOwnKeyVariable});
 
   const std::string relay = relay_base_url();
   struct Variable {
@@ -66,9 +72,10 @@ AgentStep apply_codex_config(std::string_view api_key, std::string_view model) {
 }
 
 AgentStep apply_opencode_config(std::string_view api_key, std::string_view model) {
-  // The backup is taken by the journal, right before the file's change.
-  const auto path = commands::opencode_config_path();
-  auto document = commands::read_json_file(path);
+  // The backup is taken by the journal, right before the file's change. OpenCode reads
+  // opencode.jsonc over opencode.json: when there is one, that is the file to change.
+  const auto path = opencode_file_in_force();
+  auto document = read_opencode_file(path);
   if (!document) return std::unexpected(document.error());
   set_opencode_relay(*document, api_key, model);
   ChangeJournal journal;

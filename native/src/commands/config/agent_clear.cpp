@@ -59,10 +59,11 @@ AgentStep clear_codex_config() {
                              [&] { return commands::write_lines(env_file, *new_env, commands::kSecretFile); });
 }
 
-// The file OpenCode reads, and the one earlier versions wrote where OpenCode (on Windows) never
-// looks: both may hold the relay key. Both are read before either changes.
+// The files OpenCode reads (opencode.json and opencode.jsonc), and the one earlier versions wrote
+// where OpenCode (on Windows) never looks: each may hold the relay key. All are read before any
+// changes.
 AgentStep clear_opencode_config() {
-  std::vector<std::filesystem::path> paths{commands::opencode_config_path()};
+  std::vector<std::filesystem::path> paths{commands::opencode_config_path(), commands::opencode_jsonc_path()};
   if (auto earlier = commands::earlier_opencode_config_path(); earlier != paths.front()) paths.push_back(earlier);
   struct Edit {
     std::filesystem::path path;
@@ -71,7 +72,7 @@ AgentStep clear_opencode_config() {
   std::vector<Edit> edits;
   for (const auto& path : paths) {
     if (!commands::metadata_readable(path)) continue;
-    auto document = commands::read_json_file(path);
+    auto document = read_opencode_file(path);
     if (!document) return std::unexpected(document.error());
     remove_opencode_relay(*document);
     edits.push_back({path, std::move(*document)});

@@ -43,4 +43,9 @@ EnvPairs agent_terminal_env(std::string_view agent) {
   return pairs;
 }
 
+std::vector<std::string_view> withheld_session_variables() {
+  if (!commands::read_json_string(commands::claude_settings_path(), {"env", kClaudeKeyVariable})) return {};
+  return {kAnthropicOwnKeyVariable};
+}
+
 }  // namespace mireval::config

@@ -16,4 +16,9 @@ using EnvPairs = std::vector<std::pair<std::string, std::string>>;
 // without any.
 EnvPairs agent_terminal_env(std::string_view agent);
 
+// The variables that no program the application starts for the user (terminal sessions,
+// PowerShell windows) may receive, whatever the agent: ANTHROPIC_API_KEY while Claude Code's
+// settings hold a relay key, since Claude Code would send that key to the relay too.
+std::vector<std::string_view> withheld_session_variables();
+
 }  // namespace mireval::config

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "commands/config/relay_settings.hpp"
+#include "commands/shared/app_paths.hpp"
+#include "commands/shared/config_files.hpp"
+#include "platform/path_text.hpp"
 
 namespace mireval::config {
 namespace {
@@ -49,10 +52,23 @@ void remove_written_entry(JsonValue& document) {
 
 }  // namespace
 
+std::filesystem::path opencode_file_in_force() {
+  const auto jsonc = commands::opencode_jsonc_path();
+  return commands::metadata_readable(jsonc) ? jsonc : commands::opencode_config_path();
+}
+
+std::expected<JsonValue, std::string> read_opencode_file(const std::filesystem::path& path) {
+  auto document = commands::read_json_file(path);
+  if (document || path.extension() != ".jsonc" || !document.error().starts_with("解析 JSON 失败")) return document;
+  return std::unexpected(
+      fmt::format("无法修改 {}: 文件不是纯 JSON（含有注释或尾随逗号等 JSON 以外的写法），文件未改动: {}",
+                  platform::path_text(path), document.error()));
+}
+
 void set_opencode_relay(JsonValue& document, std::string_view api_key, std::string_view model) {
   remove_written_entry(document);
   const std::string full_model =
-      model.find('/') != std::string_view::npos ? std::string(model) : fmt::format("{}{}", kProviderPrefix, model);
+      model.starts_with(kProviderPrefix) ? std::string(model) : fmt::format("{}{}", kProviderPrefix, model);
   commands::set_json_path(document, {"model"}, full_model);
   commands::set_json_path(document, {"provider", "openai", "options", "apiKey"}, std::string(api_key));
   commands::set_json_path(document, {"provider", "openai", "options", "baseURL"}, relay_base_url());

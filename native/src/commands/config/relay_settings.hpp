@@ -23,6 +23,10 @@ inline constexpr std::string_view kClaudeKeyVariable = "ANTHROPIC_AUTH_TOKEN";
 inline constexpr std::string_view kClaudeModelVariable = "ANTHROPIC_MODEL";
 inline constexpr std::string_view kClaudeBaseUrlVariable = "ANTHROPIC_BASE_URL";
 inline constexpr std::string_view kClaudeTimeoutVariable = "API_TIMEOUT_MS";
+// The user's own Anthropic key, and the root setting of a program that prints one: Claude Code
+// would send it to the relay beside the relay's token.
+inline constexpr std::string_view kAnthropicOwnKeyVariable = "ANTHROPIC_API_KEY";
+inline constexpr std::string_view kClaudeKeyHelperSetting = "apiKeyHelper";
 inline constexpr std::array<std::string_view, 4> kClaudeVariables = {kClaudeKeyVariable, kClaudeModelVariable,
                                                                      kClaudeBaseUrlVariable, kClaudeTimeoutVariable};
 

@@ -91,6 +91,7 @@ std::expected<void, std::string> open_terminal_in_path(const std::string& path, 
   // The window starts in the folder too, so it is there even before the script runs.
   request.cwd = folder->folder;
   platform::Environment env = platform::env_store::snapshot();
+  for (std::string_view name : config::withheld_session_variables()) env.remove(name);
   if (agent) {
     for (const auto& [name, value] : config::agent_terminal_env(*agent)) env.set(name, value);
   }

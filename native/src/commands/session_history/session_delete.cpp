@@ -13,6 +13,28 @@ namespace mireval::session_history {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Claude Code keeps what belongs to a conversation beside its log, in a folder named as the
+// log: its subagents' logs and its tool results. It goes with the log, but only as a real
+// folder (a link is not followed) in the log's own project folder directly below the log root.
+std::expected<void, std::string> remove_conversation_folder(const ProviderProfile& profile, const fs::path& real_log,
+                                                            const fs::path& real_root) {
+  if (!profile.log_depth || real_log.parent_path().parent_path() != real_root) return {};
+  const fs::path folder = real_log.parent_path() / real_log.stem();
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(folder, ec))) return {};
+  auto link = platform::is_link(folder);
+  if (!link || *link) return {};
+  if (auto removed = platform::remove_tree(folder); !removed) {
+    return std::unexpected(
+        fmt::format("删除会话文件夹失败 {}: {}", platform::path_text(folder), removed.error().text()));
+  }
+  return {};
+}
+
+}  // namespace
+
 std::expected<void, std::string> delete_session_history(std::string_view provider, std::string_view session_id,
                                                         std::string_view jsonl_path) {
   auto home = platform::home_dir();
@@ -46,6 +68,7 @@ std::expected<void, std::string> delete_session_in(const fs::path& home, std::st
   if (!item) return std::unexpected(std::string("无法解析会话文件，已取消删除"));
   if (item->session_id != session_id) return std::unexpected(std::string("会话文件与要删除的会话不匹配"));
 
+  if (auto removed = remove_conversation_folder(*profile, *real_file, *real_root); !removed) return removed;
   if (auto removed = platform::remove_file(*real_file); !removed) {
     return std::unexpected(
         fmt::format("删除会话文件失败 {}: {}", platform::path_text(*real_file), removed.error().text()));

@@ -55,10 +55,10 @@ std::expected<std::vector<SessionHistoryItem>, std::string> list_sessions_in(con
                                                                              std::string_view provider) {
   auto profile = provider_profile(base::ascii_lower(provider));
   if (!profile) return std::unexpected(profile.error());
-  const std::filesystem::path folder = home / profile->folder;
+  const std::filesystem::path folder = agent_folder_of(*profile, home);
   const SessionIndex index =
       read_session_index(folder / profile->index_file, profile->index_id_key, profile->index_title_key);
-  const std::vector<std::filesystem::path> logs = collect_jsonl_files(log_root_of(*profile, home));
+  const std::vector<std::filesystem::path> logs = collect_jsonl_files(log_root_of(*profile, home), profile->log_depth);
   const std::vector<std::optional<SessionHistoryItem>> parsed = parse_side_by_side(
       logs, [&](const std::filesystem::path& log) { return parse_session(profile->provider, log, index); });
   std::vector<SessionHistoryItem> items;

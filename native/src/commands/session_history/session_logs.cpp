@@ -82,7 +82,8 @@ bool is_regular_or_link_to_one(const fs::directory_entry& entry, const fs::file_
   return fs::is_symlink(own) && fs::is_regular_file(entry.status(ec)) && !ec;
 }
 
-void walk(const fs::path& folder, std::vector<fs::path>& found) {
+// `depth`: how many folders further down the logs lie; none: at any depth.
+void walk(const fs::path& folder, std::optional<std::size_t> depth, std::vector<fs::path>& found) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -91,8 +92,9 @@ void walk(const fs::path& folder, std::vector<fs::path>& found) {
     const fs::file_status status = entry.symlink_status(type_ec);
     if (type_ec) continue;
     if (fs::is_directory(status)) {
-      walk(entry.path(), found);
-    } else if (has_jsonl_extension(entry.path()) && is_regular_or_link_to_one(entry, status)) {
+      if (depth != std::size_t{0}) walk(entry.path(), depth ? std::optional(*depth - 1) : std::nullopt, found);
+    } else if ((!depth || *depth == 0) && has_jsonl_extension(entry.path()) &&
+               is_regular_or_link_to_one(entry, status)) {
       found.push_back(entry.path());
     }
   }
@@ -150,12 +152,12 @@ bool has_jsonl_extension(const fs::path& path) {
   return std::string_view(name).substr(dot + 1) == "jsonl";
 }
 
-std::vector<fs::path> collect_jsonl_files(const fs::path& root) {
+std::vector<fs::path> collect_jsonl_files(const fs::path& root, std::optional<std::size_t> depth) {
   std::vector<fs::path> found;
   std::error_code ec;
   (void)fs::status(root, ec);
   if (ec) return found;
-  walk(root, found);
+  walk(root, depth, found);
   return found;
 }
 

@@ -43,8 +43,10 @@ SessionIndex read_session_index(const std::filesystem::path& path, std::string_v
 bool has_jsonl_extension(const std::filesystem::path& path);
 
 // Every file below `root` with the extension "jsonl", depth first in listing order; real
-// folders only are walked into (links to folders are not). Never fails.
-std::vector<std::filesystem::path> collect_jsonl_files(const std::filesystem::path& root);
+// folders only are walked into (links to folders are not). With a `depth`, only the files that
+// many folders below `root` (0: in `root` itself). Never fails.
+std::vector<std::filesystem::path> collect_jsonl_files(const std::filesystem::path& root,
+                                                       std::optional<std::size_t> depth = std::nullopt);
 
 // Trimmed; none when blank; longer than 96 characters: its first 96 and "...".
 std::optional<std::string> truncate_session_title(const std::optional<std::string>& text);

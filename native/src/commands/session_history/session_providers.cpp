@@ -3,15 +3,16 @@
 #include <fmt/format.h>
 
 #include "base/ascii_case.hpp"
+#include "commands/shared/app_paths.hpp"
 
 namespace mireval::session_history {
 namespace {
 
 constexpr ProviderProfile kProfiles[] = {
     {Provider::Codex, "codex", ".codex", "session_index.jsonl", "id", "thread_name", "sessions",
-     "Untitled Codex Session"},
+     "Untitled Codex Session", "CODEX_HOME", std::nullopt},
     {Provider::Claude, "claude", ".claude", "history.jsonl", "sessionId", "display", "projects",
-     "Untitled Claude Session"},
+     "Untitled Claude Session", "CLAUDE_CONFIG_DIR", 1},
 };
 
 }  // namespace
@@ -36,8 +37,12 @@ std::expected<std::string, std::string> normalize_session_provider(std::string_v
   return lower;
 }
 
+std::filesystem::path agent_folder_of(const ProviderProfile& profile, const std::filesystem::path& home) {
+  return commands::agent_folder_variable(profile.folder_variable).value_or(home / profile.folder);
+}
+
 std::filesystem::path log_root_of(const ProviderProfile& profile, const std::filesystem::path& home) {
-  return home / profile.folder / profile.log_root;
+  return agent_folder_of(profile, home) / profile.log_root;
 }
 
 }  // namespace mireval::session_history

@@ -1,8 +1,10 @@
 // The two agents whose conversation logs are listed: where each keeps its index and its logs.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,11 @@ struct ProviderProfile {
   std::string_view index_title_key;
   std::string_view log_root;  // in that folder
   std::string_view default_title;
+  std::string_view folder_variable;  // names the folder in place of `folder` when set
+  // How many folders below the log root the conversations lie; none: at any depth. Claude Code
+  // keeps one folder per project, and below it each conversation's own folder (its subagents'
+  // logs, its tool results), which holds no conversation of its own.
+  std::optional<std::size_t> log_depth;
 };
 
 const ProviderProfile& profile_of(Provider provider);
@@ -29,7 +36,11 @@ std::expected<ProviderProfile, std::string> provider_profile(std::string_view lo
 // The provider lower-cased, which is then "codex" or "claude". Error: "不支持的会话类型: {}".
 std::expected<std::string, std::string> normalize_session_provider(std::string_view provider);
 
-// home/.codex/sessions or home/.claude/projects.
+// The agent's folder: its variable's (CODEX_HOME, CLAUDE_CONFIG_DIR) when set, else home/.codex
+// or home/.claude.
+std::filesystem::path agent_folder_of(const ProviderProfile& profile, const std::filesystem::path& home);
+
+// The agent's folder's "sessions" or "projects".
 std::filesystem::path log_root_of(const ProviderProfile& profile, const std::filesystem::path& home);
 
 }  // namespace mireval::session_history

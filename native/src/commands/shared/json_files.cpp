@@ -52,6 +52,12 @@ std::optional<std::size_t> too_deep_at(std::string_view text) {
   return std::nullopt;
 }
 
+// Whether the file there now begins with a byte-order mark, which its rewrite then keeps.
+bool starts_with_byte_order_mark(const fs::path& path) {
+  auto bytes = platform::read_whole_file(path);
+  return bytes && bytes->starts_with(kByteOrderMark);
+}
+
 }  // namespace
 
 std::string json_error_text(const JsonValue::exception& error, std::string_view text) {
@@ -77,8 +83,11 @@ std::expected<JsonValue, std::string> read_json_file(const fs::path& path) {
   if (!base::is_valid_utf8(*bytes)) {
     return std::unexpected(std::string("读取配置文件失败: stream did not contain valid UTF-8"));
   }
+  // One byte-order mark (Windows PowerShell writes one) is read past, as the agents do;
+  // write_json_pretty keeps it.
+  if (bytes->starts_with(kByteOrderMark)) bytes->erase(0, kByteOrderMark.size());
   if (base::trim(*bytes).empty()) return JsonValue::object();
-  // The parser would skip a byte-order mark silently; the file is refused instead.
+  // The parser would skip a second one silently; the file is refused instead.
   if (bytes->starts_with(kByteOrderMark)) {
     return std::unexpected(std::string("解析 JSON 失败: byte-order mark at line 1, column 1"));
   }
@@ -114,7 +123,8 @@ std::optional<std::string> read_json_string(const fs::path& path, KeyPath keys) 
 
 std::expected<void, std::string> write_json_pretty(const fs::path& path, const JsonValue& value,
                                                    const platform::AtomicWriteOptions& options) {
-  auto written = platform::write_json_file(path, value, {.file = options});
+  auto written =
+      platform::write_json_file(path, value, {.byte_order_mark = starts_with_byte_order_mark(path), .file = options});
   if (written) return {};
   switch (written.error().step) {
     case platform::JsonWriteStep::MakeFolder:

@@ -21,16 +21,16 @@ using KeyPath = std::initializer_list<std::string_view>;
 // Deeper documents are refused: the writer recurses once per level.
 inline constexpr int kMaxJsonDepth = 128;
 
-// A missing or blank file is an empty object; a duplicate key keeps its last value.
-// Errors: "读取配置文件失败: {}", "解析 JSON 失败: {}" (also for a byte-order mark and for
-// nesting deeper than kMaxJsonDepth).
+// A missing or blank file is an empty object; a duplicate key keeps its last value; one leading
+// UTF-8 byte-order mark is read past. Errors: "读取配置文件失败: {}", "解析 JSON 失败: {}" (also
+// for nesting deeper than kMaxJsonDepth).
 std::expected<JsonValue, std::string> read_json_file(const std::filesystem::path& path);
 
 // The string at the key path; none for any other value and for every read error.
 std::optional<std::string> read_json_string(const std::filesystem::path& path, KeyPath keys);
 
-// Two-space indent, sorted keys, no final newline. Errors: "创建目录失败: {}",
-// "序列化 JSON 失败: {}", "写入配置文件失败: {}".
+// Two-space indent, sorted keys, no final newline; a byte-order mark when the file there begins
+// with one. Errors: "创建目录失败: {}", "序列化 JSON 失败: {}", "写入配置文件失败: {}".
 std::expected<void, std::string> write_json_pretty(const std::filesystem::path& path, const JsonValue& value,
                                                    const platform::AtomicWriteOptions& options = {});
 

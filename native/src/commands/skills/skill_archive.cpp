@@ -16,6 +16,7 @@
 #include "commands/skills/temp_package_file.hpp"
 #include "platform/build_settings.hpp"
 #include "platform/canonical_path.hpp"
+#include "platform/file_removal.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/path_text.hpp"
 
@@ -47,6 +48,11 @@ struct Entry {
 // ASCII letter case, so "A.md" and "a.md" are one file there.
 std::string path_key(const fs::path& relative) { return base::ascii_lower(platform::generic_path_text(relative)); }
 
+// ".{target's name}.staging-", followed by six random characters.
+std::string staging_prefix(const fs::path& canonical_target) {
+  return fmt::format(".{}.staging-", platform::path_text(canonical_target.filename()));
+}
+
 // A folder of our own beside a target (so on its file system), removed with whatever is left
 // in it when it goes: the staged package in "new", and in "old" the entries of the target that
 // placing set aside.
@@ -56,8 +62,7 @@ class Staging {
     const fs::path parent = canonical_target.parent_path();
     std::error_code ec;
     for (int attempt = 0; attempt < 16; ++attempt) {
-      const std::string name =
-          fmt::format(".{}.staging-{}", platform::path_text(canonical_target.filename()), random_characters(6));
+      const std::string name = staging_prefix(canonical_target) + random_characters(6);
       fs::path path = parent / platform::path_from_text(name);
       if (fs::create_directory(path, ec)) {
         Staging staging(std::move(path));
@@ -76,8 +81,8 @@ class Staging {
   Staging& operator=(const Staging&) = delete;
   Staging& operator=(Staging&&) = delete;
   ~Staging() {
-    std::error_code ignored;
-    if (!path_.empty() && !kept_) fs::remove_all(path_, ignored);
+    // Links are removed as links; trees deeper than the path length limit go too.
+    if (!path_.empty() && !kept_) (void)platform::remove_tree(path_);
   }
   // Where the package is unpacked.
   fs::path files() const { return path_ / "new"; }
@@ -206,6 +211,28 @@ std::expected<void, std::string> check_inside(const fs::path& folder, const fs::
   return {};
 }
 
+// Removes the staging folders of the target that an install which has ended without removing
+// them (killed, or the machine turned off) left beside it; called with the target's lock held,
+// so no install that is still running owns one. A folder whose "old" holds entries of the
+// target that were set aside may be the only copy of the user's files: it stays.
+void remove_abandoned_staging(const fs::path& canonical_target) {
+  const std::string prefix = staging_prefix(canonical_target);
+  std::error_code ec;
+  std::vector<fs::path> abandoned;
+  for (fs::directory_iterator it(canonical_target.parent_path(), ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = platform::path_text(it->path().filename());
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    std::error_code type_ec;
+    if (!fs::is_directory(it->symlink_status(type_ec))) continue;
+    std::error_code old_ec;
+    if (fs::exists(it->path() / "old", old_ec) && !fs::is_empty(it->path() / "old", old_ec)) continue;
+    if (old_ec) continue;
+    abandoned.push_back(it->path());
+  }
+  for (const auto& folder : abandoned) (void)platform::remove_tree(folder);
+}
+
 // A staged archive and the target it goes to.
 struct Prepared {
   fs::path target;
@@ -311,6 +338,9 @@ std::expected<std::vector<std::string>, std::string> unpack_skill_archive(const 
   if (!held) return std::unexpected(held.error());
   locks = std::move(*held);
 
+  // Before this install stages anything: a target named twice would take its own for a
+  // killed install's.
+  for (const auto& canonical : canonical_targets) remove_abandoned_staging(canonical);
   std::vector<Prepared> prepared;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     // An install that failed while this one waited may have taken away the folders it made.

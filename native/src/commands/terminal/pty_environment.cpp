@@ -68,38 +68,6 @@ void lay_over(platform::Environment::Pairs& pairs, const platform::Environment& 
 
 }  // namespace
 
-std::string expand_env_references(std::string_view text, const platform::Environment& env) {
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t open = text.find('%', pos);
-    if (open == std::string_view::npos) break;
-    const std::size_t close = text.find('%', open + 1);
-    if (close == std::string_view::npos) break;
-    out.append(text.substr(pos, open - pos));
-    const std::string_view name = text.substr(open + 1, close - open - 1);
-    std::optional<std::string> value;
-    if (!name.empty()) {
-      for (const auto& [key, v] : env.pairs()) {
-        if (base::equal_ignoring_case(key, name)) {
-          value = v;
-          break;
-        }
-      }
-    }
-    if (value) {
-      out += *value;
-      pos = close + 1;
-    } else {
-      // Not a reference: keep the first "%" and look again from the second one.
-      out.append(text.substr(open, close - open));
-      pos = close;
-    }
-  }
-  out.append(text.substr(pos));
-  return out;
-}
-
 platform::Environment compose_pty_environment(const platform::Environment& own,
                                               const std::vector<platform::RegistryValue>& machine,
                                               const std::vector<platform::RegistryValue>& user) {

@@ -12,9 +12,7 @@
 
 namespace mireval::terminal {
 
-// Replaces each %NAME% whose NAME is set in `env` (letter case ignored) by its value; other
-// text, an unknown %NAME% and a lone "%" included, stays as it is.
-std::string expand_env_references(std::string_view text, const platform::Environment& env);
+using platform::expand_env_references;
 
 // The registry's values laid over `own` (the application's environment). Names match without
 // regard to letter case, a later value replacing an earlier one; the machine variable

@@ -25,6 +25,7 @@ platform::PtyCommand shell_command(const SpawnRequest& request) {
   command.args = {"-NoLogo", "-NoProfile", "-ExecutionPolicy", "Bypass"};
   command.cwd = working_folder(request.cwd);
   command.env = pty_environment();
+  for (std::string_view name : config::withheld_session_variables()) command.env.remove(name);
   if (request.agent) {
     for (const auto& [name, value] : config::agent_terminal_env(*request.agent)) command.env.set(name, value);
   }

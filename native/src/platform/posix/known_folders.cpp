@@ -16,7 +16,9 @@ std::optional<std::filesystem::path> non_empty_variable(const char* name) {
 std::optional<std::filesystem::path> home_dir() { return non_empty_variable("HOME"); }
 
 std::optional<std::filesystem::path> roaming_app_data_dir() {
-  if (auto config = non_empty_variable("XDG_CONFIG_HOME")) return config;
+  // The XDG rule: a relative value is ignored, or the files would land below whatever folder
+  // the program happens to run in.
+  if (auto config = non_empty_variable("XDG_CONFIG_HOME"); config && config->is_absolute()) return config;
   if (auto home = home_dir()) return *home / ".config";
   return std::nullopt;
 }

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 namespace mireval::platform {
 
 std::expected<void, OsError> remove_file(const std::filesystem::path& path) {
@@ -19,6 +22,50 @@ std::expected<void, OsError> remove_file(const std::filesystem::path& path) {
   const OsError retry = last_os_error();
   ::SetFileAttributesW(path.c_str(), attributes);
   return std::unexpected(retry);
+}
+
+namespace {
+
+// A folder's entries with their attributes, "." and ".." left out.
+std::expected<std::vector<WIN32_FIND_DATAW>, OsError> folder_entries(const std::filesystem::path& folder) {
+  const std::wstring pattern = (folder / L"*").native();
+  WIN32_FIND_DATAW found{};
+  HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error());
+  std::vector<WIN32_FIND_DATAW> entries;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") entries.push_back(found);
+  } while (::FindNextFileW(search, &found));
+  const OsError ended = last_os_error();
+  ::FindClose(search);
+  if (ended.code != ERROR_NO_MORE_FILES) return std::unexpected(ended);
+  return entries;
+}
+
+// Deletes one entry whose attributes are known: a reparse point (link, junction) as itself,
+// a real folder with its content.
+std::expected<void, OsError> remove_entry(const std::filesystem::path& path, DWORD attributes) {
+  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (!folder) return remove_file(path);
+  if (!link) {
+    auto entries = folder_entries(path);
+    if (!entries) return std::unexpected(entries.error());
+    for (const WIN32_FIND_DATAW& entry : *entries) {
+      if (auto removed = remove_entry(path / entry.cFileName, entry.dwFileAttributes); !removed) return removed;
+    }
+  }
+  if (!::RemoveDirectoryW(path.c_str())) return std::unexpected(last_os_error());
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, OsError> remove_tree(const std::filesystem::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::unexpected(last_os_error());
+  return remove_entry(path, attributes);
 }
 
 }  // namespace mireval::platform

@@ -209,7 +209,7 @@ TEST_F(AgentConfig, OpenCodeApplyAndClear) {
               {"timeout": 5, "apiKey": "sk-o", "baseURL": "https://relay.example.com"},
               "models": {"gpt-5": {"name": "gpt-5"}}}}})"));
   ASSERT_EQ(box.error_of("apply_agent_config", apply_args("opencode", "sk-o", "a/b")), "");
-  EXPECT_EQ(nlohmann::json::parse(test::read_file(opencode))["model"], "a/b");
+  EXPECT_EQ(nlohmann::json::parse(test::read_file(opencode))["model"], "openai/a/b");
   EXPECT_EQ(box.user_variables(), variables_before);  // no user variable for OpenCode
 
   ASSERT_EQ(box.error_of("clear_agent_config", agent_args("opencode")), "");
@@ -240,7 +240,11 @@ TEST_F(AgentConfig, OpenCodeDeclaresTheRelaysModel) {
        "relay-only-test-1",
        {{"relay-only-test-1", mine}},
        {{"relay-only-test-1", mine}}},
-      {"another provider's model", {{"x", mine}}, "anthropic/claude-x", {{"x", mine}}, {{"x", mine}}},
+      {"a model that names a provider",
+       {{"x", mine}},
+       "anthropic/claude-x",
+       {{"x", mine}, {"anthropic/claude-x", {{"name", "anthropic/claude-x"}}}},
+       {{"x", mine}}},
       {"written with the prefix", nullptr, "openai/relay-only-test-1", {{"relay-only-test-1", ours}}, Json::object()},
       {"models that are no object", "mine", "relay-only-test-1", "mine", "mine"},
   };

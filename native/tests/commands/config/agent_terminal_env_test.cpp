@@ -86,4 +86,14 @@ TEST_F(AgentTerminalEnv, OtherAgentsAndMissingFilesGiveNothing) {
   }
 }
 
+// Claude Code sends ANTHROPIC_API_KEY beside the relay's token: no session the application
+// starts may carry one while Claude Code points at the relay.
+TEST_F(AgentTerminalEnv, TheUsersOwnAnthropicKeyIsWithheldWhileTheRelayIsApplied) {
+  EXPECT_TRUE(config::withheld_session_variables().empty());
+  write_settings(R"({"env": {"ANTHROPIC_API_KEY": "sk-ant-own"}})");
+  EXPECT_TRUE(config::withheld_session_variables().empty());
+  write_settings(R"({"env": {"ANTHROPIC_AUTH_TOKEN": "sk-relay"}})");
+  EXPECT_EQ(config::withheld_session_variables(), std::vector<std::string_view>{"ANTHROPIC_API_KEY"});
+}
+
 }  // namespace

@@ -131,6 +131,25 @@ TEST_F(OpenTerminal, AgentEnvironment) {
   }
 }
 
+// Claude Code sends ANTHROPIC_API_KEY beside the relay's token: while Claude Code points at the
+// relay, no window carries the user's own key, whatever the agent.
+TEST_F(OpenTerminal, TheUsersOwnAnthropicKeyStaysOutWhileTheRelayIsApplied) {
+  env.set("ANTHROPIC_API_KEY", "sk-ant-own");
+  test::write_recorder(bin / "powershell", record);
+  for (const bool applied : {true, false}) {
+    if (applied)
+      test::write_file(dir / "home" / ".claude" / "settings.json", R"({"env": {"ANTHROPIC_AUTH_TOKEN": "t"}})");
+    for (const json& agent : {json("claude"), json(nullptr)}) {
+      fs::remove(record);
+      EXPECT_EQ(call({{"path", dir.path().string()}, {"command", "claude"}, {"agent", agent}}), "ok null");
+      const bool passed =
+          test::wait_for_recording(record).env.find("ANTHROPIC_API_KEY=sk-ant-own\n") != std::string::npos;
+      EXPECT_EQ(passed, !applied) << agent;
+    }
+    fs::remove(dir / "home" / ".claude" / "settings.json");
+  }
+}
+
 TEST_F(OpenTerminal, CommandIsRequired) {
   auto r = test::invoke(env, "open_terminal_in_path", "{\"path\":\"/p\",\"command\":null}");
   EXPECT_EQ(

@@ -29,7 +29,11 @@ TEST(JsonFiles, ReadWholeFiles) {
       {"129 levels", nested(129), std::nullopt, "解析 JSON 失败: nesting deeper than 128 levels at line 1, column 129"},
       {"brackets inside strings do not nest", "[\"" + std::string(200, '[') + "\\\"{\"]",
        "[\"" + std::string(200, '[') + "\\\"{\"]", ""},
-      {"byte-order mark", "\xEF\xBB\xBF{}", std::nullopt, "解析 JSON 失败: byte-order mark at line 1, column 1"},
+      // Windows PowerShell 5.1 writes one; the agents read such files.
+      {"byte-order mark", "\xEF\xBB\xBF{\"a\": 1}", "{\"a\":1}", ""},
+      {"byte-order mark only", "\xEF\xBB\xBF", "{}", ""},
+      {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF{}", std::nullopt,
+       "解析 JSON 失败: byte-order mark at line 1, column 1"},
       {"trailing text", "{} x", std::nullopt,
        "解析 JSON 失败: parse error at line 1, column 4: syntax error while parsing value"},
       // The number that stands where ":" belongs, at the end of its line.

@@ -4,6 +4,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "commands/shared/app_paths.hpp"
 #include "commands/terminal/session_checks.hpp"
 #include "commands/terminal/spawn_terminal.hpp"
 #include "commands/terminal/terminal_commands.hpp"
@@ -109,6 +113,36 @@ TEST_F(TerminalSpawn, EveryProgramStartedInTheConsoleEndsWithTheSession) {
     EXPECT_TRUE(test::process_ends(background)) << killed;
     EXPECT_TRUE(test::process_ends(ignoring_hang_up)) << killed;
   }
+}
+
+// Claude Code sends ANTHROPIC_API_KEY beside the relay's token: while Claude Code points at the
+// relay, no session carries the user's own key, not even one set as a user variable.
+TEST_F(TerminalSpawn, TheUsersOwnAnthropicKeyStaysOutWhileTheRelayIsApplied) {
+  const std::string saved_store = platform::env_store::get("MIREVAL_REG_STORE").value_or("");
+  const auto settings = commands::claude_settings_path();
+  test::write_file(
+      dir / "registry.json",
+      R"({"HKEY_CURRENT_USER\\Environment": {"ANTHROPIC_API_KEY": {"type": "REG_SZ", "data": "sk-ant-own"}}})");
+  platform::env_store::set("MIREVAL_REG_STORE", (dir / "registry.json").string());
+  const std::string env_file = "'" + (dir / "env").string() + "'";
+  test::write_script(dir / "powershell",
+                     "env > " + env_file + ".tmp && mv " + env_file + ".tmp " + env_file + "; sleep 1000\n");
+  for (const bool applied : {true, false}) {
+    if (applied) test::write_file(settings, R"({"env": {"ANTHROPIC_AUTH_TOKEN": "sk-relay"}})");
+    std::filesystem::remove(dir / "env");
+    TerminalState state;
+    auto id = spawn(state, SpawnRequest{});
+    ASSERT_TRUE(id) << id.error();
+    for (int i = 0; i < 1000 && !std::filesystem::exists(dir / "env"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string env = test::read_file(dir / "env");
+    EXPECT_NE(env.find("PATH="), std::string::npos);
+    EXPECT_EQ(env.find("ANTHROPIC_API_KEY=sk-ant-own") == std::string::npos, applied) << env;
+    EXPECT_TRUE(kill_terminal(state, *id, {}));
+    std::filesystem::remove(settings);
+  }
+  platform::env_store::set("MIREVAL_REG_STORE", saved_store);
 }
 
 }  // namespace
