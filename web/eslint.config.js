@@ -1,8 +1,9 @@
 // The page's lint: React's rules of hooks, and the import rules between the page's folders: the
-// shared folders import no feature and not app/, a feature is imported from outside its folder
-// only through its index, and no module imports itself through others. The import rules resolve
-// each import to its file, so they see dynamic `import()`, re-exports and any way of spelling
-// the path alike.
+// shared folders import no feature and not app/, a feature does not import app/ (the shell puts
+// the features together, never the other way round), a feature is imported from outside its
+// folder only through its index, and no module imports itself through others. The import rules
+// resolve each import to its file, so they see dynamic `import()`, re-exports and any way of
+// spelling the path alike.
 import { readdirSync } from "node:fs";
 import { createTypeScriptImportResolver } from "eslint-import-resolver-typescript";
 import importX from "eslint-plugin-import-x";
@@ -19,6 +20,11 @@ const sharedImportNoFeature = {
   target: shared.map((folder) => `src/${folder}`),
   from: ["src/features", "src/app"],
   message: "The shared folders import no feature and not app/.",
+};
+const featureImportsNoApp = {
+  target: "src/features",
+  from: "src/app",
+  message: "A feature does not import app/: the shell imports the features.",
 };
 // Every file outside the feature's folder (the other features included) reaches it only
 // through its index.
@@ -47,7 +53,7 @@ export default tseslint.config(
       ...reactHooks.configs.recommended.rules,
       "import-x/no-restricted-paths": [
         "error",
-        { basePath: web, zones: [sharedImportNoFeature, ...features.map(throughIndex)] },
+        { basePath: web, zones: [sharedImportNoFeature, featureImportsNoApp, ...features.map(throughIndex)] },
       ],
       // A package imports none of the page's modules, so no cycle passes through one.
       "import-x/no-cycle": ["error", { ignoreExternal: true }],

@@ -82,8 +82,9 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     chunkSizeWarningLimit: 2048,
   },
-  // The tests of the window's injected script read its files from the native sources.
-  server: { fs: { allow: [".", "../native/src/webview"] } },
+  // The tests of the window's injected script read its files from the native sources, and the
+  // test of the build settings the native build's defaults.
+  server: { fs: { allow: [".", "../native/src/webview", "../cmake"] } },
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],

@@ -4,6 +4,7 @@ agents talk to a stand-in of the relay on 127.0.0.1 (relay_standin.py); each cas
 sandbox of its own, and the product's side is driven through mireval-invoke.
 
     real_agents_test.py --invoke build/bin/mireval-invoke --scratch build/agent-runs CLASS[.TEST]
+    real_agents_test.py --list    # the classes with cases, one a line (ctest has an entry for each)
 """
 import argparse
 import dataclasses
@@ -573,12 +574,26 @@ class Mirrors(SandboxCase):
         self.assertEqual([line for line in lines if "index" in line.lower()], [f"global.index-url='{url}'"])
 
 
+def case_classes():
+    """The names of this file's classes that hold cases, in the order they are defined."""
+    loader = unittest.TestLoader()
+    return [name for name, value in globals().items()
+            if isinstance(value, type) and issubclass(value, unittest.TestCase)
+            and value.__module__ == __name__ and loader.getTestCaseNames(value)]
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--invoke", required=True)
-    parser.add_argument("--scratch", required=True)
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--invoke")
+    parser.add_argument("--scratch")
     parser.add_argument("tests", nargs="*")
     parser.parse_args(namespace=OPTIONS)
+    if OPTIONS.list:
+        print("\n".join(case_classes()))
+        return
+    if not OPTIONS.invoke or not OPTIONS.scratch:
+        parser.error("--invoke and --scratch are needed to run the cases")
     OPTIONS.scratch = os.path.abspath(OPTIONS.scratch)
     OPTIONS.invoke = os.path.abspath(OPTIONS.invoke)
     support.require_agents()

@@ -22,8 +22,6 @@
 namespace mireval::env {
 namespace {
 
-constexpr const char* kInstallProgressEvent = "env-install-progress";
-
 // A kind's lock. `failed` remembers an install step of that kind that ended abnormally while
 // holding it: later workers of that kind in the same call do not install.
 struct KindLock {
@@ -31,10 +29,10 @@ struct KindLock {
   bool failed = false;
 };
 
-void send(const commands::AppHandle& app, const BatchInstallTask& task, std::string_view stage,
-          std::string_view message) {
+void send(const commands::AppHandle& app, const BatchInstallTask& task, InstallStage stage, std::string_view message) {
   try {
-    app.emit(kInstallProgressEvent, to_json({task.id, task.label, std::string(stage), std::string(message)}));
+    app.emit(std::string(kInstallProgressEvent),
+             to_json({task.id, task.label, std::string(stage_name(stage)), std::string(message)}));
   } catch (...) {
     // The page misses one step; the installation goes on.
   }
@@ -60,7 +58,7 @@ void installer_prefetch_worker(const BatchInstallTask& task, const commands::App
     line = prefetch_warning(task, answer.error());
     return;
   }
-  send(app, task, "downloaded", *answer);
+  send(app, task, InstallStage::Downloaded, *answer);
   line = fmt::format("[OK] {} download: {}", task.label, *answer);
 }
 
@@ -69,7 +67,7 @@ std::optional<StepAnswer> install_holding_lock(const BatchInstallTask& task, con
                                                const BatchSteps& steps, KindLock& lock) {
   std::lock_guard guard(lock.mutex);
   if (lock.failed) return StepAnswer(std::unexpected(std::string("Install lock was poisoned")));
-  send(app, task, "installing", "Installing");
+  send(app, task, InstallStage::Installing, "Installing");
   try {
     return steps.install(task);
   } catch (...) {
@@ -84,9 +82,9 @@ void batch_install_worker(const BatchInstallTask& task, const commands::AppHandl
   std::optional<StepAnswer> result = install_holding_lock(task, app, steps, lock);
   if (!result) return;
   if (*result) {
-    send(app, task, "done", **result);
+    send(app, task, InstallStage::Done, **result);
   } else {
-    send(app, task, "failed", result->error());
+    send(app, task, InstallStage::Failed, result->error());
   }
   answer = std::move(result);
 }
@@ -132,7 +130,7 @@ std::vector<std::string> run_prefetches(const std::vector<BatchInstallTask>& tas
   std::vector<Started<std::optional<std::string>>> prefetches;
   for (const auto& task : tasks) {
     if (!task.prefetch || !(force || steps.needs_install(task.id))) continue;
-    send(app, task, "downloading", "Downloading installer");
+    send(app, task, InstallStage::Downloading, "Downloading installer");
     prefetches.push_back(start_worker<std::optional<std::string>>(
         steps, task.id,
         [task, app, steps](std::optional<std::string>& line) { installer_prefetch_worker(task, app, steps, line); }));
@@ -185,6 +183,19 @@ std::vector<std::string> batch_plan() {
 
 }  // namespace
 
+std::string_view stage_name(InstallStage stage) {
+  switch (stage) {
+    case InstallStage::Queued: return "queued";
+    case InstallStage::Downloading: return "downloading";
+    case InstallStage::Downloaded: return "downloaded";
+    case InstallStage::Installing: return "installing";
+    case InstallStage::Done: return "done";
+    case InstallStage::Failed: return "failed";
+    case InstallStage::Skipped: break;
+  }
+  return "skipped";
+}
+
 nlohmann::ordered_json to_json(const InstallProgressEvent& event) {
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
   json["taskId"] = event.task_id;
@@ -205,7 +216,7 @@ std::expected<std::vector<std::string>, std::string> run_batch(const std::vector
     if (!locks.contains(task.kind)) locks[task.kind] = std::make_shared<KindLock>();
   }
 
-  for (const auto& task : tasks) send(app, task, "queued", "Waiting to install");
+  for (const auto& task : tasks) send(app, task, InstallStage::Queued, "Waiting to install");
   std::vector<std::string> log = run_prefetches(tasks, force, app, steps);
 
   std::vector<std::string> failed;
@@ -215,7 +226,7 @@ std::expected<std::vector<std::string>, std::string> run_batch(const std::vector
     for (const auto& id : layer) {
       const BatchInstallTask& task = task_of(tasks, id);
       if (holds(blocked, id)) {
-        send(app, task, "skipped", "Skipped because dependency installation failed");
+        send(app, task, InstallStage::Skipped, "Skipped because dependency installation failed");
         log.push_back(fmt::format("[SKIP] {}: dependency installation failed", task.label));
       } else if (force || steps.needs_install(id)) {
         workers.push_back(start_worker<std::optional<StepAnswer>>(
@@ -223,7 +234,7 @@ std::expected<std::vector<std::string>, std::string> run_batch(const std::vector
               batch_install_worker(task, app, steps, *lock, answer);
             }));
       } else {
-        send(app, task, "skipped", "Already available");
+        send(app, task, InstallStage::Skipped, "Already available");
         log.push_back(fmt::format("[SKIP] {}: already available", task.label));
       }
     }
@@ -235,7 +246,7 @@ std::expected<std::vector<std::string>, std::string> run_batch(const std::vector
         worker.thread->join();
         answer = std::move(*worker.slot);
       } else {
-        send(app, task, "failed", worker.start_error);
+        send(app, task, InstallStage::Failed, worker.start_error);
         answer = std::unexpected(worker.start_error);
       }
       if (!answer) {

@@ -17,10 +17,25 @@
 
 namespace mireval::env {
 
+// The event each step of the batch is reported as.
+inline constexpr std::string_view kInstallProgressEvent = "env-install-progress";
+
+// A task's stage in that event.
+enum class InstallStage { Queued, Downloading, Downloaded, Installing, Done, Failed, Skipped };
+
+// Every stage, in the order of the enum; the page knows exactly these.
+inline constexpr InstallStage kInstallStages[] = {
+    InstallStage::Queued, InstallStage::Downloading, InstallStage::Downloaded, InstallStage::Installing,
+    InstallStage::Done,   InstallStage::Failed,      InstallStage::Skipped,
+};
+
+// The stage as the event spells it: "queued", "downloading", ...
+std::string_view stage_name(InstallStage stage);
+
 struct InstallProgressEvent {
   std::string task_id;
   std::string label;
-  std::string stage;  // queued, downloading, downloaded, installing, done, failed, skipped
+  std::string stage;  // a stage_name
   std::string message;
 };
 

@@ -1,5 +1,6 @@
 #include "webview/gtk/file_drop.hpp"
 
+#include "webview/file_drop_events.hpp"
 #include "webview/gtk/guard.hpp"
 
 namespace mireval::webview::gtk {
@@ -51,7 +52,7 @@ gboolean on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, g
       state.dropping = false;
       request_paths(widget, context, time);
     } else {
-      state.bridge->emit_to(state.label, "mireval://drag-over", Json{{"position", position(x, y)}});
+      state.bridge->emit_to(state.label, kDragOverEvent, Json{{"position", position(x, y)}});
     }
     gdk_drag_status(context, GDK_ACTION_COPY, time);
     handled = TRUE;
@@ -82,10 +83,10 @@ void on_data(GtkWidget* widget, GdkDragContext* context, gint x, gint y, GtkSele
     if (state.dropping) {
       state.entered = false;
       state.dropping = false;
-      state.bridge->emit_to(state.label, "mireval://drag-drop", payload);
+      state.bridge->emit_to(state.label, kDragDropEvent, payload);
       gtk_drag_finish(context, TRUE, FALSE, time);
     } else {
-      state.bridge->emit_to(state.label, "mireval://drag-enter", payload);
+      state.bridge->emit_to(state.label, kDragEnterEvent, payload);
     }
   });
 }
@@ -104,7 +105,7 @@ void on_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer data) 
             if (!s.leave_pending) return;
             s.leave_pending = false;
             s.entered = false;
-            s.bridge->emit_to(s.label, "mireval://drag-leave", Json(nullptr));
+            s.bridge->emit_to(s.label, kDragLeaveEvent, Json(nullptr));
           });
           return G_SOURCE_REMOVE;
         },
