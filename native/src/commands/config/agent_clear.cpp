@@ -6,11 +6,11 @@
 #include "commands/config/relay_settings.hpp"
 #include "commands/config/user_env.hpp"
 #include "commands/shared/app_paths.hpp"
-#include "commands/shared/backups.hpp"
-#include "commands/shared/config_files.hpp"
-#include "commands/shared/json_files.hpp"
-#include "commands/shared/text_lines.hpp"
-#include "commands/shared/toml_check.hpp"
+#include "config_files/backups.hpp"
+#include "config_files/config_files.hpp"
+#include "config_files/json_files.hpp"
+#include "config_files/text_lines.hpp"
+#include "config_files/toml_check.hpp"
 
 namespace mireval::config {
 

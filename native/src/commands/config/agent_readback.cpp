@@ -3,10 +3,10 @@
 #include "commands/config/codex_files.hpp"
 #include "commands/config/relay_settings.hpp"
 #include "commands/shared/app_paths.hpp"
-#include "commands/shared/json_files.hpp"
-#include "commands/shared/text_lines.hpp"
-#include "commands/shared/toml_sections.hpp"
-#include "commands/shared/toml_tables.hpp"
+#include "config_files/json_files.hpp"
+#include "config_files/text_lines.hpp"
+#include "config_files/toml_sections.hpp"
+#include "config_files/toml_tables.hpp"
 
 namespace mireval::config {
 

@@ -6,10 +6,10 @@
 
 #include "base/text.hpp"
 #include "commands/config/relay_settings.hpp"
-#include "commands/shared/text_lines.hpp"
-#include "commands/shared/toml_lines.hpp"
-#include "commands/shared/toml_sections.hpp"
-#include "commands/shared/toml_tables.hpp"
+#include "config_files/text_lines.hpp"
+#include "config_files/toml_lines.hpp"
+#include "config_files/toml_sections.hpp"
+#include "config_files/toml_tables.hpp"
 
 namespace mireval::config {
 

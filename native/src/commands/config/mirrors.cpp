@@ -11,11 +11,11 @@
 #include "commands/config/input_checks.hpp"
 #include "commands/config/pip_ini.hpp"
 #include "commands/shared/app_paths.hpp"
-#include "commands/shared/backups.hpp"
-#include "commands/shared/config_files.hpp"
-#include "commands/shared/text_lines.hpp"
-#include "commands/shared/toml_check.hpp"
-#include "commands/shared/toml_lines.hpp"
+#include "config_files/backups.hpp"
+#include "config_files/config_files.hpp"
+#include "config_files/text_lines.hpp"
+#include "config_files/toml_check.hpp"
+#include "config_files/toml_lines.hpp"
 
 namespace mireval::config {
 

@@ -3,9 +3,7 @@
 // touches the disk.
 #pragma once
 
-#include <expected>
 #include <filesystem>
-#include <string>
 
 namespace mireval::commands {
 
@@ -32,9 +30,5 @@ std::filesystem::path opencode_config_path();
 // home\.config\opencode\opencode.json): on Windows a place OpenCode never reads, still holding
 // the relay key that clearing removes. On Linux it is opencode_config_path().
 std::filesystem::path earlier_opencode_config_path();
-
-// Creates the folder that will hold `path`, with every missing folder above it.
-// Error: "创建目录失败: {}".
-std::expected<void, std::string> ensure_parent_dir(const std::filesystem::path& path);
 
 }  // namespace mireval::commands

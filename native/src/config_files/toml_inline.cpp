@@ -1,10 +1,10 @@
-#include "commands/shared/toml_inline.hpp"
+#include "config_files/toml_inline.hpp"
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 
-#include "commands/shared/toml_lines.hpp"
+#include "config_files/toml_lines.hpp"
 
 namespace mireval::commands {
 namespace {

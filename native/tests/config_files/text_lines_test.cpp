@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "commands/shared/backups.hpp"
-#include "commands/shared/text_lines.hpp"
-#include "commands/shared/toml_sections.hpp"
+#include "config_files/backups.hpp"
+#include "config_files/text_lines.hpp"
+#include "config_files/toml_sections.hpp"
 #include "platform/path_text.hpp"
 #include "support/test_support.hpp"
 

@@ -1,4 +1,4 @@
-#include "commands/shared/toml_tables.hpp"
+#include "config_files/toml_tables.hpp"
 
 #include <fmt/format.h>
 
@@ -7,10 +7,10 @@
 #include <toml++/toml.h>
 
 #include "base/text.hpp"
-#include "commands/shared/text_lines.hpp"
-#include "commands/shared/toml_inline.hpp"
-#include "commands/shared/toml_lines.hpp"
-#include "commands/shared/toml_sections.hpp"
+#include "config_files/text_lines.hpp"
+#include "config_files/toml_inline.hpp"
+#include "config_files/toml_lines.hpp"
+#include "config_files/toml_sections.hpp"
 
 namespace mireval::commands {
 namespace {

@@ -10,9 +10,9 @@
 #include <toml++/toml.h>
 
 #include "commands/config/codex_files.hpp"
-#include "commands/shared/text_lines.hpp"
-#include "commands/shared/toml_lines.hpp"
-#include "commands/shared/toml_tables.hpp"
+#include "config_files/text_lines.hpp"
+#include "config_files/toml_lines.hpp"
+#include "config_files/toml_tables.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "commands/shared/toml_lines.hpp"
+#include "config_files/toml_lines.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "commands/shared/toml_sections.hpp"
+#include "config_files/toml_sections.hpp"
 
 #include <fmt/format.h>
 
 #include "base/text.hpp"
-#include "commands/shared/text_lines.hpp"
-#include "commands/shared/toml_lines.hpp"
+#include "config_files/text_lines.hpp"
+#include "config_files/toml_lines.hpp"
 
 namespace mireval::commands {
 
