@@ -321,7 +321,8 @@ def table_forms(table, members):
         return f"{outer} = {body}"
 
     return {
-        "header": f"[{table}]\n# mine\n" + "".join(f"{key} = {toml_value(value, False)}  # {key}\n" for key, value in members),
+        "header": f"[{table}]\n# mine\n"
+                  + "".join(f"{key} = {toml_value(value, False)}  # {key}\n" for key, value in members),
         "dotted keys": "".join(f"{table}.{key} = {toml_value(value, False)}  # mine\n" for key, value in members),
         "inline table": inline(False) + "  # mine\n",
         "multi-line inline table": "# mine\n" + inline(True) + "\n",
@@ -356,11 +357,11 @@ class TableForms:
         box.invoke("apply_agent_config", agent="codex", apiKey=KEY, model="relay-codex-second")
         seen = box.invoke("get_agent_configs")["codex"]
         self.assertEqual(seen["base_url"], self.relay.url + "/v1")
-        # The comments beside the keys that apply replaced stay with them.
+        self.assertEqual(seen["model"], "relay-codex-second")
+        # Under a header, the comment beside a key stays with it, also where apply replaced the key.
         applied = box.read(".codex/config.toml")
         for key, _ in TABLES[table] if form == "header" else []:
             self.assertRegex(applied, rf"\n{key} = [^\n]*# {key}\n")
-        self.assertEqual(seen["model"], "relay-codex-second")
 
         run, _ = self.ask(box, codex_exec("hello"), "relay-codex-second")
         if table == "sandbox_workspace_write":
