@@ -242,7 +242,8 @@ void TomlDocument::add_table(const TomlPath& table, std::string_view key, std::s
     }
   }
   const bool followed = at < lines_.size();
-  lines_.insert(line_at(lines_, at), {std::string(), "[" + dotted_key_text(table) + "]", key_line(key, value)});
+  lines_.insert(line_at(lines_, at),
+                {std::string(), fmt::format("[{}]", dotted_key_text(table)), key_line(key, value)});
   if (followed) lines_.insert(line_at(lines_, at + 3), std::string());
   last_header_table_ = table;
   reindex();
