@@ -459,7 +459,8 @@ def table_forms(table, members):
         return f"{outer} = {body}"
 
     return {
-        "header": f"[{table}]\n# mine\n" + "".join(f"{key} = {toml_value(value, False)}\n" for key, value in members),
+        "header": f"[{table}]\n# mine\n"
+                  + "".join(f"{key} = {toml_value(value, False)}  # {key}\n" for key, value in members),
         "dotted keys": "".join(f"{table}.{key} = {toml_value(value, False)}  # mine\n" for key, value in members),
         "inline table": inline(False) + "  # mine\n",
         "multi-line inline table": "# mine\n" + inline(True) + "\n",
@@ -495,6 +496,10 @@ class TableForms:
         seen = box.invoke("get_agent_configs")["codex"]
         self.assertEqual(seen["base_url"], self.relay.url + "/v1")
         self.assertEqual(seen["model"], "relay-codex-second")
+        # Under a header, the comment beside a key stays with it, also where apply replaced the key.
+        applied = box.read(".codex/config.toml")
+        for key, _ in TABLES[table] if form == "header" else []:
+            self.assertRegex(applied, rf"\n{key} = [^\n]*# {key}\n")
 
         run, _ = self.ask(box, codex_exec("hello"), "relay-codex-second")
         if table == "sandbox_workspace_write":

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "commands/env/batch_install.hpp"
-#include "commands/shared/tool_table.hpp"
+#include "commands/env/tool_table.hpp"
 #include "commands/terminal/terminal_reader.hpp"
 #include "support/test_support.hpp"
 #include "webview/file_drop_events.hpp"

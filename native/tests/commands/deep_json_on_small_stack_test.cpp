@@ -8,7 +8,7 @@
 #include "commands/session_history/session_fixtures.hpp"
 #include "commands/session_history/session_listing.hpp"
 #include "commands/shared/app_paths.hpp"
-#include "commands/shared/json_files.hpp"
+#include "config_files/json_files.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/stack_thread.hpp"
 #include "support/test_support.hpp"

@@ -9,11 +9,12 @@
 #include "commands/config/relay_settings.hpp"
 #include "commands/config/user_env.hpp"
 #include "commands/shared/app_paths.hpp"
-#include "commands/shared/backups.hpp"
-#include "commands/shared/config_files.hpp"
-#include "commands/shared/json_files.hpp"
-#include "commands/shared/text_lines.hpp"
-#include "commands/shared/toml_check.hpp"
+#include "config_files/backups.hpp"
+#include "config_files/config_files.hpp"
+#include "config_files/json_files.hpp"
+#include "config_files/text_lines.hpp"
+#include "config_files/toml_check.hpp"
+#include "config_files/toml_document.hpp"
 
 namespace mireval::config {
 
@@ -55,10 +56,10 @@ AgentStep apply_codex_config(std::string_view api_key, std::string_view model) {
   const auto env_file = commands::codex_env_path();
   auto config_text = commands::read_lines(config);
   if (!config_text) return std::unexpected(config_text.error());
-  commands::TextLines new_config = *config_text;
-  set_codex_root_keys(new_config.lines, model);
-  if (auto placed = set_codex_provider(new_config.lines); !placed) return placed;
-  if (auto placed = ensure_sandbox_network_access(new_config.lines); !placed) return placed;
+  auto document = commands::TomlDocument::from_lines(config_text->lines);
+  if (!document) return std::unexpected(document.error());
+  if (auto set = set_codex_relay(*document, model); !set) return set;
+  const commands::TextLines new_config{config_text->byte_order_mark, document->lines()};
   if (auto valid = commands::check_toml_edit(*config_text, new_config); !valid) return valid;
   auto new_env = commands::read_lines(env_file);
   if (!new_env) return std::unexpected(new_env.error());

@@ -6,11 +6,12 @@
 #include "commands/config/relay_settings.hpp"
 #include "commands/config/user_env.hpp"
 #include "commands/shared/app_paths.hpp"
-#include "commands/shared/backups.hpp"
-#include "commands/shared/config_files.hpp"
-#include "commands/shared/json_files.hpp"
-#include "commands/shared/text_lines.hpp"
-#include "commands/shared/toml_check.hpp"
+#include "config_files/backups.hpp"
+#include "config_files/config_files.hpp"
+#include "config_files/json_files.hpp"
+#include "config_files/text_lines.hpp"
+#include "config_files/toml_check.hpp"
+#include "config_files/toml_document.hpp"
 
 namespace mireval::config {
 
@@ -41,8 +42,10 @@ AgentStep clear_codex_config() {
   const bool has_config = commands::metadata_readable(config);
   auto config_text = commands::read_lines(config);
   if (!config_text) return std::unexpected(config_text.error());
-  commands::TextLines new_config = *config_text;
-  if (auto removed = remove_codex_relay_keys(new_config.lines); !removed) return removed;
+  auto document = commands::TomlDocument::from_lines(config_text->lines);
+  if (!document) return std::unexpected(document.error());
+  if (auto removed = remove_codex_relay(*document); !removed) return removed;
+  const commands::TextLines new_config{config_text->byte_order_mark, document->lines()};
   if (auto valid = commands::check_toml_edit(*config_text, new_config); !valid) return valid;
   // The key itself lives in .env: it goes too.
   auto new_env = commands::read_lines(env_file);

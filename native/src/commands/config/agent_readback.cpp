@@ -3,10 +3,9 @@
 #include "commands/config/codex_files.hpp"
 #include "commands/config/relay_settings.hpp"
 #include "commands/shared/app_paths.hpp"
-#include "commands/shared/json_files.hpp"
-#include "commands/shared/text_lines.hpp"
-#include "commands/shared/toml_sections.hpp"
-#include "commands/shared/toml_tables.hpp"
+#include "config_files/json_files.hpp"
+#include "config_files/text_lines.hpp"
+#include "config_files/toml_document.hpp"
 
 namespace mireval::config {
 
@@ -31,9 +30,11 @@ AgentConfigView read_codex_config() {
   AgentConfigView view;
   view.api_key = read_codex_api_key(commands::codex_env_path());
   // Line by line: a line that is not UTF-8 costs only that line.
-  if (auto config = commands::read_lines(commands::codex_config_path())) {
-    view.base_url = commands::read_table_value(config->lines, kCodexProviderSection, "base_url");
-    view.model = commands::read_toml_value(config->lines, std::nullopt, "model");
+  auto config = commands::read_lines(commands::codex_config_path());
+  if (!config) return view;
+  if (auto document = commands::TomlDocument::from_lines(std::move(config->lines))) {
+    view.base_url = read_codex_base_url(*document);
+    view.model = document->value({}, "model");
   }
   return view;
 }

@@ -5,7 +5,7 @@
 #include "commands/config/codex_files.hpp"
 #include "commands/config/relay_settings.hpp"
 #include "commands/shared/app_paths.hpp"
-#include "commands/shared/json_files.hpp"
+#include "config_files/json_files.hpp"
 #include "platform/environment.hpp"
 
 namespace mireval::config {

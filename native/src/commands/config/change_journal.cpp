@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "commands/config/user_env.hpp"
-#include "commands/shared/config_files.hpp"
+#include "config_files/config_files.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/os_error.hpp"
 #include "platform/path_text.hpp"

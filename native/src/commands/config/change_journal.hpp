@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/shared/backups.hpp"
+#include "config_files/backups.hpp"
 
 namespace mireval::config {
 

@@ -2,14 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <array>
+#include <utility>
 
 #include "base/text.hpp"
 #include "commands/config/relay_settings.hpp"
-#include "commands/shared/text_lines.hpp"
-#include "commands/shared/toml_lines.hpp"
-#include "commands/shared/toml_sections.hpp"
-#include "commands/shared/toml_tables.hpp"
+#include "config_files/text_lines.hpp"
 
 namespace mireval::config {
 
@@ -21,90 +18,43 @@ bool is_env_key_line(std::string_view line) { return commands::parse_line_key(li
 
 std::string env_key_line(std::string_view api_key) { return fmt::format("{} = {}", kCodexKeyVariable, api_key); }
 
-void insert_at(std::vector<std::string>& lines, std::size_t index, std::initializer_list<std::string> added) {
-  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(index), added);
-}
-
-std::string toml_quoted_line(std::string_view key, std::string_view value) {
-  return fmt::format("{} = {}", key, commands::toml_basic_string(value));
-}
+// The provider's table and the sandbox table, by their parts.
+commands::TomlPath provider_table() { return {"model_providers", std::string(kCodexProvider)}; }
+commands::TomlPath sandbox_table() { return {std::string(kCodexSandboxSection)}; }
 
 }  // namespace
 
-void set_codex_root_keys(std::vector<std::string>& lines, std::string_view model) {
-  // Drop the root's old lines of the three keys (with the further lines of a value that spans
-  // lines); the root ends at the first header of either kind.
-  const std::vector<commands::TomlLine> kinds = commands::classify_toml_lines(lines);
-  std::vector<std::string> kept;
-  kept.reserve(lines.size() + 4);
-  bool in_root = true;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (kinds[i].is_header()) in_root = false;
-    if (in_root && (kinds[i].is_key("model_provider") || kinds[i].is_key("model") || kinds[i].is_key("sandbox_mode"))) {
-      i = commands::last_line_of_value(kinds, i);
-      continue;
-    }
-    kept.push_back(std::move(lines[i]));
-  }
-
-  // The first line that is neither blank nor a comment, pulled back over the blank lines above it.
-  std::size_t at = 0;
-  while (at < kept.size() && (commands::is_blank(kept[at]) || base::trim(kept[at]).starts_with('#'))) ++at;
-  while (at > 0 && commands::is_blank(kept[at - 1])) {
-    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(at - 1));
-    --at;
-  }
-  const bool followed = at < kept.size();
-  insert_at(kept, at,
-            {toml_quoted_line("model_provider", kCodexProvider), toml_quoted_line("model", model),
-             toml_quoted_line("sandbox_mode", "workspace-write")});
-  if (followed) insert_at(kept, at + 3, {std::string()});
-  lines = std::move(kept);
-}
-
-std::expected<void, std::string> set_codex_provider(std::vector<std::string>& lines) {
-  const std::array<std::pair<std::string_view, std::string>, 4> keys = {{
+std::expected<void, std::string> set_codex_relay(commands::TomlDocument& config, std::string_view model) {
+  using commands::toml_basic_string;
+  const commands::TomlDocument::Entry root[] = {
+      {"model_provider", toml_basic_string(kCodexProvider)},
+      {"model", toml_basic_string(model)},
+      {"sandbox_mode", toml_basic_string("workspace-write")},
+  };
+  config.set_leading_root_keys(root);
+  const std::pair<std::string_view, std::string> provider[] = {
       {"name", std::string(kCodexProvider)},
       {"base_url", relay_base_url() + "/v1"},
       {"wire_api", "responses"},
       {"env_key", std::string(kCodexKeyVariable)},
-  }};
-  for (const auto& [key, value] : keys) {
-    auto placed = commands::set_table_key(lines, kCodexProviderSection, key, commands::toml_basic_string(value));
-    if (!placed) return std::unexpected(placed.error());
-    if (!*placed) commands::set_toml_key(lines, kCodexProviderSection, key, toml_quoted_line(key, value));
+  };
+  for (const auto& [key, value] : provider) {
+    if (auto set = config.set(provider_table(), key, toml_basic_string(value)); !set) return set;
   }
-  return {};
+  return config.set(sandbox_table(), "network_access", "true");
 }
 
-std::expected<void, std::string> ensure_sandbox_network_access(std::vector<std::string>& lines) {
-  constexpr std::string_view kLine = "network_access = true";
-  auto placed = commands::set_table_key(lines, kCodexSandboxSection, "network_access", "true");
-  if (!placed) return std::unexpected(placed.error());
-  if (*placed) return {};
-
-  // After the provider's table: before the next header, or at the end.
-  const std::vector<commands::TomlLine> kinds = commands::classify_toml_lines(lines);
-  std::size_t at = lines.size();
-  std::size_t i = 0;
-  while (i < lines.size() && !kinds[i].is_table(kCodexProviderSection)) ++i;
-  for (++i; i < lines.size(); ++i) {
-    if (kinds[i].is_header()) {
-      at = i;
-      break;
-    }
+std::expected<void, std::string> remove_codex_relay(commands::TomlDocument& config) {
+  for (std::string_view key : {"model_provider", "model"}) {
+    if (auto removed = config.remove({std::string(key)}); !removed) return removed;
   }
-  const bool followed = at < lines.size();
-  insert_at(lines, at, {std::string(), "[" + std::string(kCodexSandboxSection) + "]", std::string(kLine)});
-  if (followed) insert_at(lines, at + 3, {std::string()});
-  return {};
-}
-
-std::expected<void, std::string> remove_codex_relay_keys(std::vector<std::string>& lines) {
-  for (std::string_view key : {"model_provider", "model"}) commands::remove_toml_key(lines, std::nullopt, key);
   // Codex refuses a provider without a name, and with it the whole file: what is left of the
   // provider (a header, the user's own keys, its http_headers) goes with the relay's keys.
-  return commands::remove_table(lines, kCodexProviderSection);
+  return config.remove(provider_table());
+}
+
+std::optional<std::string> read_codex_base_url(const commands::TomlDocument& config) {
+  return config.value(provider_table(), "base_url");
 }
 
 void set_env_file_key(std::vector<std::string>& lines, std::string_view api_key) {

@@ -1,5 +1,5 @@
-// Codex's config.toml and .env, edited as lists of lines in memory; the callers read and
-// write the files.
+// Codex's config.toml (as a TOML document) and .env (as lines), edited in memory; the callers
+// read and write the files.
 #pragma once
 
 #include <expected>
@@ -9,25 +9,23 @@
 #include <string_view>
 #include <vector>
 
+#include "config_files/toml_document.hpp"
+
 namespace mireval::config {
 
-// Drops the root lines of model_provider, model and sandbox_mode and writes the three afresh at
-// the top of the root's content (after leading comments).
-void set_codex_root_keys(std::vector<std::string>& lines, std::string_view model);
-
-// The four keys of the relay's provider table, in the table the file already has (under its
-// header, as dotted keys or inline, edited in place); a file without one gets
-// "[model_providers.kovrin]". Error (see commands::set_table_key) when an inline table that
-// holds it cannot be edited.
-std::expected<void, std::string> set_codex_provider(std::vector<std::string>& lines);
-
-// network_access = true in the sandbox table wherever the file has it; a missing table goes
-// after the provider's header. Error as set_codex_provider's.
-std::expected<void, std::string> ensure_sandbox_network_access(std::vector<std::string>& lines);
+// The relay in config.toml: model_provider, model and sandbox_mode as the root's first keys,
+// the provider's four keys in "model_providers.kovrin" and network_access = true in the sandbox
+// table, each table in the form the file already gives it (a missing one placed by the
+// document). Error (see commands::TomlDocument::set) when an inline table that holds one cannot
+// be edited.
+std::expected<void, std::string> set_codex_relay(commands::TomlDocument& config, std::string_view model);
 
 // Removes the root keys model_provider and model and the provider's table whole, in every form
-// the file gives it. Error as set_codex_provider's.
-std::expected<void, std::string> remove_codex_relay_keys(std::vector<std::string>& lines);
+// the file gives it; the sandbox table stays. Error as set_codex_relay's.
+std::expected<void, std::string> remove_codex_relay(commands::TomlDocument& config);
+
+// The provider's base_url, as the read-back shows it.
+std::optional<std::string> read_codex_base_url(const commands::TomlDocument& config);
 
 // Makes "OPENAI_KOVRIN_API_KEY = {key}" the one key line of .env, in the place of the first.
 void set_env_file_key(std::vector<std::string>& lines, std::string_view api_key);

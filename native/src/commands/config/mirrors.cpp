@@ -11,11 +11,12 @@
 #include "commands/config/input_checks.hpp"
 #include "commands/config/pip_ini.hpp"
 #include "commands/shared/app_paths.hpp"
-#include "commands/shared/backups.hpp"
-#include "commands/shared/config_files.hpp"
-#include "commands/shared/text_lines.hpp"
-#include "commands/shared/toml_check.hpp"
-#include "commands/shared/toml_lines.hpp"
+#include "config_files/backups.hpp"
+#include "config_files/config_files.hpp"
+#include "config_files/text_lines.hpp"
+#include "config_files/toml_check.hpp"
+#include "config_files/toml_document.hpp"
+#include "config_files/toml_scan.hpp"
 
 namespace mireval::config {
 
@@ -24,10 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUnsafeAddress = "镜像地址不能包含换行、引号或反斜杠";
-
-bool trimmed_starts_with(std::string_view line, std::string_view prefix) {
-  return base::trim(line).starts_with(prefix);
-}
 
 // Replaces, in place, every line that `matches`; answers whether any did.
 template <typename Matches>
@@ -49,17 +46,6 @@ bool is_npmrc_key_line(std::string_view line, std::string_view key) {
   return eq != std::string_view::npos && base::trim(t.substr(0, eq)) == key;
 }
 
-// Where a new root key of uv.toml goes: before the first table or array-of-tables header,
-// ahead of the blank lines that separate the root from it; the end when there is no table.
-std::size_t uv_root_insertion_index(const std::vector<std::string>& lines) {
-  const std::vector<commands::TomlLine> kinds = commands::classify_toml_lines(lines);
-  std::size_t index = 0;
-  while (index < lines.size() && !kinds[index].is_header()) ++index;
-  if (index == lines.size()) return index;
-  while (index > 0 && commands::is_blank(lines[index - 1])) --index;
-  return index;
-}
-
 enum class Format { Lines, Toml };
 
 // backup, read, change, write: the steps every setter shares. A TOML file is parsed before it
@@ -70,7 +56,7 @@ std::expected<void, std::string> edit_lines(const fs::path& path, Format format,
   auto text = commands::read_lines(path);
   if (!text) return std::unexpected(text.error());
   commands::TextLines edited = *text;
-  change(edited.lines);
+  if (auto changed = change(edited.lines); !changed) return changed;
   if (format == Format::Toml) {
     if (auto valid = commands::check_toml_edit(*text, edited); !valid) return valid;
   }
@@ -124,9 +110,14 @@ std::optional<std::string> read_pip_index_url(const fs::path& path) {
   return read_index_url(path, [](std::string_view t) { return pip_name_start(t) == "index-url"; });
 }
 
-// uv.toml is TOML: its keys are compared exactly.
+// The address uv's project commands use, else the one of `uv pip` alone.
 std::optional<std::string> read_uv_index_url(const fs::path& path) {
-  return read_index_url(path, [](std::string_view t) { return t.starts_with("index-url"); });
+  auto text = commands::read_lines(path);
+  if (!text) return std::nullopt;
+  auto document = commands::TomlDocument::from_lines(std::move(text->lines));
+  if (!document) return std::nullopt;
+  if (auto root = document->value({}, "index-url")) return root;
+  return document->value({"pip"}, "index-url");
 }
 
 std::expected<void, std::string> set_npm_mirror(std::string_view url) {
@@ -134,20 +125,30 @@ std::expected<void, std::string> set_npm_mirror(std::string_view url) {
   return edit_lines(commands::npmrc_path(), Format::Lines, [&](std::vector<std::string>& lines) {
     auto registry = [](std::string_view current) { return is_npmrc_key_line(current, "registry"); };
     if (!replace_lines(lines, registry, line)) lines.push_back(line);
+    return std::expected<void, std::string>();
   });
 }
 
 std::expected<void, std::string> set_pip_mirror(std::string_view url) {
-  return edit_lines(commands::pip_ini_path(), Format::Lines,
-                    [&](std::vector<std::string>& lines) { set_pip_index_url(lines, url); });
+  return edit_lines(commands::pip_ini_path(), Format::Lines, [&](std::vector<std::string>& lines) {
+    set_pip_index_url(lines, url);
+    return std::expected<void, std::string>();
+  });
 }
 
+// uv's project commands (add, lock, sync) read the top-level index-url; `uv pip` reads the one
+// in [pip] first, so one there takes the address too. Nothing inside a string is touched.
 std::expected<void, std::string> set_uv_mirror(std::string_view url) {
-  const std::string line = fmt::format("index-url = \"{}\"", url);
+  const std::string value = commands::toml_basic_string(url);
   return edit_lines(commands::uv_toml_path(), Format::Toml, [&](std::vector<std::string>& lines) {
-    auto index_url = [](std::string_view current) { return trimmed_starts_with(current, "index-url"); };
-    if (replace_lines(lines, index_url, line)) return;
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(uv_root_insertion_index(lines)), line);
+    auto document = commands::TomlDocument::from_lines(std::move(lines));
+    if (!document) return std::expected<void, std::string>(std::unexpected(document.error()));
+    if (auto set = document->set({}, "index-url", value); !set) return set;
+    if (document->value({"pip"}, "index-url")) {
+      if (auto set = document->set({"pip"}, "index-url", value); !set) return set;
+    }
+    lines = document->lines();
+    return std::expected<void, std::string>();
   });
 }
 

@@ -7,7 +7,7 @@
 
 #include "commands/config/relay_settings.hpp"
 #include "commands/shared/app_paths.hpp"
-#include "commands/shared/config_files.hpp"
+#include "config_files/config_files.hpp"
 #include "platform/path_text.hpp"
 
 namespace mireval::config {

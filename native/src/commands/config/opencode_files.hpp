@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/shared/json_files.hpp"
+#include "config_files/json_files.hpp"
 
 namespace mireval::config {
 

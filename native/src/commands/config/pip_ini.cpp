@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "base/text.hpp"
-#include "commands/shared/text_lines.hpp"
+#include "config_files/text_lines.hpp"
 
 namespace mireval::config {
 namespace {

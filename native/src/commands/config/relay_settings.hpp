@@ -13,7 +13,6 @@ std::string relay_base_url();
 
 inline constexpr std::string_view kCodexKeyVariable = "OPENAI_KOVRIN_API_KEY";
 inline constexpr std::string_view kCodexProvider = "kovrin";
-inline constexpr std::string_view kCodexProviderSection = "model_providers.kovrin";
 inline constexpr std::string_view kCodexSandboxSection = "sandbox_workspace_write";
 
 inline constexpr std::string_view kClaudeTimeoutMs = "3000000";

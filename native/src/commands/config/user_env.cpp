@@ -7,8 +7,8 @@
 
 #include "base/text.hpp"
 #include "commands/shared/app_paths.hpp"
-#include "commands/shared/backups.hpp"
-#include "commands/shared/config_files.hpp"
+#include "config_files/backups.hpp"
+#include "config_files/config_files.hpp"
 #include "commands/shared/reg_program.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"

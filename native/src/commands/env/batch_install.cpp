@@ -15,7 +15,7 @@
 #include "commands/env/software_install.hpp"
 #include "commands/env/vendor_installers.hpp"
 #include "commands/shared/app_paths.hpp"
-#include "commands/shared/tool_table.hpp"
+#include "commands/env/tool_table.hpp"
 #include "installer/downloader/download_installer.hpp"
 #include "platform/path_text.hpp"
 

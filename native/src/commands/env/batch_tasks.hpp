@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/shared/tool_table.hpp"
+#include "commands/env/tool_table.hpp"
 
 namespace mireval::env {
 

@@ -7,7 +7,7 @@
 
 #include "commands/env/path_upkeep.hpp"
 #include "commands/env/probes.hpp"
-#include "commands/shared/tool_table.hpp"
+#include "commands/env/tool_table.hpp"
 
 namespace mireval::env {
 

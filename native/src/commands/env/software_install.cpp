@@ -3,7 +3,7 @@
 #include "commands/env/package_installs.hpp"
 #include "commands/env/vendor_installers.hpp"
 #include "commands/shared/app_paths.hpp"
-#include "commands/shared/tool_table.hpp"
+#include "commands/env/tool_table.hpp"
 
 namespace mireval::env {
 namespace {

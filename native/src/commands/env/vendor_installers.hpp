@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "commands/shared/hidden_run.hpp"
-#include "commands/shared/tool_table.hpp"
+#include "commands/env/tool_table.hpp"
 #include "installer/downloader/installer_sources.hpp"
 
 namespace mireval::env {

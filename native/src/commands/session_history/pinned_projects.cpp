@@ -9,8 +9,8 @@
 
 #include "base/text.hpp"
 #include "commands/session_history/session_providers.hpp"
-#include "commands/shared/config_files.hpp"
-#include "commands/shared/json_files.hpp"
+#include "config_files/config_files.hpp"
+#include "config_files/json_files.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/path_text.hpp"
 #include "platform/whole_file.hpp"

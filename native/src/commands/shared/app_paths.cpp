@@ -1,12 +1,9 @@
 #include "commands/shared/app_paths.hpp"
 
-#include <fmt/format.h>
-
 #include "platform/environment.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/path_text.hpp"
 #include "platform/registry.hpp"
-#include "platform/whole_file.hpp"
 
 namespace mireval::commands {
 
@@ -79,13 +76,6 @@ fs::path opencode_jsonc_path() { return opencode_config_path().replace_filename(
 fs::path earlier_opencode_config_path() {
   if (auto roaming = platform::roaming_app_data_dir()) return *roaming / "opencode" / "opencode.json";
   return home_dir_or_current() / ".config" / "opencode" / "opencode.json";
-}
-
-std::expected<void, std::string> ensure_parent_dir(const fs::path& path) {
-  if (auto made = platform::make_folder(path.parent_path()); !made) {
-    return std::unexpected(fmt::format("创建目录失败: {}", made.error().text()));
-  }
-  return {};
 }
 
 }  // namespace mireval::commands

@@ -3,7 +3,6 @@
 // touches the disk.
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -45,9 +44,5 @@ std::filesystem::path opencode_jsonc_path();
 // home\.config\opencode\opencode.json): on Windows a place OpenCode never reads, still holding
 // the relay key that clearing removes. On Linux it is opencode_config_path().
 std::filesystem::path earlier_opencode_config_path();
-
-// Creates the folder that will hold `path`, with every missing folder above it.
-// Error: "创建目录失败: {}".
-std::expected<void, std::string> ensure_parent_dir(const std::filesystem::path& path);
 
 }  // namespace mireval::commands

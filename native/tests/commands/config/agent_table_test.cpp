@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "commands/config/agent_table.hpp"
-#include "commands/shared/tool_table.hpp"
+#include "commands/env/tool_table.hpp"
 
 namespace {
 

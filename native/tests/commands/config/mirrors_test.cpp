@@ -87,17 +87,26 @@ TEST(Mirrors, Pip) {
 
 TEST(Mirrors, Uv) {
   const std::string line = std::string("index-url = \"") + kUrl + "\"";
-  run_cases(
-      "uv",
-      {
-          {"no file", std::nullopt, line + "\n", kUrl},
-          {"replaced in whatever table", "a = 1\n[x]\n  index-url = 'o'\n", "a = 1\n[x]\n" + line + "\n", kUrl},
-          {"missing: before the first table", "a = 1\n\n[pip]\nb = 2\n", "a = 1\n" + line + "\n\n[pip]\nb = 2\n", kUrl},
-          {"missing: before an array of tables", "# c\n[[index]]\nurl = \"u\"\n[x]\n",
-           "# c\n" + line + "\n[[index]]\nurl = \"u\"\n[x]\n", kUrl},
-          {"missing: no table at all", "a = 1\n", "a = 1\n" + line + "\n", kUrl},
-          {"after a bom", kBom + "[[index]]\n", kBom + line + "\n[[index]]\n", kUrl},
-      });
+  run_cases("uv", {
+                      {"no file", std::nullopt, line + "\n", kUrl},
+                      {"the top-level key replaced, its comment kept", "index-url = 'o' # mine\n[x]\n",
+                       line + " # mine\n[x]\n", kUrl},
+                      // uv's project commands read only the top-level key; `uv pip` reads [pip]'s first.
+                      {"[pip]'s replaced too", "a = 1\n\n[pip]\n  index-url = 'o'\n",
+                       "a = 1\n" + line + "\n\n[pip]\n" + line + "\n", kUrl},
+                      {"[pip]'s as a dotted key", "pip.index-url = 'o'\n",
+                       "pip.index-url = \"" + std::string(kUrl) + "\"\n" + line + "\n", kUrl},
+                      {"another table's key is its own", "a = 1\n[x]\n  index-url = 'o'\n",
+                       "a = 1\n" + line + "\n[x]\n  index-url = 'o'\n", kUrl},
+                      {"a line of a string stays", "notes = \"\"\"\nindex-url = 'o'\n\"\"\"\n",
+                       "notes = \"\"\"\nindex-url = 'o'\n\"\"\"\n" + line + "\n", kUrl},
+                      {"missing: before the first table", "a = 1\n\n[pip]\nb = 2\n",
+                       "a = 1\n" + line + "\n\n[pip]\nb = 2\n", kUrl},
+                      {"missing: before an array of tables", "# c\n[[index]]\nurl = \"u\"\n[x]\n",
+                       "# c\n" + line + "\n[[index]]\nurl = \"u\"\n[x]\n", kUrl},
+                      {"missing: no table at all", "a = 1\n", "a = 1\n" + line + "\n", kUrl},
+                      {"after a bom", kBom + "[[index]]\n", kBom + line + "\n[[index]]\n", kUrl},
+                  });
 }
 
 TEST(Mirrors, ReadBackForms) {

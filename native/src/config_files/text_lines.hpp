@@ -37,6 +37,10 @@ std::string joined_text(const TextLines& text);
 std::expected<void, std::string> write_lines(const std::filesystem::path& path, const TextLines& text,
                                              const platform::AtomicWriteOptions& options = {});
 
+// Creates the folder that will hold `path`, with every missing folder above it.
+// Error: "创建目录失败: {}".
+std::expected<void, std::string> ensure_parent_dir(const std::filesystem::path& path);
+
 bool is_blank(std::string_view line);
 
 // "key = value" lines: nothing for blank lines, lines starting with "#" or "[", lines without

@@ -1,4 +1,4 @@
-#include "commands/shared/config_files.hpp"
+#include "config_files/config_files.hpp"
 
 namespace mireval::commands {
 

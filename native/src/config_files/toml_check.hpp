@@ -5,7 +5,7 @@
 #include <expected>
 #include <string>
 
-#include "commands/shared/text_lines.hpp"
+#include "config_files/text_lines.hpp"
 
 namespace mireval::commands {
 

@@ -8,7 +8,8 @@
 #endif
 
 #include "commands/shared/app_paths.hpp"
-#include "commands/shared/backups.hpp"
+#include "config_files/backups.hpp"
+#include "config_files/text_lines.hpp"
 #include "platform/environment.hpp"
 #include "platform/path_text.hpp"
 #include "support/test_support.hpp"

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "commands/shared/backups.hpp"
-#include "commands/shared/text_lines.hpp"
-#include "commands/shared/toml_sections.hpp"
+#include "config_files/backups.hpp"
+#include "config_files/text_lines.hpp"
+#include "config_files/toml_document.hpp"
 #include "platform/path_text.hpp"
 #include "support/test_support.hpp"
 
@@ -115,9 +115,26 @@ std::string edited_file(const std::optional<std::string>& before, Edit edit) {
   return test::read_file(file);
 }
 
-std::optional<std::string_view> section_of(const TomlCase& c) {
-  if (c.section) return *c.section;
-  return std::nullopt;
+// The case's table: a single name, or the root.
+commands::TomlPath section_of(const TomlCase& c) {
+  if (c.section) return {*c.section};
+  return {};
+}
+
+// The lines as one edit of their TOML document leaves them.
+template <typename Edit>
+void edit_document(std::vector<std::string>& lines, Edit edit) {
+  auto document = commands::TomlDocument::from_lines(lines);
+  ASSERT_TRUE(document) << document.error();
+  edit(*document);
+  lines = document->lines();
+}
+
+std::optional<std::string> value_of(std::vector<std::string> lines, const commands::TomlPath& table,
+                                    std::string_view key) {
+  auto document = commands::TomlDocument::from_lines(std::move(lines));
+  if (!document) return std::nullopt;
+  return document->value(table, key);
 }
 
 TEST(TomlSections, SetKeyPlacesTheLine) {
@@ -155,7 +172,8 @@ TEST(TomlSections, SetKeyPlacesTheLine) {
   };
   for (const auto& c : cases) {
     const std::string after = edited_file(c.before, [&](std::vector<std::string>& lines) {
-      commands::set_toml_key(lines, section_of(c), "port", "port = 9");
+      edit_document(lines,
+                    [&](commands::TomlDocument& document) { EXPECT_TRUE(document.set(section_of(c), "port", "9")); });
     });
     EXPECT_EQ(after, c.after) << c.name;
   }
@@ -171,8 +189,13 @@ TEST(TomlSections, RemoveKeyOnlyInItsSection) {
       {"a value over several lines goes whole", "port = \"\"\"\n[x]\n\"\"\"\nx = 2\n", std::nullopt, "x = 2\n"},
   };
   for (const auto& c : cases) {
-    const std::string after = edited_file(
-        c.before, [&](std::vector<std::string>& lines) { commands::remove_toml_key(lines, section_of(c), "port"); });
+    const std::string after = edited_file(c.before, [&](std::vector<std::string>& lines) {
+      edit_document(lines, [&](commands::TomlDocument& document) {
+        commands::TomlPath key = section_of(c);
+        key.emplace_back("port");
+        EXPECT_TRUE(document.remove(key));
+      });
+    });
     EXPECT_EQ(after, c.after) << c.name;
   }
 }
@@ -183,17 +206,15 @@ TEST(TomlSections, ReadValue) {
   test::write_file(
       file, kBom + "model = \"m1\"\r\n[p]\nbase_url =\nbase_url = 'u'\n[[p.list]]\nname = \"n\"\n[q]\nbase_url = x\n");
   const auto lines = commands::read_lines(file)->lines;
-  EXPECT_EQ(commands::read_toml_value(lines, std::nullopt, "model"), "m1");
-  EXPECT_EQ(commands::read_toml_value(lines, "p", "base_url"), "u");       // the empty value is skipped
-  EXPECT_EQ(commands::read_toml_value(lines, "p", "name"), std::nullopt);  // [[p.list]] ends [p]
-  EXPECT_EQ(commands::read_toml_value(lines, std::nullopt, "base_url"), std::nullopt);
-  EXPECT_EQ(commands::read_toml_value({}, std::nullopt, "model"), std::nullopt);
+  EXPECT_EQ(value_of(lines, {}, "model"), "m1");
+  EXPECT_EQ(value_of(lines, {"p"}, "base_url"), "u");       // the empty value is skipped
+  EXPECT_EQ(value_of(lines, {"p"}, "name"), std::nullopt);  // [[p.list]] ends [p]
+  EXPECT_EQ(value_of(lines, {}, "base_url"), std::nullopt);
+  EXPECT_EQ(value_of({}, {}, "model"), std::nullopt);
 
   // A line that is not UTF-8 gives no value; the next one that has one answers.
-  EXPECT_EQ(commands::read_toml_value({"model = \"m1\xFF\""}, std::nullopt, "model"), std::nullopt);
-  EXPECT_EQ(
-      commands::read_toml_value({"# \xD6\xD0\xCE\xC4", "model = \"m1\xFF\"", "model = \"m2\""}, std::nullopt, "model"),
-      "m2");
+  EXPECT_EQ(value_of({"model = \"m1\xFF\""}, {}, "model"), std::nullopt);
+  EXPECT_EQ(value_of({"# \xD6\xD0\xCE\xC4", "model = \"m1\xFF\"", "model = \"m2\""}, {}, "model"), "m2");
 }
 
 TEST(CallBackups, OneBackupPerCallHoldsTheFileFromBeforeTheCall) {

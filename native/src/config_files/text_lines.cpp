@@ -1,10 +1,9 @@
-#include "commands/shared/text_lines.hpp"
+#include "config_files/text_lines.hpp"
 
 #include <fmt/format.h>
 
 #include "base/text.hpp"
-#include "commands/shared/app_paths.hpp"
-#include "commands/shared/config_files.hpp"
+#include "config_files/config_files.hpp"
 #include "platform/whole_file.hpp"
 
 namespace mireval::commands {
@@ -48,6 +47,13 @@ std::string joined_text(const TextLines& text) {
     bytes += '\n';
   }
   return bytes;
+}
+
+std::expected<void, std::string> ensure_parent_dir(const fs::path& path) {
+  if (auto made = platform::make_folder(path.parent_path()); !made) {
+    return std::unexpected(fmt::format("创建目录失败: {}", made.error().text()));
+  }
+  return {};
 }
 
 std::expected<void, std::string> write_lines(const fs::path& path, const TextLines& text,

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/shared/json_files.hpp"
+#include "config_files/json_files.hpp"
 #include "support/test_support.hpp"
 
 namespace {

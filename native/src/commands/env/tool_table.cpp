@@ -1,4 +1,4 @@
-#include "commands/shared/tool_table.hpp"
+#include "commands/env/tool_table.hpp"
 
 #include <algorithm>
 

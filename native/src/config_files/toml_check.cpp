@@ -1,4 +1,4 @@
-#include "commands/shared/toml_check.hpp"
+#include "config_files/toml_check.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "commands/shared/backups.hpp"
+#include "config_files/backups.hpp"
 
 #include <fmt/format.h>
 

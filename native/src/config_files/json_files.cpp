@@ -1,11 +1,11 @@
-#include "commands/shared/json_files.hpp"
+#include "config_files/json_files.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 
 #include "base/text.hpp"
-#include "commands/shared/config_files.hpp"
+#include "config_files/config_files.hpp"
 #include "platform/whole_file.hpp"
 
 namespace mireval::commands {
