@@ -29,14 +29,6 @@ std::expected<std::string, OsError> read_whole_file(const fs::path& path) {
   }
 }
 
-std::expected<void, OsError> make_folder(const fs::path& folder) {
-  if (folder.empty()) return {};
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return std::unexpected(os_error(ec));
-  return {};
-}
-
 std::string json_library_message(const std::exception& error) {
   std::string_view message = error.what();
   if (message.starts_with("[json.exception.")) {

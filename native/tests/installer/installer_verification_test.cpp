@@ -48,7 +48,8 @@ TEST(VerifyInstaller, ChecksThePinAndRefusesWhatCannotBeChecked) {
       EXPECT_TRUE(verified) << c.pin << ": " << verified.error();
     } else {
       ASSERT_FALSE(verified) << c.pin;
-      EXPECT_EQ(verified.error(), c.error);
+      // Windows names the signature's cause after the text.
+      EXPECT_TRUE(verified.error().starts_with(c.error)) << c.pin << ": " << verified.error();
     }
   }
   const std::optional<std::string> no_pin_gap =

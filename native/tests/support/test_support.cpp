@@ -7,10 +7,12 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/known_folders.hpp"
 
@@ -133,6 +135,15 @@ Run run(const std::string& program, const std::vector<std::string>& args, const 
   request.cwd = cwd;
   request.stdin_data = stdin_data;
   auto output = platform::run_process(request);
+#ifdef _WIN32
+  // Under load wine's CreateProcess now and then fails with ERROR_INTERNAL_ERROR before the
+  // program runs at all; only that failure is tried again, a few times.
+  constexpr int kWineInternalError = 1359;
+  for (int attempt = 1; !output && output.error().code == kWineInternalError && attempt < 5; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
+    output = platform::run_process(request);
+  }
+#endif
   if (!output) throw std::runtime_error("cannot start " + program + ": " + output.error().text());
   Run result{output->exit_code, output->stdout_bytes, output->stderr_bytes, {}};
   std::string line;

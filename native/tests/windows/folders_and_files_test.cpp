@@ -14,11 +14,17 @@
 
 #include "base/text.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/canonical_path.hpp"
 #include "platform/environment.hpp"
+#include "platform/file_identity.hpp"
+#include "platform/file_removal.hpp"
 #include "platform/file_stream.hpp"
+#include "platform/file_times.hpp"
+#include "platform/folder_listing.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/os_error.hpp"
 #include "platform/path_text.hpp"
+#include "platform/whole_file.hpp"
 #include "platform/windows/atomic_file_steps.hpp"
 #include "platform/windows/system_text.hpp"
 #include "support/test_support.hpp"
@@ -216,6 +222,83 @@ TEST_F(WindowsAtomicFileSteps, ATemporaryNameInUseIsNeverTaken) {
   EXPECT_EQ(test::read_file(file), "mine");
   EXPECT_EQ(test::read_file(others), "another writer's");
   EXPECT_EQ(entries(dir.path()), 2u);
+}
+
+// A folder past 260 characters, three names of 100 letters below the temporary folder.
+fs::path long_folder(const fs::path& base) {
+  return base / std::wstring(100, L'a') / std::wstring(100, L'b') / std::wstring(100, L'c');
+}
+
+// Every call of the platform layer that names a file takes a path past 260 characters.
+TEST(WindowsLongPaths, FilesPastTheLimitAreWrittenReadListedAndRemoved) {
+  test::TempDir dir;
+  const fs::path folder = long_folder(dir.path());
+  const fs::path file = folder / L"设置 settings.json";
+  ASSERT_GT(file.native().size(), 300u);
+  ASSERT_TRUE(platform::make_folder(folder));
+  auto written = platform::write_file_atomic(file, "one");
+  ASSERT_TRUE(written) << written.error().text();
+  ASSERT_TRUE(platform::write_file_atomic(file, "two")) << "replaced";
+  EXPECT_EQ(platform::read_whole_file(file).value_or("unreadable"), "two");
+  auto created = platform::OutputFile::create_new(folder / L"new.txt");
+  ASSERT_TRUE(created) << created.error().text();
+  ASSERT_TRUE(created->write("new"));
+  ASSERT_TRUE(created->close());
+  EXPECT_TRUE(platform::file_times(file));
+  EXPECT_TRUE(platform::file_identity(file));
+  auto canonical = platform::canonical_path(file);
+  ASSERT_TRUE(canonical) << canonical.error().text();
+  EXPECT_TRUE(canonical->native().starts_with(L"\\\\?\\")) << platform::path_text(*canonical);
+  EXPECT_TRUE(canonical->native().ends_with(L"\\设置 settings.json")) << platform::path_text(*canonical);
+
+  auto listed = platform::list_folder(folder);
+  ASSERT_TRUE(listed) << listed.error().text();
+  std::vector<std::wstring> names;
+  for (const auto& entry : *listed) {
+    EXPECT_EQ(entry.kind, platform::EntryKind::File);
+    names.push_back(entry.path.filename().native());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"new.txt", L"设置 settings.json"}));
+
+  auto removed = platform::remove_file(file);
+  ASSERT_TRUE(removed) << removed.error().text();
+  EXPECT_EQ(platform::list_folder(folder)->size(), 1u);
+  auto tree = platform::remove_tree(dir.path() / std::wstring(100, L'a'));
+  ASSERT_TRUE(tree) << tree.error().text();
+  EXPECT_EQ(entries(dir.path()), 0u);
+}
+
+// A relative path past the limit and one with "/" and ".." are made absolute first, as the
+// extended-length form takes no such parts.
+TEST(WindowsLongPaths, RelativeAndUnnormalisedPathsReachTheFile) {
+  test::TempDir dir;
+  const fs::path folder = long_folder(dir.path());
+  ASSERT_TRUE(platform::make_folder(folder));
+  const std::wstring spelled = folder.native() + L"/x/../file.txt";
+  ASSERT_TRUE(platform::write_file_atomic(fs::path(spelled), "text"));
+  EXPECT_EQ(platform::read_whole_file(folder / L"file.txt").value_or("unreadable"), "text");
+}
+
+// Another program holds the file open without letting it be replaced: the write fails, names
+// the file and says that another program is using it; the file stays whole.
+TEST(WindowsFileInUse, AWriteRefusedByAnotherProgramNamesTheFile) {
+  test::TempDir dir;
+  const fs::path file = dir.path() / L"配置 config.toml";
+  ASSERT_TRUE(platform::write_file_atomic(file, "old"));
+  HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const auto replaced = platform::write_file_atomic(file, "new");
+  const auto created = platform::OutputFile::create(file);
+  CloseHandle(held);
+  const std::string in_use = platform::path_text(file) + " is in use by another program: ";
+  ASSERT_FALSE(replaced);
+  EXPECT_EQ(replaced.error().code, ERROR_SHARING_VIOLATION);
+  EXPECT_TRUE(replaced.error().text().starts_with(in_use)) << replaced.error().text();
+  ASSERT_FALSE(created);
+  EXPECT_TRUE(created.error().text().starts_with(in_use)) << created.error().text();
+  EXPECT_EQ(test::read_file(file), "old");
+  EXPECT_EQ(entries(dir.path()), 1u) << "a temporary file was left behind";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ set(mireval_posix_only_tests
   "commands/launchers/desktop_service_test.cpp|its fake tools are /bin/sh scripts run through the Linux stand-ins"
   "commands/launchers/open_terminal_test.cpp|its fake powershell and tools are /bin/sh scripts"
   "commands/skills/skill_archive_test.cpp|ZIP fixtures are written by a python3 script"
+  "commands/skills/skill_staging_test.cpp|ZIP fixtures are written by a python3 script, and its deepest tree is one of POSIX's path length"
   "commands/skills/skill_install_test.cpp|its ZIP fixtures are written by a python3 script and their digests by sha256sum"
   "commands/skills/zip_fixture.cpp|ZIP fixtures are written by a python3 script"
   "commands/terminal/terminal_session_test.cpp|the Linux pseudo terminal and a POSIX shell (sessions in ConPTY: windows/terminal_test.cpp)"

@@ -135,13 +135,18 @@ def check_manifest(found, problems):
     level = root.find(".//{urn:schemas-microsoft-com:asm.v3}requestedExecutionLevel")
     identity = root.find(".//{urn:schemas-microsoft-com:asm.v1}dependentAssembly/"
                          "{urn:schemas-microsoft-com:asm.v1}assemblyIdentity")
+    long_paths = root.find(".//{http://schemas.microsoft.com/SMI/2016/WindowsSettings}longPathAware")
+    long_path_aware = None if long_paths is None else (long_paths.text or "").strip()
     rights = None if level is None else (level.get("level"), level.get("uiAccess"))
     controls = None if identity is None else (identity.get("name"), identity.get("version"))
     if rights != ("asInvoker", "false"):
         problems.append(f"execution level {rights}, expected asInvoker without UI access")
     if controls != ("Microsoft.Windows.Common-Controls", "6.0.0.0"):
         problems.append(f"dependency {controls}, expected the common controls 6.0.0.0")
-    return f"manifest: level {rights and rights[0]}, uiAccess {rights and rights[1]}, {controls and ' '.join(controls)}"
+    if long_path_aware != "true":
+        problems.append(f"longPathAware is {long_path_aware!r}, expected 'true'")
+    return (f"manifest: level {rights and rights[0]}, uiAccess {rights and rights[1]}, {controls and ' '.join(controls)}"
+            f", longPathAware {long_path_aware}")
 
 
 def main():

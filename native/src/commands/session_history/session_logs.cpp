@@ -7,6 +7,7 @@
 #include "base/win_path.hpp"
 #include "commands/session_history/jsonl_lines.hpp"
 #include "platform/file_times.hpp"
+#include "platform/folder_listing.hpp"
 #include "platform/path_text.hpp"
 #include "platform/whole_file.hpp"
 
@@ -75,27 +76,17 @@ std::string project_name_of(const std::string& project_path) {
   return project_path;
 }
 
-// Only such files are logs: reading a FIFO, say, would wait for a writer that never comes.
-bool is_regular_or_link_to_one(const fs::directory_entry& entry, const fs::file_status& own) {
-  if (fs::is_regular_file(own)) return true;
-  std::error_code ec;
-  return fs::is_symlink(own) && fs::is_regular_file(entry.status(ec)) && !ec;
-}
-
-// `depth`: how many folders further down the logs lie; none: at any depth.
+// Only regular files (or links to one) are logs: reading a FIFO, say, would wait for a writer
+// that never comes. Links to folders are not followed. `depth`: how many folders further down
+// the logs lie; none: at any depth.
 void walk(const fs::path& folder, std::optional<std::size_t> depth, std::vector<fs::path>& found) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const fs::directory_entry& entry = *it;
-    std::error_code type_ec;
-    const fs::file_status status = entry.symlink_status(type_ec);
-    if (type_ec) continue;
-    if (fs::is_directory(status)) {
-      if (depth != std::size_t{0}) walk(entry.path(), depth ? std::optional(*depth - 1) : std::nullopt, found);
-    } else if ((!depth || *depth == 0) && has_jsonl_extension(entry.path()) &&
-               is_regular_or_link_to_one(entry, status)) {
-      found.push_back(entry.path());
+  auto entries = platform::list_folder(folder);
+  if (!entries) return;
+  for (const auto& entry : *entries) {
+    if (!entry.link && entry.kind == platform::EntryKind::Folder) {
+      if (depth != std::size_t{0}) walk(entry.path, depth ? std::optional(*depth - 1) : std::nullopt, found);
+    } else if ((!depth || *depth == 0) && entry.kind == platform::EntryKind::File && has_jsonl_extension(entry.path)) {
+      found.push_back(entry.path);
     }
   }
 }

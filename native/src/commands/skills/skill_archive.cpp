@@ -8,7 +8,7 @@
 #include <optional>
 #include <set>
 
-#include "base/ascii_case.hpp"
+#include "base/win_file_key.hpp"
 #include "commands/skills/archive_reader.hpp"
 #include "commands/skills/placement_log.hpp"
 #include "commands/skills/skill_paths.hpp"
@@ -45,8 +45,10 @@ struct Entry {
 };
 
 // The key under which two entries land on one path: Windows compares names without regard to
-// ASCII letter case, so "A.md" and "a.md" are one file there.
-std::string path_key(const fs::path& relative) { return base::ascii_lower(platform::generic_path_text(relative)); }
+// letter case and drops their trailing dots and blanks, so "A.md" and "a.md" are one file there.
+std::string path_key(const fs::path& relative) {
+  return base::winpath::file_key(platform::generic_path_text(relative));
+}
 
 // ".{target's name}.staging-", followed by six random characters.
 std::string staging_prefix(const fs::path& canonical_target) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/win_file_key.hpp"
 #include "base/win_path.hpp"
 #include "platform/path_text.hpp"
 
@@ -21,6 +22,9 @@ std::expected<std::vector<std::string>, std::string> plain_names(std::string_vie
     if (component.kind != winpath::ComponentKind::Normal) continue;
     // "nul" or "con.txt" would reach a device, "a:b" another file's data stream.
     if (winpath::is_reserved_name(component.text)) return unsafe();
+    // Windows drops a trailing dot or blank: "notes.md." would be written as "notes.md", over
+    // another entry of that name or under a name the install never reports.
+    if (winpath::has_trailing_dot_or_blank(component.text)) return unsafe();
     names.push_back(component.text);
   }
   if (names.empty()) return std::unexpected(std::string("Skill archive contains an empty path"));

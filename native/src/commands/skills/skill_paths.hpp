@@ -14,8 +14,9 @@ namespace mireval::skills {
 
 // A relative path made of plain names only, from an archive entry's name or an entry of
 // installDirs. Errors: "Skill archive contains unsafe path: {}" (a drive, network or device
-// prefix, a root, a ".." component, or a name Windows reserves: a device name such as "nul" or
-// "con.txt", or one holding ":") and "Skill archive contains an empty path".
+// prefix, a root, a ".." component, a name Windows reserves: a device name such as "nul" or
+// "con.txt", or one holding ":", or a name ending in a dot or a blank, which Windows drops) and
+// "Skill archive contains an empty path".
 std::expected<std::filesystem::path, std::string> sanitize_archive_path(std::string_view text);
 
 // The target folders below `base`: each entry of `install_dirs` joined to it, or, when there

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/windows/atomic_file_steps.hpp"
+#include "platform/windows/long_path.hpp"
 
 namespace mireval::platform {
 namespace {
@@ -55,7 +56,8 @@ HANDLE create_temp_file(const std::filesystem::path& folder, const std::filesyst
   for (int attempt = 1;; ++attempt) {
     const std::wstring part = steps.unique_part ? steps.unique_part() : random_part();
     temp = folder / (L"." + target.filename().wstring() + L".tmp" + part);
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(system_path(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS || attempt == kNameAttempts) return file;
   }
 }
@@ -70,14 +72,41 @@ bool write_all(HANDLE file, std::string_view bytes) {
   return true;
 }
 
+// Whether another program holds `target` open without sharing its deletion: nothing can
+// replace it until that program lets go.
+bool held_open(const std::wstring& target) {
+  HANDLE probe = CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  CloseHandle(probe);
+  return false;
+}
+
 // Puts the finished temporary file in the target's place.
-bool move_into_place(const std::filesystem::path& temp, const std::filesystem::path& target) {
+bool move_into_place(const std::filesystem::path& temp_path, const std::filesystem::path& target_path) {
+  const std::wstring temp = system_path(temp_path);
+  const std::wstring target = system_path(target_path);
+  // A held target is not tried: the replacement would fail, and wine's ReplaceFileW leaves a
+  // file of its own beside the target each time it does.
+  if (held_open(target)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return false;
+  }
   // ReplaceFileW keeps the existing file's attributes and security; a new file is moved in.
   if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES &&
       ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
     return true;
   }
   return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// The move's failure, as the user should read it: a target that another program took hold of
+// meanwhile is refused as "access denied", which names neither the file nor the reason.
+OsError move_error(const std::filesystem::path& target, DWORD code) {
+  if ((code == ERROR_ACCESS_DENIED || code == ERROR_UNABLE_TO_REMOVE_REPLACED) && held_open(system_path(target))) {
+    code = ERROR_SHARING_VIOLATION;
+  }
+  return path_error(target, code);
 }
 
 }  // namespace
@@ -95,10 +124,10 @@ std::expected<void, OsError> write_file_atomic(const std::filesystem::path& path
   // The temporary file sits in the same folder, so the final move stays on one volume.
   std::filesystem::path temp;
   HANDLE file = create_temp_file(folder, target, temp);
-  if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error());
+  if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_path_error(temp));
   const auto fail = [&](const OsError& error, bool close) -> std::expected<void, OsError> {
     if (close) steps.close(file);
-    DeleteFileW(temp.c_str());
+    DeleteFileW(system_path(temp).c_str());
     return std::unexpected(error);
   };
   if (!write_all(file, bytes)) return fail(last_os_error(), true);
@@ -109,7 +138,7 @@ std::expected<void, OsError> write_file_atomic(const std::filesystem::path& path
   for (int attempt = 1;; ++attempt) {
     if (move_into_place(temp, target)) return {};
     const DWORD code = GetLastError();
-    if (attempt == kMoveAttempts || !held_by_a_reader(code)) return fail(os_error(static_cast<int>(code)), false);
+    if (attempt == kMoveAttempts || !held_by_a_reader(code)) return fail(move_error(target, code), false);
     Sleep(kMovePauseMs);
   }
 }

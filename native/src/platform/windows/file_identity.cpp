@@ -2,12 +2,13 @@
 
 #include <windows.h>
 
+#include "platform/windows/long_path.hpp"
 #include "platform/windows/unique_handle.hpp"
 
 namespace mireval::platform {
 
 std::expected<FileIdentity, OsError> file_identity(const std::filesystem::path& path) {
-  UniqueHandle file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+  UniqueHandle file(::CreateFileW(system_path(path).c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error());

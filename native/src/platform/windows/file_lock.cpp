@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/windows/long_path.hpp"
+
 namespace mireval::platform {
 namespace {
 
@@ -9,8 +11,9 @@ HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle)
 
 // Shared for reading, writing and deletion: the lock, not the opening, makes others wait.
 HANDLE open_lock_file(const std::filesystem::path& path) {
-  return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileW(system_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // The first byte, which may be locked whether or not the file holds one. The handle is

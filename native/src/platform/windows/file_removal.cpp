@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows/long_path.hpp"
+
 namespace mireval::platform {
 
-std::expected<void, OsError> remove_file(const std::filesystem::path& path) {
+std::expected<void, OsError> remove_file(const std::filesystem::path& given) {
+  const std::wstring path = system_path(given);
   if (::DeleteFileW(path.c_str())) return {};
-  const OsError failure = last_os_error();
+  const OsError failure = last_path_error(given);
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (failure.code != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
@@ -19,7 +22,7 @@ std::expected<void, OsError> remove_file(const std::filesystem::path& path) {
     return std::unexpected(failure);
   }
   if (::DeleteFileW(path.c_str())) return {};
-  const OsError retry = last_os_error();
+  const OsError retry = last_path_error(given);
   ::SetFileAttributesW(path.c_str(), attributes);
   return std::unexpected(retry);
 }
@@ -28,7 +31,7 @@ namespace {
 
 // A folder's entries with their attributes, "." and ".." left out.
 std::expected<std::vector<WIN32_FIND_DATAW>, OsError> folder_entries(const std::filesystem::path& folder) {
-  const std::wstring pattern = (folder / L"*").native();
+  const std::wstring pattern = system_path(folder / L"*");
   WIN32_FIND_DATAW found{};
   HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error());
@@ -56,15 +59,15 @@ std::expected<void, OsError> remove_entry(const std::filesystem::path& path, DWO
       if (auto removed = remove_entry(path / entry.cFileName, entry.dwFileAttributes); !removed) return removed;
     }
   }
-  if (!::RemoveDirectoryW(path.c_str())) return std::unexpected(last_os_error());
+  if (!::RemoveDirectoryW(system_path(path).c_str())) return std::unexpected(last_path_error(path));
   return {};
 }
 
 }  // namespace
 
 std::expected<void, OsError> remove_tree(const std::filesystem::path& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return std::unexpected(last_os_error());
+  const DWORD attributes = ::GetFileAttributesW(system_path(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::unexpected(last_path_error(path));
   return remove_entry(path, attributes);
 }
 

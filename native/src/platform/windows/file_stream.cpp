@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/windows/long_path.hpp"
+
 namespace mireval::platform {
 namespace {
 
@@ -14,8 +16,9 @@ HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle)
 
 std::expected<std::intptr_t, OsError> open_handle(const std::filesystem::path& path, DWORD access, DWORD share,
                                                   DWORD disposition) {
-  HANDLE file = CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error());
+  HANDLE file =
+      CreateFileW(system_path(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_path_error(path));
   return reinterpret_cast<std::intptr_t>(file);
 }
 

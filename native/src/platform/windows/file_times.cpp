@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/windows/long_path.hpp"
 #include "platform/windows/unique_handle.hpp"
 
 namespace mireval::platform {
@@ -21,7 +22,7 @@ std::optional<std::uint64_t> unix_ms(const FILETIME& t) {
 std::expected<FileTimes, OsError> file_times(const std::filesystem::path& path) {
   // Opening the file (not the link) follows links; reading attributes only needs no access
   // right, and backup semantics let a folder be opened as well.
-  UniqueHandle file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+  UniqueHandle file(::CreateFileW(system_path(path).c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error());

@@ -20,14 +20,13 @@
 #include "platform/os_error.hpp"
 #include "platform/path_text.hpp"
 #include "platform/process.hpp"
+#include "platform/windows/system_text.hpp"
 #include "platform/windows/environment_block.hpp"
 #include "platform/windows/unique_handle.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace mireval::platform {
 namespace {
-
-std::string hresult_text(HRESULT hr) { return std::to_string(static_cast<long>(hr)); }
 
 // What the master side, the reader, the writer, the child and the watcher share. The console
 // (with its job) is closed once, by whichever comes first: the master's release or the
@@ -151,7 +150,7 @@ class WindowsConsole final : public PseudoConsole {
     if (core_->console == nullptr) return std::unexpected(what + ": the console is closed");
     const COORD coord{static_cast<SHORT>(size.cols), static_cast<SHORT>(size.rows)};
     const HRESULT hr = ResizePseudoConsole(core_->console, coord);
-    if (FAILED(hr)) return std::unexpected(what + ": HRESULT: " + hresult_text(hr));
+    if (FAILED(hr)) return std::unexpected(what + ": " + hresult_text(hr));
     return {};
   }
 
@@ -260,7 +259,7 @@ std::expected<std::unique_ptr<PseudoConsole>, std::string> open_pseudo_console(P
   const HRESULT hr = CreatePseudoConsole(coord, console_input.get(), console_output.get(), 0, &core->console);
   if (FAILED(hr)) {
     core->console = nullptr;
-    return std::unexpected("failed to create psuedo console: HRESULT " + hresult_text(hr));
+    return std::unexpected("failed to create pseudo console: " + hresult_text(hr));
   }
   core->input_write = std::move(our_input);
   core->output_read = std::move(our_output);

@@ -135,4 +135,17 @@ inline std::string taken_text(LPWSTR text) {
   return utf8;
 }
 
+// The source and the address of an event's arguments, as UTF-8; empty when they have none.
+template <typename Args>
+std::string source_of(Args* args) {
+  LPWSTR source = nullptr;
+  return SUCCEEDED(args->get_Source(&source)) ? taken_text(source) : std::string();
+}
+
+template <typename Args>
+std::string uri_of(Args* args) {
+  LPWSTR uri = nullptr;
+  return SUCCEEDED(args->get_Uri(&uri)) ? taken_text(uri) : std::string();
+}
+
 }  // namespace mireval::webview::win32

@@ -56,16 +56,23 @@ void place(HWND window, const WindowSettings& settings) {
   SetWindowPos(window, nullptr, box.left, box.top, box.width, box.height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void set_icons(HWND window) {
+// The title bar's and the task bar's icons drawn for `dpi`: each monitor's scale has its own
+// sizes, so they are loaded again when the window moves to a monitor of another scale. The
+// icons they replace are destroyed, since LoadImageW made them for this window alone.
+void set_icons(HWND window, UINT dpi) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   const auto load = [&](int metric_x, int metric_y) {
     return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
-                                         GetSystemMetrics(metric_x), GetSystemMetrics(metric_y), LR_DEFAULTCOLOR));
+                                         GetSystemMetricsForDpi(metric_x, dpi), GetSystemMetricsForDpi(metric_y, dpi),
+                                         LR_DEFAULTCOLOR));
   };
-  if (HICON big = load(SM_CXICON, SM_CYICON)) SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-  if (HICON small = load(SM_CXSMICON, SM_CYSMICON)) {
-    SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
-  }
+  const auto replace = [&](WPARAM which, HICON icon) {
+    if (icon == nullptr) return;
+    const LRESULT old = SendMessageW(window, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
+    if (old != 0) DestroyIcon(reinterpret_cast<HICON>(old));
+  };
+  replace(ICON_BIG, load(SM_CXICON, SM_CYICON));
+  replace(ICON_SMALL, load(SM_CXSMICON, SM_CYSMICON));
 }
 
 LRESULT handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam, WindowState& state) {
@@ -83,6 +90,8 @@ LRESULT handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam, WindowSt
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      // The new scale is in both words of wparam (the same for x and y).
+      set_icons(window, HIWORD(wparam));
       return 0;
     }
     case WM_SIZE: {
@@ -151,7 +160,7 @@ std::expected<HWND, std::string> create_main_window(const WindowSettings& settin
   if (window == nullptr) return std::unexpected("cannot create the window: " + platform::last_os_error().text());
   // Lives as long as the window's messages may come, which is to the end of the process.
   state.release();
-  set_icons(window);
+  set_icons(window, GetDpiForWindow(window));
   place(window, settings);
   if (settings.visible) {
     ShowWindow(window, settings.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);

@@ -23,11 +23,13 @@
 #include "webview/page_scripts.hpp"
 #include "webview/win32/channel.hpp"
 #include "webview/win32/com.hpp"
+#include "webview/win32/file_drop.hpp"
 #include "webview/win32/main_window.hpp"
 #include "webview/win32/no_runtime_dialog.hpp"
 #include "webview/win32/page_channel.hpp"
 #include "webview/win32/page_files.hpp"
 #include "webview/win32/ui_tasks.hpp"
+#include "webview/win32/view_in_place.hpp"
 #include "webview/win32/win32_desktop_services.hpp"
 
 namespace mireval::webview {
@@ -99,56 +101,6 @@ void drain(Host& host) {
   });
 }
 
-template <typename Args>
-std::string source_of(Args* args) {
-  LPWSTR source = nullptr;
-  return SUCCEEDED(args->get_Source(&source)) ? taken_text(source) : std::string();
-}
-
-template <typename Args>
-std::string uri_of(Args* args) {
-  LPWSTR uri = nullptr;
-  return SUCCEEDED(args->get_Uri(&uri)) ? taken_text(uri) : std::string();
-}
-
-// The paths of the files a drop carried, from the message's additional objects.
-Json dropped_paths(ICoreWebView2WebMessageReceivedEventArgs* args) {
-  Json paths = Json::array();
-  auto with_objects =
-      ComPtr<ICoreWebView2WebMessageReceivedEventArgs>::share(args).query<ICoreWebView2WebMessageReceivedEventArgs2>(
-          IID_ICoreWebView2WebMessageReceivedEventArgs2);
-  ComPtr<ICoreWebView2ObjectCollectionView> objects;
-  if (!with_objects || FAILED(with_objects->get_AdditionalObjects(objects.put())) || !objects) return paths;
-  UINT32 count = 0;
-  if (FAILED(objects->get_Count(&count))) return paths;
-  for (UINT32 i = 0; i < count; ++i) {
-    ComPtr<IUnknown> object;
-    if (FAILED(objects->GetValueAtIndex(i, object.put())) || !object) continue;
-    auto file = object.query<ICoreWebView2File>(IID_ICoreWebView2File);
-    LPWSTR path = nullptr;
-    if (!file || FAILED(file->get_Path(&path)) || path == nullptr) continue;
-    const std::filesystem::path native(path);
-    CoTaskMemFree(path);
-    paths.push_back(platform::path_text(native));
-  }
-  return paths;
-}
-
-void on_drag(Host& host, const DragMessage& drag, ICoreWebView2WebMessageReceivedEventArgs* args) {
-  if (!host.settings->window.drag_drop) return;
-  Json payload;
-  switch (drag.kind) {
-    case DragMessage::Kind::Enter:
-      // The page's drag events name no files before the drop.
-      payload = Json{{"paths", Json::array()}, {"position", drag.position}};
-      break;
-    case DragMessage::Kind::Drop: payload = Json{{"paths", dropped_paths(args)}, {"position", drag.position}}; break;
-    case DragMessage::Kind::Over: payload = Json{{"position", drag.position}}; break;
-    case DragMessage::Kind::Leave: break;
-  }
-  host.bridge->emit_to(host.settings->window.label, std::string(drag_event_name(drag.kind)), payload);
-}
-
 HRESULT on_message(Host& host, ICoreWebView2WebMessageReceivedEventArgs* args) {
   const std::string source = source_of(args);
   LPWSTR message = nullptr;
@@ -162,7 +114,7 @@ HRESULT on_message(Host& host, ICoreWebView2WebMessageReceivedEventArgs* args) {
   }
   const bool local = is_local_uri(source);
   if (const auto* drag = std::get_if<DragMessage>(&*parsed)) {
-    if (local) on_drag(host, *drag, args);
+    if (local && host.settings->window.drag_drop) report_drag(*host.bridge, host.settings->window.label, *drag, args);
     return S_OK;
   }
   const std::int64_t id = std::get<CallMessage>(*parsed).id;
@@ -173,38 +125,6 @@ HRESULT on_message(Host& host, ICoreWebView2WebMessageReceivedEventArgs* args) {
   return S_OK;
 }
 
-// Unknown from a runtime too old to say: counting that as a reload would refuse the start page
-// too and leave the window blank.
-NavigationKind navigation_kind(ICoreWebView2NavigationStartingEventArgs* args) {
-  auto with_kind =
-      ComPtr<ICoreWebView2NavigationStartingEventArgs>::share(args).query<ICoreWebView2NavigationStartingEventArgs3>(
-          IID_ICoreWebView2NavigationStartingEventArgs3);
-  COREWEBVIEW2_NAVIGATION_KIND kind = COREWEBVIEW2_NAVIGATION_KIND_RELOAD;
-  if (!with_kind || FAILED(with_kind->get_NavigationKind(&kind))) return NavigationKind::Unknown;
-  switch (kind) {
-    case COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT: return NavigationKind::NewDocument;
-    case COREWEBVIEW2_NAVIGATION_KIND_BACK_OR_FORWARD: return NavigationKind::BackOrForward;
-    default: return NavigationKind::Reload;
-  }
-}
-
-// Unknown counts as the user's.
-bool user_initiated(ICoreWebView2NavigationStartingEventArgs* args) {
-  BOOL user = TRUE;
-  return FAILED(args->get_IsUserInitiated(&user)) || user != FALSE;
-}
-
-bool key_down(int key) { return (GetKeyState(key) & 0x8000) != 0; }
-
-HRESULT on_accelerator(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
-  COREWEBVIEW2_KEY_EVENT_KIND kind{};
-  UINT key = 0;
-  if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&key))) return S_OK;
-  if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN) return S_OK;
-  if (is_navigation_key(key, key_down(VK_CONTROL), key_down(VK_MENU))) args->put_Handled(TRUE);
-  return S_OK;
-}
-
 void configure_settings(ICoreWebView2* view) {
   ComPtr<ICoreWebView2Settings> settings;
   if (FAILED(view->get_Settings(settings.put())) || !settings) return;
@@ -212,38 +132,25 @@ void configure_settings(ICoreWebView2* view) {
   settings->put_IsWebMessageEnabled(TRUE);
   // The page asks with confirm() before it deletes.
   settings->put_AreDefaultScriptDialogsEnabled(TRUE);
-  settings->put_IsZoomControlEnabled(FALSE);
   settings->put_AreDevToolsEnabled(settings::kOverridesEnabled ? TRUE : FALSE);
-  // The view's own menu offers Back and Reload, which would empty the workbench while its
-  // sessions keep running; the terminal has a menu of its own.
-  settings->put_AreDefaultContextMenusEnabled(FALSE);
-  // A swipe would go back a page: the same loss.
-  if (auto swipe = settings.query<ICoreWebView2Settings6>(IID_ICoreWebView2Settings6))
-    swipe->put_IsSwipeNavigationEnabled(FALSE);
+  keep_view_in_place(settings.get());
 }
 
 void add_handlers(Host& host) {
   EventRegistrationToken token{};
   ICoreWebView2* view = host.view.get();
-  view->add_NavigationStarting(
-      make_handler<ICoreWebView2NavigationStartingEventHandler>(
-          IID_ICoreWebView2NavigationStartingEventHandler, "a navigation",
-          [&host](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-            const bool by_host = std::exchange(host.start_page_pending, false);
-            if (!allows_navigation(uri_of(args), navigation_kind(args), user_initiated(args), by_host))
-              args->put_Cancel(TRUE);
-            return S_OK;
-          })
-          .get(),
-      &token);
+  view->add_NavigationStarting(make_handler<ICoreWebView2NavigationStartingEventHandler>(
+                                   IID_ICoreWebView2NavigationStartingEventHandler, "a navigation",
+                                   [&host](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                                     guard_navigation(args, std::exchange(host.start_page_pending, false));
+                                     return S_OK;
+                                   })
+                                   .get(),
+                               &token);
   view->add_NewWindowRequested(make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
                                    IID_ICoreWebView2NewWindowRequestedEventHandler, "a new window",
                                    [&host](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-                                     // Never a second window: the address goes to the bridge's rule (the system
-                                     // browser).
-                                     args->put_Handled(TRUE);
-                                     if (std::string uri = uri_of(args); !uri.empty())
-                                       host.bridge->open_new_window(uri);
+                                     refuse_new_window(args, *host.bridge);
                                      return S_OK;
                                    })
                                    .get(),
@@ -335,7 +242,7 @@ HRESULT on_controller(Host& host, HRESULT result, ICoreWebView2Controller* contr
       make_handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
           IID_ICoreWebView2AcceleratorKeyPressedEventHandler, "a key of the view",
           [](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
-            return on_accelerator(args);
+            return take_navigation_keys(args);
           })
           .get(),
       &token);

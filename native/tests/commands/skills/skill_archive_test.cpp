@@ -248,6 +248,16 @@ TEST_F(SkillArchive, RefusesUnsafeNamesAndPlacesNothing) {
       {"skill/com1", "file", "Skill archive contains unsafe path: skill/com1"},
       {"skill/a.md:stream", "file", "Skill archive contains unsafe path: skill/a.md:stream"},
       {"lpt9/x.md", "file", "Skill archive contains unsafe path: lpt9/x.md"},
+      // Names whose trailing dots and blanks Windows drops: written there under another name,
+      // over another entry's file or beside the name the install reports.
+      {"skill/first.md.", "file", "Skill archive contains unsafe path: skill/first.md."},
+      {"skill/run.ps1 ", "file", "Skill archive contains unsafe path: skill/run.ps1 "},
+      {"技能/尾点.", "file", "Skill archive contains unsafe path: 技能/尾点."},
+      {"skill/notes.md. .", "file", "Skill archive contains unsafe path: skill/notes.md. ."},
+      {"skill./x.md", "file", "Skill archive contains unsafe path: skill./x.md"},
+      {"skill /x.md", "file", "Skill archive contains unsafe path: skill /x.md"},
+      {"docs./", "dir", "Skill archive contains unsafe path: docs./"},
+      {"...", "file", "Skill archive contains unsafe path: ..."},
       // Two entries that would land on one path (on Windows letter case does not tell them apart).
       {"skill/first.md", "file", "Skill archive contains a path twice: skill/first.md"},
       {"SKILL/First.md", "file", "Skill archive contains a path twice: SKILL/First.md"},
@@ -262,6 +272,37 @@ TEST_F(SkillArchive, RefusesUnsafeNamesAndPlacesNothing) {
   }
   EXPECT_FALSE(fs::exists(dir / "evil.txt"));
   EXPECT_FALSE(fs::exists(dir / "project" / "evil.txt"));
+}
+
+// Windows compares names without regard to letter case, beyond ASCII too: two such names are one
+// file there, so the package is refused before anything is written, on every system.
+TEST_F(SkillArchive, RefusesTwoNamesOfOneWindowsFile) {
+  struct Case {
+    std::string first, second;
+    bool one_file;
+  };
+  const std::vector<Case> cases{
+      {"skill/notes.md", "Skill/NOTES.MD", true},   {"skill/Ärger.md", "skill/ärger.md", true},
+      {"skill/ÿ.md", "skill/Ÿ.md", true},           {"skill/Łódź.md", "skill/łÓdŹ.md", true},
+      {"skill/Σοφία.md", "skill/σοφια.md", false},  // the accent differs: two files
+      {"skill/σοφία.md", "skill/ΣΟΦΊΑ.md", true},   {"skill/ς.md", "skill/σ.md", true},
+      {"skill/Привет.md", "skill/привет.md", true}, {"skill/ёлка.md", "skill/Ёлка.md", true},
+      {"skill/ＡＢ.md", "skill/ａｂ.md", true},     {"技能/说明.md", "技能/说明.md", true},
+      {"skill/ss.md", "skill/ß.md", false},         {"skill/a.md", "skill/a.md.txt", false},
+      {"技能/甲.md", "技能/乙.md", false},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir / "project");
+    auto files = unpack({{c.first, "1"}, {c.second, "2"}});
+    if (!c.one_file) {
+      ASSERT_TRUE(files) << c.first << ", " << c.second << ": " << files.error();
+      EXPECT_EQ(*files, (std::vector<std::string>{c.first, c.second}));
+      continue;
+    }
+    ASSERT_FALSE(files) << c.first << ", " << c.second;
+    EXPECT_EQ(files.error(), "Skill archive contains a path twice: " + c.second);
+    EXPECT_FALSE(fs::exists(dir / "project")) << c.second << ": nothing placed";
+  }
 }
 
 TEST_F(SkillArchive, NothingIsCreatedThroughLinksAlreadyInTheTarget) {

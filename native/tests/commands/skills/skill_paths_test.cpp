@@ -35,6 +35,8 @@ TEST(SanitizeArchivePath, KeepsPlainNamesAndRefusesTheRest) {
       {"./", "Skill archive contains an empty path", false},
       {"", "Skill archive contains an empty path", false},
       {"//", "Skill archive contains unsafe path: //", false},
+      {"skills/custom.", "Skill archive contains unsafe path: skills/custom.", false},
+      {"skills /custom", "Skill archive contains unsafe path: skills /custom", false},
   };
   for (const auto& c : cases) {
     auto result = skills::sanitize_archive_path(c.text);
@@ -66,8 +68,11 @@ TEST(ResolveSkillDirs, TheFirstUnsafeEntryEndsIt) {
     ASSERT_FALSE(dirs) << entry;
     EXPECT_EQ(dirs.error(), "Skill archive contains an empty path");
   }
-  // Entries are not trimmed: a blank is a plain name.
-  EXPECT_EQ(skills::resolve_skill_dirs("/p", std::vector<std::string>{" "}), std::vector<fs::path>{"/p/ "});
+  // Entries are not trimmed; a name of blanks alone is one Windows would drop, which would put
+  // the skill into the project folder itself there.
+  auto blank = skills::resolve_skill_dirs("/p", std::vector<std::string>{" "});
+  ASSERT_FALSE(blank);
+  EXPECT_EQ(blank.error(), "Skill archive contains unsafe path:  ");
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ const std::string kGenuine = "MZ genuine installer bytes";
 // Where Authenticode is checked (Windows), a genuine installer must also carry a valid signature.
 // No file these tests serve has one, so what is accepted elsewhere is refused there.
 const bool kSignatureRequired = mireval::platform::authenticode_available();
+// Windows names the cause after it.
 const std::string kUnsigned = "Installer verification failed for " + kFile + ": no valid Authenticode signature";
 const char* const kNeedsASignedFile =
     "accepting an installer here needs a valid Authenticode signature, and no test file has one";
@@ -71,7 +72,7 @@ class DownloadInstaller : public ::testing::Test {
   void expect_genuine(const std::expected<fs::path, std::string>& path) const {
     if (kSignatureRequired) {
       ASSERT_FALSE(path);
-      EXPECT_EQ(path.error(), kUnsigned);
+      EXPECT_TRUE(path.error().starts_with(kUnsigned)) << path.error();
       EXPECT_FALSE(fs::exists(target()));
       return;
     }
@@ -236,7 +237,7 @@ TEST_F(DownloadInstaller, WithoutAPinOnlyAuthenticodeCanAcceptAnInstaller) {
   ASSERT_FALSE(path);
   if (kSignatureRequired) {
     // The signature alone decides: the unsigned cached file is dropped and fetched anew, in vain.
-    EXPECT_EQ(path.error(), kUnsigned);
+    EXPECT_TRUE(path.error().starts_with(kUnsigned)) << path.error();
     EXPECT_EQ(server.count(kMirrorPath), 1);
     EXPECT_FALSE(fs::exists(target()));
   } else {

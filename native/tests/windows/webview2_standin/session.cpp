@@ -281,6 +281,15 @@ std::function<bool()> run_step(const Json& step) {
     press_key(step);
     return nullptr;
   }
+  // The window moved to a monitor of another scale: the system's message with its new DPI and
+  // the window's own rectangle as the suggested one.
+  if (kind == "dpi-changed") {
+    const auto dpi = static_cast<WORD>(step.at("dpi").get<int>());
+    RECT rect{};
+    GetWindowRect(host_window(), &rect);
+    SendMessageW(host_window(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&rect));
+    return nullptr;
+  }
   if (kind == "close") {
     PostMessageW(host_window(), WM_CLOSE, 0, 0);
     return nullptr;

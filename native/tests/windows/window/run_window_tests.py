@@ -186,6 +186,17 @@ def test_the_window_fits_the_screen_at_every_scale(args, root):
         set_screen_dpi(96)
 
 
+def test_the_icons_are_drawn_again_for_a_new_scale(args, root):
+    # A move to a monitor at 200 %: the title bar's and task bar's icons at that scale's sizes.
+    run = TestFolder(root, args.agent, args.standin).run(
+        {"instances": [[{"step": "load"}, {"step": "window"}, {"step": "dpi-changed", "dpi": 192}, {"step": "window"}]]})
+    check_clean(run)
+    before, after = run.events("window")
+    sizes = lambda facts: (facts["icon_big"]["width"], facts["icon_small"]["width"])
+    check(run, sizes(after) == tuple(2 * side for side in sizes(before)),
+          f"icons {sizes(before)} at 96 DPI, then {sizes(after)} at 192 DPI")
+
+
 KEY_CASES = [
     # (what is pressed, virtual key, ctrl, shift, alt, taken from the view)
     ("F5 reloads", 0x74, False, False, False, True),

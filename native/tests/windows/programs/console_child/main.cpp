@@ -7,13 +7,16 @@
 // "probe={MIREVAL_PROBE}", and then answers each line it reads:
 //   "exit N"  ends with exit code N
 //   "spawn"   starts a copy of itself that waits for ever, and writes "child {pid}"
+//   "daemon"  writes "job limits {flags in hex}" of the job it runs in, then starts a waiting copy
+//             of itself as a detached daemon would start (no console, a process group of its
+//             own), first asking to leave the job ("breakaway refused {error}", or "breakaway
+//             {pid}" for a copy it then ends), then without asking ("daemon {pid}")
 //   "wait"    waits for ever (until it is killed)
 //   "size"    writes "size {columns}x{rows}" of its console's window
 //   other     writes "got: {line}"
 // The end of its input ends it with exit code 0.
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -44,20 +47,49 @@ bool read_line(HANDLE in, std::wstring& line) {
   }
 }
 
-void spawn_waiting_copy() {
+// Starts a copy of itself that waits for ever; its process id, or 0 with the error in `error`.
+// With `probe_only` the copy is ended at once: only whether it could start counts.
+DWORD start_waiting_copy(DWORD flags, DWORD& error, bool probe_only = false) {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring command = L"\"" + std::wstring(self) + L"\" --wait";
   STARTUPINFOW info{};
   info.cb = sizeof info;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &info, &process)) {
-    say(L"spawn failed");
-    return;
+  if (!CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &info, &process)) {
+    error = GetLastError();
+    return 0;
   }
-  say(L"child " + std::to_wstring(process.dwProcessId));
+  if (probe_only) TerminateProcess(process.hProcess, 0);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  return process.dwProcessId;
+}
+
+void spawn_waiting_copy() {
+  DWORD error = 0;
+  const DWORD pid = start_waiting_copy(0, error);
+  say(pid == 0 ? L"spawn failed" : L"child " + std::to_wstring(pid));
+}
+
+void start_daemon() {
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  if (QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits, sizeof limits, nullptr)) {
+    std::wstring hex;
+    for (DWORD flags = limits.BasicLimitInformation.LimitFlags; hex.empty() || flags != 0; flags >>= 4) {
+      hex.insert(hex.begin(), L"0123456789abcdef"[flags & 0xf]);
+    }
+    say(L"job limits 0x" + hex);
+  } else {
+    say(L"job limits unknown " + std::to_wstring(GetLastError()));
+  }
+  constexpr DWORD kDetached = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP;
+  DWORD error = 0;
+  // A copy that left the job would outlive every test: it is ended at once.
+  const DWORD breakaway = start_waiting_copy(kDetached | CREATE_BREAKAWAY_FROM_JOB, error, true);
+  say(breakaway == 0 ? L"breakaway refused " + std::to_wstring(error) : L"breakaway " + std::to_wstring(breakaway));
+  const DWORD daemon = start_waiting_copy(kDetached, error);
+  say(daemon == 0 ? L"daemon failed " + std::to_wstring(error) : L"daemon " + std::to_wstring(daemon));
 }
 
 }  // namespace
@@ -85,6 +117,8 @@ int wmain(int argc, wchar_t** argv) {
     if (line.rfind(L"exit ", 0) == 0) return _wtoi(line.c_str() + 5);
     if (line == L"spawn") {
       spawn_waiting_copy();
+    } else if (line == L"daemon") {
+      start_daemon();
     } else if (line == L"size") {
       CONSOLE_SCREEN_BUFFER_INFO info{};
       GetConsoleScreenBufferInfo(console_out, &info);
